@@ -1,0 +1,47 @@
+#include "paths/ProgramHome.h"
+
+#include "paths/AliasFile.h"
+#include "paths/DataFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace pevo {
+
+QString programHome()
+{
+    const QString env = qEnvironmentVariable("PEVO_HOME");
+    if (!env.isEmpty())
+        return QDir(env).absolutePath();
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("pevo"));
+}
+
+QString defaultDataFolder(const QString& home) { return QDir(home).filePath(QStringLiteral("Data")); }
+
+bool endsWithDataFolder(const QString& folder)
+{
+    return QFileInfo(QDir::cleanPath(folder)).fileName().compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0;
+}
+
+QString ensureProgramHome()
+{
+    const QString home = programHome();
+    QDir().mkpath(home);
+    for (const QString& name : {QStringLiteral("BRA.ini"), QStringLiteral("Ver.Txt")}) {
+        const QString target = QDir(home).filePath(name);
+        if (!QFileInfo::exists(target)) {
+            QFile::copy(QStringLiteral(":/shipped/") + name, target);
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+    }
+    const QString data = defaultDataFolder(home);
+    if (!isValidDataFolder(data) && !QFileInfo::exists(data))
+        createDataFolder(data);
+    if (readAlias(QStringLiteral("PEVODATA")).isEmpty())
+        writeAlias(QStringLiteral("PEVODATA"), data);
+    return home;
+}
+
+} // namespace pevo

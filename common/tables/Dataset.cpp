@@ -1,0 +1,822 @@
+#include "tables/Dataset.h"
+
+#include "errors/PevoError.h"
+#include "schema/SchemaRegistry.h"
+#include "tables/TableStore.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+
+namespace pevo {
+
+namespace {
+
+QString quoted(const QString& identifier)
+{
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// Orders values as SQLite does: null, then numbers, then text.
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    const bool an = isNullValue(a), bn = isNullValue(b);
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    const auto isNumber = [](const QVariant& v) {
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Double: case QMetaType::Bool:
+        case QMetaType::UInt: case QMetaType::ULongLong: return true;
+        default: return false;
+        }
+    };
+    if (isNumber(a) && isNumber(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (isNumber(a) != isNumber(b))
+        return isNumber(a) ? -1 : 1;
+    const QString x = a.typeId() == QMetaType::QDate ? a.toDate().toString(Qt::ISODate) : a.toString();
+    const QString y = b.typeId() == QMetaType::QDate ? b.toDate().toString(Qt::ISODate) : b.toString();
+    return x.compare(y);
+}
+
+} // namespace
+
+Dataset::Dataset(TableStore& store, const QString& name, QObject* parent)
+    : QObject(parent), m_store(store), m_name(name)
+{
+}
+
+void Dataset::setTableName(const QString& table)
+{
+    close();
+    m_table = table;
+    m_sql.clear();
+    if (const TableDef* def = schema::findTable(table); def && m_indexFields.isEmpty())
+        m_indexFields = def->indexFields;
+}
+
+void Dataset::setSql(const QString& sql, const QVariantList& params)
+{
+    close();
+    m_table.clear();
+    m_sql = sql;
+    m_params = params;
+    m_namedParams.clear();
+}
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    m_namedParams.insert(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, value);
+}
+
+void Dataset::setIndexFields(const QStringList& fields)
+{
+    m_indexFields = fields;
+    if (isOpen())
+        refresh();
+}
+
+void Dataset::setFilter(const Filter& filter)
+{
+    m_filter = filter;
+    if (isOpen())
+        reload(-2);
+}
+
+void Dataset::setMasterLink(Dataset* master, const QStringList& masterFields, const QStringList& detailFields)
+{
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    m_masterFields = masterFields;
+    m_detailFields = detailFields;
+    if (m_master) {
+        connect(m_master, &Dataset::currentChanged, this, &Dataset::masterMoved);
+        connect(m_master, &Dataset::rowsReset, this, &Dataset::masterMoved);
+    }
+}
+
+void Dataset::addCalculatedField(const QString& name, FieldType type)
+{
+    m_calcFields << FieldDef{name, type, 0, false};
+}
+
+void Dataset::masterMoved()
+{
+    if (!isOpen() || m_state != State::Browse)
+        return;
+    // Follow only when the link values really changed, so the detail keeps its cursor otherwise.
+    if (linkValues() != m_lastLink)
+        reload(-2);
+}
+
+QVariantList Dataset::linkValues() const
+{
+    QVariantList v;
+    if (m_master && m_master->isOpen()) {
+        v << QVariant(m_master->isEmpty());
+        if (!m_master->isEmpty())
+            for (const QString& f : m_masterFields)
+                v << m_master->value(f);
+    }
+    return v;
+}
+
+void Dataset::requireOpen() const
+{
+    if (!isOpen())
+        throw PevoError(QStringLiteral("%1: dataset is not open.").arg(m_name));
+}
+
+void Dataset::requireTable() const
+{
+    if (m_table.isEmpty())
+        throw PevoError(QStringLiteral("%1: a query cannot be changed.").arg(m_name));
+}
+
+void Dataset::loadFields()
+{
+    m_fields.clear();
+    m_columns.clear();
+    if (!m_table.isEmpty()) {
+        if (const TableDef* def = schema::findTable(m_table)) {
+            m_fields = def->fields;
+        } else {
+            // A table the registry does not know: read its declared structure.
+            QSqlQuery q = m_store.exec(QStringLiteral("PRAGMA %1.table_info(%1)").arg(quoted(QFileInfo(m_table).completeBaseName())),
+                                       {}, {m_table});
+            while (q.next()) {
+                FieldDef f{q.value(1).toString(), FieldType::Memo, 0, q.value(3).toBool()};
+                if (!parseSqlType(q.value(2).toString(), &f.type, &f.size))
+                    f.type = FieldType::Memo;
+                m_fields << f;
+            }
+        }
+    }
+    m_storedCount = int(m_fields.size());
+    m_fields << m_calcFields;
+    m_columns.clear();
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_columns.insert(m_fields[i].name.toLower(), i);
+}
+
+Dataset::Filter Dataset::effectiveFilter(bool* matchNothing) const
+{
+    Filter f = m_filter;
+    *matchNothing = false;
+    m_lastLink = linkValues();
+    if (m_master && m_master->isOpen()) {
+        if (m_master->isEmpty()) {
+            *matchNothing = true;
+            return f;
+        }
+        for (int i = 0; i < m_masterFields.size(); ++i)
+            f.append({m_detailFields.value(i), m_master->value(m_masterFields[i])});
+    }
+    return f;
+}
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    if (m_table.isEmpty() && m_sql.isEmpty())
+        throw PevoError(QStringLiteral("%1: nothing to open.").arg(m_name));
+    loadFields();
+    m_state = State::Browse;
+    try {
+        reload(-2);
+    } catch (...) {
+        m_state = State::Inactive;
+        m_rows.clear();
+        throw;
+    }
+    emit stateChanged();
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    m_state = State::Inactive;
+    m_rows.clear();
+    m_buffer.clear();
+    m_modified = false;
+    m_cur = -1;
+    m_eof = m_bof = true;
+    m_calcValid = false;
+    emit rowsReset();
+    emit stateChanged();
+}
+
+void Dataset::refresh()
+{
+    requireOpen();
+    browseMode();
+    reload(bookmark());
+}
+
+// Reads the rows again; keepRowid -2 goes to the first row.
+void Dataset::reload(qint64 keepRowid)
+{
+    QList<Row> rows;
+    bool nothing = false;
+    const Filter filter = effectiveFilter(&nothing);
+    if (!m_table.isEmpty()) {
+        const QString t = quoted(schema::findTable(m_table) ? schema::findTable(m_table)->tableName()
+                                                            : QFileInfo(m_table).completeBaseName());
+        QStringList cols{QStringLiteral("rowid")};
+        for (int i = 0; i < m_storedCount; ++i)
+            cols << quoted(m_fields[i].name);
+        QString sql = QStringLiteral("SELECT %1 FROM %2.%2").arg(cols.join(QLatin1String(", ")), t);
+        QVariantList values;
+        QStringList where;
+        for (const auto& [field, v] : filter) {
+            const FieldDef fd = fieldDef(field);
+            const QVariant s = toStorage(fd, v);
+            if (isNullValue(s)) {
+                where << QStringLiteral("%1 IS NULL").arg(quoted(fd.name));
+            } else {
+                where << QStringLiteral("%1 = ?").arg(quoted(fd.name));
+                values << s;
+            }
+        }
+        if (nothing)
+            where << QStringLiteral("0");
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where.join(QLatin1String(" AND "));
+        QStringList order;
+        for (const QString& f : m_indexFields)
+            order << quoted(fieldDef(f).name);
+        order << QStringLiteral("rowid");
+        sql += QStringLiteral(" ORDER BY ") + order.join(QLatin1String(", "));
+        QSqlQuery q = m_store.exec(sql, values, {m_table});
+        while (q.next()) {
+            Row r;
+            r.rowid = q.value(0).toLongLong();
+            for (int i = 0; i < m_storedCount; ++i)
+                r.values << fromStorage(m_fields[i], q.value(i + 1));
+            rows << r;
+        }
+    } else {
+        QSqlQuery q = m_namedParams.isEmpty() ? m_store.exec(m_sql, m_params) : m_store.execNamed(m_sql, m_namedParams);
+        const QSqlRecord rec = q.record();
+        m_fields.clear();
+        const QStringList tables = TableStore::tablesNamedIn(m_sql);
+        for (int i = 0; i < rec.count(); ++i) {
+            FieldDef f{rec.fieldName(i), FieldType::Memo, 0, false};
+            // A column named like a field of a table the query reads takes that field's kind.
+            for (const QString& t : tables)
+                if (const FieldDef* known = schema::findTable(t)->field(f.name)) {
+                    f.type = known->type == FieldType::AutoInc ? FieldType::Int32 : known->type;
+                    f.size = known->size;
+                    break;
+                }
+            m_fields << f;
+        }
+        m_storedCount = int(m_fields.size());
+        m_columns.clear();
+        for (int i = 0; i < m_fields.size(); ++i)
+            m_columns.insert(m_fields[i].name.toLower(), i);
+        while (q.next()) {
+            Row r;
+            r.rowid = qint64(rows.size());
+            for (int i = 0; i < m_storedCount; ++i)
+                r.values << fromStorage(m_fields[i], q.value(i));
+            rows << r;
+        }
+        // Restrictions apply to queries too, on the rows read.
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Row& r) {
+            if (nothing) return true;
+            for (const auto& [field, v] : filter) {
+                const int c = column(field);
+                if (compareValues(r.values[c], normalised(m_fields[c], v)) != 0)
+                    return true;
+            }
+            return false;
+        }), rows.end());
+    }
+    m_fields.resize(m_storedCount);
+    m_fields << m_calcFields;
+    m_columns.clear();
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_columns.insert(m_fields[i].name.toLower(), i);
+    m_rows = rows;
+    if (m_table.isEmpty() && !m_indexFields.isEmpty())
+        sortRows();
+    int cur = m_rows.isEmpty() ? -1 : 0;
+    if (keepRowid >= -1)
+        for (int i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].rowid == keepRowid) { cur = i; break; }
+    m_cur = cur;
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+    m_calcValid = false;
+    emit rowsReset();
+    emit currentChanged();
+}
+
+void Dataset::sortRows()
+{
+    QList<int> cols;
+    for (const QString& f : m_indexFields)
+        cols << column(f);
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row& a, const Row& b) {
+        for (int c : cols)
+            if (const int r = compareValues(a.values[c], b.values[c]); r != 0)
+                return r < 0;
+        return false;
+    });
+}
+
+void Dataset::setCurrent(int row)
+{
+    m_cur = row;
+    m_calcValid = false;
+    emit currentChanged();
+}
+
+void Dataset::browseMode()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+}
+
+bool Dataset::first()
+{
+    requireOpen();
+    browseMode();
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+    if (m_rows.isEmpty())
+        return false;
+    setCurrent(0);
+    return true;
+}
+
+bool Dataset::last()
+{
+    requireOpen();
+    browseMode();
+    m_eof = true;
+    m_bof = m_rows.isEmpty();
+    if (m_rows.isEmpty())
+        return false;
+    setCurrent(int(m_rows.size()) - 1);
+    return true;
+}
+
+bool Dataset::next()
+{
+    requireOpen();
+    browseMode();
+    m_bof = false;
+    if (m_cur + 1 >= m_rows.size()) {
+        m_eof = true;
+        return false;
+    }
+    m_eof = false;
+    setCurrent(m_cur + 1);
+    return true;
+}
+
+bool Dataset::prior()
+{
+    requireOpen();
+    browseMode();
+    m_eof = false;
+    if (m_cur <= 0) {
+        m_bof = true;
+        return false;
+    }
+    m_bof = false;
+    setCurrent(m_cur - 1);
+    return true;
+}
+
+bool Dataset::moveTo(int row)
+{
+    requireOpen();
+    browseMode();
+    if (row < 0 || row >= m_rows.size())
+        return false;
+    m_bof = m_eof = false;
+    setCurrent(row);
+    return true;
+}
+
+bool Dataset::locate(const QStringList& fields, const QVariantList& values, int options)
+{
+    requireOpen();
+    browseMode();
+    QList<int> cols;
+    for (const QString& f : fields)
+        cols << column(f);
+    for (int i = 0; i < m_rows.size(); ++i) {
+        bool match = true;
+        for (int k = 0; k < cols.size() && match; ++k) {
+            const FieldDef& fd = m_fields[cols[k]];
+            const QVariant have = m_rows[i].values[cols[k]];
+            const QVariant want = normalised(fd, values.value(k));
+            if (fd.type == FieldType::Text || fd.type == FieldType::Memo) {
+                const QString h = have.toString(), w = want.toString();
+                const Qt::CaseSensitivity cs = (options & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                match = (options & PartialKey) ? h.startsWith(w, cs) : h.compare(w, cs) == 0;
+            } else if (fd.type == FieldType::Logical) {
+                match = !isNullValue(have) && !isNullValue(want) ? have.toBool() == want.toBool()
+                                                                 : isNullValue(have) == isNullValue(want);
+            } else {
+                match = compareValues(have, want) == 0;
+            }
+        }
+        if (match) {
+            m_bof = m_eof = false;
+            setCurrent(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+qint64 Dataset::bookmark() const
+{
+    return (m_cur >= 0 && m_cur < m_rows.size()) ? m_rows[m_cur].rowid : -2;
+}
+
+bool Dataset::gotoBookmark(qint64 bookmark)
+{
+    requireOpen();
+    browseMode();
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].rowid == bookmark) {
+            m_bof = m_eof = false;
+            setCurrent(i);
+            return true;
+        }
+    return false;
+}
+
+void Dataset::edit()
+{
+    requireOpen();
+    requireTable();
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_rows.isEmpty()) {
+        append();
+        return;
+    }
+    m_buffer = m_rows[m_cur].values;
+    m_modified = false;
+    m_state = State::Edit;
+    emit stateChanged();
+}
+
+void Dataset::append()
+{
+    requireOpen();
+    requireTable();
+    browseMode();
+    m_buffer = QVariantList(m_storedCount);
+    Row placeholder;
+    placeholder.values = m_buffer;
+    m_rows.append(placeholder);
+    m_cur = int(m_rows.size()) - 1;
+    m_bof = m_eof = false;
+    m_state = State::Insert;
+    m_modified = false;
+    if (m_master && m_master->isOpen() && !m_master->isEmpty())
+        for (int i = 0; i < m_masterFields.size(); ++i)
+            m_buffer[column(m_detailFields[i])] = normalised(m_fields[column(m_detailFields[i])],
+                                                             m_master->value(m_masterFields[i]));
+    m_calcValid = false;
+    emit rowsReset();
+    emit stateChanged();
+    if (onNewRecord)
+        onNewRecord(*this);
+    emit currentChanged();
+}
+
+void Dataset::post()
+{
+    requireOpen();
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    if (beforePost)
+        beforePost(*this);
+    for (int i = 0; i < m_storedCount; ++i)
+        if (m_fields[i].required && m_fields[i].type != FieldType::AutoInc && isNullValue(m_buffer[i]))
+            throw PevoError(QStringLiteral("Field '%1' must have a value.").arg(m_fields[i].name));
+    writeRow();
+    if (afterPost)
+        afterPost(*this);
+}
+
+void Dataset::writeRow()
+{
+    const TableDef* def = schema::findTable(m_table);
+    const QString t = quoted(def ? def->tableName() : QFileInfo(m_table).completeBaseName());
+    QStringList names, marks;
+    QVariantList values;
+    for (int i = 0; i < m_storedCount; ++i) {
+        if (m_fields[i].type == FieldType::AutoInc)
+            continue;
+        names << quoted(m_fields[i].name);
+        marks << QStringLiteral("?");
+        values << toStorage(m_fields[i], m_buffer[i]);
+    }
+    qint64 rowid = m_rows[m_cur].rowid;
+    if (m_state == State::Insert) {
+        QSqlQuery q = m_store.exec(QStringLiteral("INSERT INTO %1.%1 (%2) VALUES (%3)")
+                                       .arg(t, names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
+                                   values, {m_table});
+        rowid = q.lastInsertId().toLongLong();
+    } else {
+        QStringList sets;
+        for (const QString& n : names)
+            sets << n + QStringLiteral(" = ?");
+        values << rowid;
+        m_store.exec(QStringLiteral("UPDATE %1.%1 SET %2 WHERE rowid = ?").arg(t, sets.join(QLatin1String(", "))),
+                     values, {m_table});
+    }
+    // Read the stored row back: it carries the numbers the table assigned.
+    QStringList cols;
+    for (int i = 0; i < m_storedCount; ++i)
+        cols << quoted(m_fields[i].name);
+    QSqlQuery q = m_store.exec(QStringLiteral("SELECT %1 FROM %2.%2 WHERE rowid = ?").arg(cols.join(QLatin1String(", ")), t),
+                               {rowid}, {m_table});
+    Row r;
+    r.rowid = rowid;
+    if (q.next())
+        for (int i = 0; i < m_storedCount; ++i)
+            r.values << fromStorage(m_fields[i], q.value(i));
+    else
+        r.values = m_buffer;
+    q.finish();
+    m_rows[m_cur] = r;
+    m_state = State::Browse;
+    m_buffer.clear();
+    m_modified = false;
+    sortRows();
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].rowid == rowid) { m_cur = i; break; }
+    m_calcValid = false;
+    emit rowsReset();
+    emit stateChanged();
+    emit currentChanged();
+}
+
+void Dataset::cancel()
+{
+    if (m_state == State::Insert) {
+        m_rows.removeAt(m_cur);
+        m_cur = std::min(m_cur, int(m_rows.size()) - 1);
+        m_eof = m_rows.isEmpty();
+    }
+    if (m_state == State::Edit || m_state == State::Insert) {
+        m_state = State::Browse;
+        m_buffer.clear();
+        m_modified = false;
+        m_calcValid = false;
+        emit rowsReset();
+        emit stateChanged();
+        emit currentChanged();
+    }
+}
+
+void Dataset::remove()
+{
+    requireOpen();
+    requireTable();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_rows.isEmpty())
+        throw PevoError(QStringLiteral("%1: there is no record to delete.").arg(m_name));
+    if (beforeDelete)
+        beforeDelete(*this);
+    const TableDef* def = schema::findTable(m_table);
+    const QString t = quoted(def ? def->tableName() : QFileInfo(m_table).completeBaseName());
+    m_store.exec(QStringLiteral("DELETE FROM %1.%1 WHERE rowid = ?").arg(t), {m_rows[m_cur].rowid}, {m_table});
+    m_rows.removeAt(m_cur);
+    m_cur = std::min(m_cur, int(m_rows.size()) - 1);
+    m_eof = m_rows.isEmpty();
+    m_calcValid = false;
+    emit rowsReset();
+    emit currentChanged();
+    if (afterDelete)
+        afterDelete(*this);
+}
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList n;
+    for (const FieldDef& f : m_fields)
+        n << f.name;
+    return n;
+}
+
+bool Dataset::hasField(const QString& name) const { return m_columns.contains(name.toLower()); }
+
+int Dataset::column(const QString& name) const
+{
+    const auto it = m_columns.constFind(name.toLower());
+    if (it == m_columns.cend()) {
+        // Before the first open the columns are not known yet; the definition is.
+        if (!m_table.isEmpty() && !isOpen())
+            if (const TableDef* def = schema::findTable(m_table); def && def->fieldIndex(name) >= 0)
+                return def->fieldIndex(name);
+        throw PevoError(QStringLiteral("%1: field '%2' not found.").arg(m_name, name));
+    }
+    return *it;
+}
+
+FieldDef Dataset::fieldDef(const QString& name) const
+{
+    if (!m_fields.isEmpty())
+        return m_fields[column(name)];
+    if (const TableDef* def = schema::findTable(m_table); def && def->field(name))
+        return *def->field(name);
+    throw PevoError(QStringLiteral("%1: field '%2' not found.").arg(m_name, name));
+}
+
+const QVariantList& Dataset::currentValues() const
+{
+    static const QVariantList none;
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_buffer;
+    if (m_cur < 0 || m_cur >= m_rows.size())
+        return none;
+    return m_rows[m_cur].values;
+}
+
+QVariant Dataset::value(int c) const
+{
+    if (c >= m_storedCount) {
+        if (!m_calcValid && !m_inCalc && onCalcFields && m_cur >= 0) {
+            m_calcValues = QVariantList(m_calcFields.size());
+            m_inCalc = true;
+            onCalcFields(const_cast<Dataset&>(*this));
+            m_inCalc = false;
+            m_calcValid = true;
+        }
+        return m_calcValues.value(c - m_storedCount);
+    }
+    return currentValues().value(c);
+}
+
+QVariant Dataset::value(const QString& name) const { return value(column(name)); }
+
+QVariant Dataset::valueAt(int row, int c) const
+{
+    if (row == m_cur)
+        return value(c);
+    if (row < 0 || row >= m_rows.size() || c >= m_storedCount)
+        return {};
+    return m_rows[row].values.value(c);
+}
+
+bool Dataset::isNull(const QString& name) const { return isNullValue(value(name)); }
+QString Dataset::str(const QString& name) const
+{
+    const QVariant v = value(name);
+    return v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
+}
+int Dataset::integer(const QString& name) const { return int(std::lround(value(name).toDouble())); }
+double Dataset::number(const QString& name) const { return value(name).toDouble(); }
+bool Dataset::boolean(const QString& name) const { return value(name).toBool(); }
+QDate Dataset::dateValue(const QString& name) const { return value(name).toDate(); }
+
+void Dataset::setValue(const QString& name, const QVariant& value)
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw PevoError(QStringLiteral("%1: not in edit or insert mode.").arg(m_name));
+    const int c = column(name);
+    if (c >= m_storedCount)
+        throw PevoError(QStringLiteral("%1: field '%2' is calculated.").arg(m_name, name));
+    const FieldDef& f = m_fields[c];
+    if (f.type == FieldType::AutoInc)
+        throw PevoError(QStringLiteral("%1: field '%2' cannot be modified.").arg(m_name, name));
+    const QVariant v = normalised(f, value);
+    if (compareValues(m_buffer[c], v) != 0 || isNullValue(m_buffer[c]) != isNullValue(v)) {
+        m_buffer[c] = v;
+        m_modified = true;
+    }
+    m_calcValid = false;
+    emit currentChanged();
+}
+
+void Dataset::setCalculated(const QString& name, const QVariant& value)
+{
+    const int c = column(name);
+    if (c < m_storedCount || !m_inCalc)
+        throw PevoError(QStringLiteral("%1: '%2' is set only by the calculated-field event.").arg(m_name, name));
+    m_calcValues[c - m_storedCount] = value;
+}
+
+// The value as the dataset holds it: typed, empty text as null, text checked against its size.
+QVariant Dataset::normalised(const FieldDef& f, const QVariant& v) const
+{
+    if (isNullValue(v))
+        return {};
+    switch (f.type) {
+    case FieldType::Text: {
+        QString s = v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
+        if (s.isEmpty())
+            return {};
+        if (f.size > 0 && s.size() > f.size) {
+            if (!m_truncate)
+                throw PevoError(QStringLiteral("The value for field '%1' is longer than %2 characters.").arg(f.name).arg(f.size));
+            s.truncate(f.size);
+        }
+        return s;
+    }
+    case FieldType::Memo: {
+        const QString s = v.toString();
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    case FieldType::Int16: case FieldType::Int32: case FieldType::AutoInc: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok) {
+            if (v.toString().trimmed().isEmpty()) return {};
+            throw PevoError(QStringLiteral("'%1' is not a valid number for field '%2'.").arg(v.toString(), f.name));
+        }
+        const double lim = f.type == FieldType::Int16 ? 32767.0 : 2147483647.0;
+        if (std::trunc(d) > lim || std::trunc(d) < -lim - 1)
+            throw PevoError(QStringLiteral("The value %1 is out of range for field '%2'.").arg(v.toString(), f.name));
+        return int(std::trunc(d));
+    }
+    case FieldType::Float: case FieldType::Money: {
+        bool ok = false;
+        double d = v.toDouble(&ok);
+        if (!ok) {
+            if (v.toString().trimmed().isEmpty()) return {};
+            throw PevoError(QStringLiteral("'%1' is not a valid number for field '%2'.").arg(v.toString(), f.name));
+        }
+        if (f.type == FieldType::Money)
+            d = std::nearbyint(d * 10000.0) / 10000.0; // currency keeps four decimals
+        return d;
+    }
+    case FieldType::Logical:
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed().toUpper();
+            if (s.isEmpty()) return {};
+            return s == QLatin1String("T") || s == QLatin1String("TRUE") || s == QLatin1String("1") || s == QLatin1String("Y");
+        }
+        return v.toBool();
+    case FieldType::Date: {
+        const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case FieldType::Time:
+        return v.toString().isEmpty() ? QVariant() : QVariant(v.toString());
+    }
+    return v;
+}
+
+QVariant Dataset::toStorage(const FieldDef& f, const QVariant& v) const
+{
+    const QVariant n = normalised(f, v);
+    if (isNullValue(n))
+        return QVariant(QMetaType::fromType<QString>()); // a typed null binds as SQL NULL
+    if (f.type == FieldType::Date)
+        return n.toDate().toString(Qt::ISODate);
+    if (f.type == FieldType::Logical)
+        return n.toBool() ? 1 : 0;
+    return n;
+}
+
+QVariant Dataset::fromStorage(const FieldDef& f, const QVariant& raw) const
+{
+    if (isNullValue(raw))
+        return {};
+    switch (f.type) {
+    case FieldType::Text: case FieldType::Memo: case FieldType::Time: {
+        const QString s = raw.toString();
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    case FieldType::Int16: case FieldType::Int32: case FieldType::AutoInc: return raw.toInt();
+    case FieldType::Float: case FieldType::Money: return raw.toDouble();
+    case FieldType::Logical: return raw.toBool();
+    case FieldType::Date: {
+        const QDate d = QDate::fromString(raw.toString().left(10), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    }
+    return raw;
+}
+
+} // namespace pevo

@@ -1,0 +1,80 @@
+#include "tables/TableDef.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace pevo {
+
+QString TableDef::tableName() const { return QFileInfo(fileName).completeBaseName(); }
+
+int TableDef::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const FieldDef* TableDef::field(const QString& name) const
+{
+    const int i = fieldIndex(name);
+    return i < 0 ? nullptr : &fields[i];
+}
+
+QString sqlType(const FieldDef& f)
+{
+    switch (f.type) {
+    case FieldType::Text: return QStringLiteral("VARCHAR(%1)").arg(f.size);
+    case FieldType::Int16: return QStringLiteral("SMALLINT");
+    case FieldType::Int32: return QStringLiteral("INTEGER");
+    case FieldType::Float: return QStringLiteral("DOUBLE");
+    case FieldType::Money: return QStringLiteral("MONEY");
+    case FieldType::Date: return QStringLiteral("DATE");
+    case FieldType::Time: return QStringLiteral("TIME");
+    case FieldType::Logical: return QStringLiteral("BOOLEAN");
+    case FieldType::Memo: return QStringLiteral("MEMO");
+    case FieldType::AutoInc: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    }
+    return {};
+}
+
+bool parseSqlType(const QString& declared, FieldType* type, int* size)
+{
+    static const QRegularExpression varchar(QStringLiteral("^VARCHAR\\((\\d+)\\)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QString d = declared.trimmed().toUpper();
+    *size = 0;
+    if (const auto m = varchar.match(d); m.hasMatch()) {
+        *type = FieldType::Text;
+        *size = m.captured(1).toInt();
+        return true;
+    }
+    if (d.startsWith(QLatin1String("INTEGER PRIMARY KEY"))) { *type = FieldType::AutoInc; return true; }
+    static const QList<QPair<QString, FieldType>> names = {
+        {QStringLiteral("SMALLINT"), FieldType::Int16}, {QStringLiteral("INTEGER"), FieldType::Int32},
+        {QStringLiteral("DOUBLE"), FieldType::Float},   {QStringLiteral("MONEY"), FieldType::Money},
+        {QStringLiteral("DATE"), FieldType::Date},      {QStringLiteral("TIME"), FieldType::Time},
+        {QStringLiteral("BOOLEAN"), FieldType::Logical}, {QStringLiteral("MEMO"), FieldType::Memo}};
+    for (const auto& [name, t] : names)
+        if (d == name) { *type = t; return true; }
+    return false;
+}
+
+QString createTableSql(const TableDef& def)
+{
+    QStringList cols;
+    for (const FieldDef& f : def.fields) {
+        QString c = QStringLiteral("\"%1\" %2").arg(f.name, sqlType(f));
+        if (f.required && f.type != FieldType::AutoInc)
+            c += QStringLiteral(" NOT NULL");
+        cols << c;
+    }
+    if (!def.uniqueKey.isEmpty()) {
+        QStringList k;
+        for (const QString& f : def.uniqueKey) k << QStringLiteral("\"%1\"").arg(f);
+        cols << QStringLiteral("UNIQUE (%1)").arg(k.join(QLatin1String(", ")));
+    }
+    return QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(def.tableName(), cols.join(QLatin1String(", ")));
+}
+
+} // namespace pevo

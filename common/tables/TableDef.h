@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace pevo {
+
+// Kinds of field a table can hold; the declared SQLite type keeps kind and size.
+enum class FieldType { Text, Int16, Int32, Float, Money, Date, Time, Logical, Memo, AutoInc };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Text;
+    int size = 0;           // characters for Text, 0 otherwise
+    bool required = false;
+};
+
+struct TableDef {
+    QString fileName;       // as the file is named in the data folder, e.g. "Pevo.DB"
+    QList<FieldDef> fields; // in table order
+    QStringList indexFields; // the table's order, e.g. {"REVKEY", "VKEY", "Record"}
+    QStringList uniqueKey;  // fields that together identify a row, when the table has such a key
+
+    // Table name inside the file: the file's base name ("Pevo.DB" holds table "Pevo").
+    QString tableName() const;
+    const FieldDef* field(const QString& name) const; // case-insensitive
+    int fieldIndex(const QString& name) const;        // -1 when absent
+};
+
+// Short constructors so table definitions read like the field lists they copy.
+inline FieldDef text(const QString& n, int size, bool required = false) { return {n, FieldType::Text, size, required}; }
+inline FieldDef int16(const QString& n) { return {n, FieldType::Int16, 0, false}; }
+inline FieldDef int32(const QString& n) { return {n, FieldType::Int32, 0, false}; }
+inline FieldDef flt(const QString& n) { return {n, FieldType::Float, 0, false}; }
+inline FieldDef money(const QString& n) { return {n, FieldType::Money, 0, false}; }
+inline FieldDef date(const QString& n) { return {n, FieldType::Date, 0, false}; }
+inline FieldDef time(const QString& n) { return {n, FieldType::Time, 0, false}; }
+inline FieldDef logical(const QString& n) { return {n, FieldType::Logical, 0, false}; }
+inline FieldDef memo(const QString& n) { return {n, FieldType::Memo, 0, false}; }
+inline FieldDef autoinc(const QString& n) { return {n, FieldType::AutoInc, 0, false}; }
+
+// Declared SQLite column type, e.g. "VARCHAR(13)"; parseSqlType reads it back.
+QString sqlType(const FieldDef& f);
+bool parseSqlType(const QString& declared, FieldType* type, int* size);
+
+// Statement that creates the table inside its file.
+QString createTableSql(const TableDef& def);
+
+} // namespace pevo

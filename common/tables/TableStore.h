@@ -1,0 +1,73 @@
+#pragma once
+
+#include "tables/TableDef.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariantList>
+
+namespace pevo {
+
+// The tables of one data folder, each an SQLite file holding one table named after the file.
+// One connection serves them all: a table file is attached under its table name when a
+// statement needs it, so queries name tables without a path. Errors are thrown as PevoError.
+class TableStore {
+public:
+    explicit TableStore(const QString& dataFolder);
+    ~TableStore();
+    TableStore(const TableStore&) = delete;
+    TableStore& operator=(const TableStore&) = delete;
+
+    QString folder() const { return m_folder; }
+
+    // Path of a table's file, found in any letter case; for a missing file the registry's spelling.
+    QString filePath(const QString& tableName) const;
+    bool tableExists(const QString& tableName) const;
+
+    // Creates the table's file from its definition; an existing file is an error.
+    void createTable(const TableDef& def);
+
+    // Runs one statement with bound values after attaching the tables it names.
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {}, const QStringList& tables = {});
+
+    // Same with named values (":sgrevkey").
+    QSqlQuery execNamed(const QString& sql, const QVariantMap& values);
+
+    // Makes sure the tables can be used by the next statements (attaching them when needed).
+    void attach(const QStringList& tables);
+    // Releases every table file, e.g. before a file is copied, replaced or rebuilt.
+    void detachAll();
+
+    // Tables a statement names: registry tables whose names occur as words in it.
+    static QStringList tablesNamedIn(const QString& sql);
+
+    bool inTransaction() const { return m_depth > 0; }
+    QSqlDatabase database() const;
+
+    // All-or-nothing change over several table files. Leaving the scope without commit() rolls back.
+    class Transaction {
+    public:
+        Transaction(TableStore& store, const QStringList& tables);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+
+    private:
+        TableStore& m_store;
+        int m_level;
+        bool m_done = false;
+    };
+
+private:
+    void attachOne(const QString& tableName);
+    bool isAttached(const QString& tableName) const;
+    void detach(const QString& schema);
+    QString m_folder;
+    QString m_connection;
+    QStringList m_attached; // least recently used first
+    int m_depth = 0;
+};
+
+} // namespace pevo

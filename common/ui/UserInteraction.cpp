@@ -1,0 +1,14 @@
+#include "ui/UserInteraction.h"
+
+namespace pevo {
+
+QString displayText(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+} // namespace pevo

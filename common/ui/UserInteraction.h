@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace pevo {
+
+// Every message of the system goes through this interface. The programs pass real dialogs;
+// tests pass a recorder that answers as scripted and never waits.
+class UserInteraction {
+public:
+    virtual ~UserInteraction() = default;
+    // Kind by its first letter in any case: W warning, E error, I information, anything else
+    // a confirmation with OK.
+    virtual void ShowMessageKind(const QString& text, const QString& kind) = 0;
+    // Yes/No question of the given kind; true for Yes.
+    virtual bool AskMessageKind(const QString& text, const QString& kind) = 0;
+    // Timed alert: the text shown for the given seconds; returns after it closed.
+    virtual void QuikMsg(const QString& text, double seconds) = 0;
+};
+
+// Texts are written with LF CR between lines; shown, the pair is one line break.
+QString displayText(const QString& text);
+
+} // namespace pevo

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Set-up, build, run and test for Pevo on Debian 12.
+#   ./pevo.sh run    installs what is missing, builds, starts Pevo32 on the default program home
+#   ./pevo.sh test   installs what is missing, builds, runs every test through CTest
+#   ./pevo.sh build  installs what is missing and builds only
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+BUILD_DIR=${PEVO_BUILD_DIR:-$ROOT/build}
+
+PACKAGES=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libgl-dev
+  sqlite3 libsqlite3-dev
+  firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
+  libzip-dev libinih-dev libminini-dev
+  fonts-liberation xvfb xauth poppler-utils
+)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build() {
+  install_packages
+  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${PEVO_BUILD_TYPE:-RelWithDebInfo} >/dev/null
+  cmake --build "$BUILD_DIR" -j"$(nproc)"
+}
+
+case "${1:-}" in
+  run)
+    build
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+      exec xvfb-run -a "$BUILD_DIR/bin/pevo32" "${@:2}"
+    fi
+    exec "$BUILD_DIR/bin/pevo32" "${@:2}"
+    ;;
+  test)
+    build
+    cd "$BUILD_DIR"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "${@:2}"
+    ;;
+  build)
+    build
+    ;;
+  *)
+    echo "usage: $0 run|test|build" >&2
+    exit 1
+    ;;
+esac

@@ -1,0 +1,178 @@
+#include "data/Configuration.h"
+
+#include "tables/Dataset.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace pevo {
+
+namespace {
+const QString kKey = QStringLiteral("CFGKEY");
+const QString kLabel = QStringLiteral("CFGLABEL");
+const QString kInfo = QStringLiteral("CFGINFO");
+const QString kDefault = QStringLiteral("CFGDEFAULT");
+const QString kFlag = QStringLiteral("TFVALUE");
+const QString kValue = QStringLiteral("VALUE");
+const QString kTolvo = QStringLiteral("TOLVO");
+const QString kTolvoDir = QStringLiteral("TOLVO DATA DIRECTORY");
+const QString kFindPath = QStringLiteral("FINDPATH");
+
+int toInteger(double d) { return int(std::nearbyint(d)); }
+
+double parseNumber(const QString& s)
+{
+    bool ok = false;
+    const double d = s.trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? d : 0.0;
+}
+} // namespace
+
+QString findFileNoCase(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty())
+        return {};
+    const QDir dir(folder);
+    if (!dir.exists())
+        return {};
+    const QStringList files = dir.entryList(QDir::Files);
+    for (const QString& f : files)
+        if (f.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(f);
+    return {};
+}
+
+bool Configuration::locateRow(const QString& key, const QString& label)
+{
+    if (!m_cfg.isOpen())
+        m_cfg.open();
+    if (label.isEmpty())
+        return m_cfg.locate(kKey, key);
+    return m_cfg.locate({kKey, kLabel}, {key, label});
+}
+
+void Configuration::editRow(const QString& key, const QString& label)
+{
+    if (locateRow(key, label)) {
+        m_cfg.edit();
+        return;
+    }
+    // A row the data folder lacks is added, so the choice is not lost.
+    m_cfg.append();
+    m_cfg.setValue(kKey, key);
+    if (!label.isEmpty())
+        m_cfg.setValue(kLabel, label);
+}
+
+QString Configuration::text(const QString& field) const { return m_cfg.str(field); }
+
+double Configuration::number(const QString& field) const
+{
+    const QVariant v = m_cfg.value(field);
+    if (v.typeId() == QMetaType::QString)
+        return parseNumber(v.toString());
+    return std::isfinite(v.toDouble()) ? v.toDouble() : 0.0;
+}
+
+void Configuration::sizeRule(const QString& width, const QString& height, int* w, int* h)
+{
+    bool okW = false, okH = false;
+    const int sw = width.trimmed().toInt(&okW);
+    const int sh = height.trimmed().toInt(&okH);
+    *w = okW ? std::max(sw, 877) : 0;
+    *h = okH ? std::max(sh, 642) : 0;
+}
+
+void Configuration::loadCreationSettings(Settings& s)
+{
+    s.panel = locateRow(QStringLiteral("PANEL")) ? text(kInfo) : QString();
+    s.showToolbars = locateRow(QStringLiteral("TBARS")) && m_cfg.boolean(kFlag);
+    s.kestoSharedPath = locateRow(QStringLiteral("KESTO")) ? text(kDefault) : QString();
+    if (locateRow(QStringLiteral("SMBUS"))) {
+        s.SmallBusinessFactor = number(kValue) / 100.0;
+        s.SmallBusinessRevenueRate = parseNumber(text(kDefault)) / 100.0;
+        s.RevenueRate = parseNumber(text(kInfo)) / 100.0;
+    } else {
+        s.SmallBusinessFactor = 0.8;
+        s.SmallBusinessRevenueRate = 0.032;
+        s.RevenueRate = 0.04;
+    }
+    s.ProgramMinimumFine = locateRow(QStringLiteral("MFINE")) ? toInteger(parseNumber(text(kInfo))) : 400;
+    s.inspectionImport = locateRow(QStringLiteral("DRVIK")) && m_cfg.boolean(kFlag);
+    if (locateRow(QStringLiteral("SIZE")))
+        sizeRule(text(kInfo), text(kDefault), &s.width, &s.height);
+    else
+        s.width = s.height = 0;
+}
+
+void Configuration::loadDisplaySettings(Settings& s, const QString& programVersion)
+{
+    if (!locateRow(QStringLiteral("VERS")) || text(kInfo).isEmpty()) {
+        editRow(QStringLiteral("VERS"));
+        m_cfg.setValue(kInfo, programVersion);
+        m_cfg.post();
+    }
+    s.version = text(kInfo);
+    s.AssessedCap = locateRow(QStringLiteral("ADCAP")) ? toInteger(number(kValue)) : 0;
+    s.MinimumCalcFine = locateRow(QStringLiteral("ADMIN")) ? toInteger(number(kValue)) : 0;
+    s.MinimumCalcFineIndividual = locateRow(QStringLiteral("ADIND")) ? toInteger(number(kValue)) : 0;
+}
+
+bool Configuration::FindTolvoProgram(Settings& s)
+{
+    s.TolvoDataPath.clear();
+    if (locateRow(kTolvo, kTolvoDir)) {
+        s.TolvoDataPath = text(kInfo);
+        if (s.TolvoDataPath.isEmpty())
+            s.TolvoDataPath = text(kDefault);
+    }
+    const bool present = !s.TolvoDataPath.isEmpty()
+        && !findFileNoCase(s.TolvoDataPath, QStringLiteral("Tolvo.exe")).isEmpty();
+    editRow(kTolvo, kFindPath);
+    m_cfg.setValue(kInfo, present ? QStringLiteral("NO") : QStringLiteral("YES"));
+    m_cfg.post();
+    return present;
+}
+
+bool Configuration::storeTolvoFolder(Settings& s, const QString& folder)
+{
+    s.TolvoDataPath = QDir(folder).absolutePath() + QLatin1Char('/');
+    editRow(kTolvo, kTolvoDir);
+    m_cfg.setValue(kInfo, s.TolvoDataPath);
+    m_cfg.post();
+    const bool present = !findFileNoCase(s.TolvoDataPath, QStringLiteral("Tolvo.exe")).isEmpty();
+    if (present) {
+        editRow(kTolvo, kFindPath);
+        m_cfg.setValue(kInfo, QStringLiteral("NO"));
+        m_cfg.post();
+    }
+    return present;
+}
+
+void Configuration::storeShowToolbars(bool on)
+{
+    editRow(QStringLiteral("TBARS"));
+    m_cfg.setValue(kFlag, on);
+    m_cfg.post();
+}
+
+void Configuration::storeInspectionImport(bool on)
+{
+    editRow(QStringLiteral("DRVIK"));
+    m_cfg.setValue(kFlag, on);
+    m_cfg.post();
+}
+
+void Configuration::storeWindow(int width, int height, bool panelRight)
+{
+    editRow(QStringLiteral("SIZE"));
+    m_cfg.setValue(kInfo, QString::number(width));
+    m_cfg.setValue(kDefault, QString::number(height));
+    m_cfg.post();
+    editRow(QStringLiteral("PANEL"));
+    m_cfg.setValue(kInfo, panelRight ? QStringLiteral("RIGHT") : QStringLiteral("LEFT"));
+    m_cfg.post();
+}
+
+} // namespace pevo

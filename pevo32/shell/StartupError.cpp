@@ -1,0 +1,18 @@
+#include "shell/StartupError.h"
+
+#include "errors/ErrorLog.h"
+#include "paths/ProgramHome.h"
+#include "ui/UserInteraction.h"
+
+#include <QMessageBox>
+
+namespace pevo {
+
+void showGeneralErrorReport(const QString& program, const QString& message)
+{
+    appendErrorLog(programHome(), program, message);
+    QMessageBox box(QMessageBox::Critical, program, displayText(message), QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace pevo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/UserInteraction.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace pevo::test {
+
+// Records every message; answers questions from a script (Yes when the script is empty).
+class RecordingInteraction : public UserInteraction {
+public:
+    struct Message {
+        QString kind;   // the kind letter given, or "Q" for a timed alert
+        QString text;
+        double seconds = 0;
+    };
+    void ShowMessageKind(const QString& text, const QString& kind) override;
+    bool AskMessageKind(const QString& text, const QString& kind) override;
+    void QuikMsg(const QString& text, double seconds) override;
+
+    QList<Message> messages;
+    QList<bool> answers;
+    QStringList texts() const;
+    void clear() { messages.clear(); }
+};
+
+} // namespace pevo::test
