@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace pevo {
+
+class Dataset;
+class TfdmPevo;
+
+// Lookups in the reference tables. None of them fails on a missing row: each gives the
+// fall-back its callers expect (false, empty text, 0, or no amount).
+class Lookups {
+public:
+    explicit Lookups(TfdmPevo& dm) : m_dm(dm) {}
+
+    bool isStatutory(const QString& violType);     // Pevoviocat MinFine
+    bool isEgregious(const QString& violType);     // Pevoviocat EgregiousHOS
+    bool isSingleCount(const QString& violType);   // Pevoviocat Single
+    bool isHMSevere(const QString& violType);      // Pevoviocat HMSevere
+    // PevoFines Money for (type, kind, limit); no value when the row is missing.
+    std::optional<double> amount(const QString& violType, const QString& kind, const QString& limit);
+    // Text of a stored score in a criterion table (HistoryLU, GravityLU, ...); empty when none.
+    QString criterionText(const QString& table, int score);
+    // ExtentLU score of "Low" or "High"; 0 when missing.
+    int extentScore(const QString& lowOrHigh);
+    // Highest GravityLU score among rows without a critical mark; 0 when there is none.
+    int fatalGravityScore();
+    // Opens `query` on the gravity levels offered to a violation whose CRITICAL is `critical`.
+    void openGravityLevels(Dataset& query, const QString& critical);
+    // Opens `query` on the HHGCrit rows of criterion "M" (harm) or "P" (compensation), by score.
+    void openHHGLevels(Dataset& query, const QString& criterion);
+
+private:
+    TfdmPevo& m_dm;
+};
+
+} // namespace pevo
