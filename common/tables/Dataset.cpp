@@ -421,12 +421,20 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, int 
     QList<int> cols;
     for (const QString& f : fields)
         cols << column(f);
+    // A value the field could never hold (too long, out of range) matches no row.
+    QVariantList wanted;
+    try {
+        for (int k = 0; k < cols.size(); ++k)
+            wanted << normalised(m_fields[cols[k]], values.value(k));
+    } catch (const PevoError&) {
+        return false;
+    }
     for (int i = 0; i < m_rows.size(); ++i) {
         bool match = true;
         for (int k = 0; k < cols.size() && match; ++k) {
             const FieldDef& fd = m_fields[cols[k]];
             const QVariant have = m_rows[i].values[cols[k]];
-            const QVariant want = normalised(fd, values.value(k));
+            const QVariant& want = wanted[k];
             if (fd.type == FieldType::Text || fd.type == FieldType::Memo) {
                 const QString h = have.toString(), w = want.toString();
                 const Qt::CaseSensitivity cs = (options & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -486,6 +494,7 @@ void Dataset::append()
     requireOpen();
     requireTable();
     browseMode();
+    m_beforeInsert = bookmark();
     m_buffer = QVariantList(m_storedCount);
     Row placeholder;
     placeholder.values = m_buffer;
@@ -578,8 +587,11 @@ void Dataset::writeRow()
 void Dataset::cancel()
 {
     if (m_state == State::Insert) {
+        // Back to the row that was current before the insert.
         m_rows.removeAt(m_cur);
         m_cur = std::min(m_cur, int(m_rows.size()) - 1);
+        for (int i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].rowid == m_beforeInsert) { m_cur = i; break; }
         m_eof = m_rows.isEmpty();
     }
     if (m_state == State::Edit || m_state == State::Insert) {

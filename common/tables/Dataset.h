@@ -160,6 +160,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     QVariantList m_buffer;
+    qint64 m_beforeInsert = -2;
     bool m_modified = false;
     mutable QVariantList m_calcValues;
     mutable bool m_calcValid = false;

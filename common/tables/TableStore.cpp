@@ -103,13 +103,18 @@ void TableStore::createTable(const TableDef& def)
 
 QStringList TableStore::tablesNamedIn(const QString& sql)
 {
+    static const QList<std::pair<QString, QRegularExpression>> words = [] {
+        QList<std::pair<QString, QRegularExpression>> w;
+        for (const TableDef& t : schema::allTables())
+            w.append({t.tableName(),
+                      QRegularExpression(QStringLiteral("(?<![\\w.])%1(?!\\w)").arg(QRegularExpression::escape(t.tableName())),
+                                         QRegularExpression::CaseInsensitiveOption)});
+        return w;
+    }();
     QStringList names;
-    for (const TableDef& t : schema::allTables()) {
-        const QRegularExpression word(QStringLiteral("(?<![\\w.])%1(?!\\w)").arg(QRegularExpression::escape(t.tableName())),
-                                      QRegularExpression::CaseInsensitiveOption);
+    for (const auto& [name, word] : words)
         if (word.match(sql).hasMatch())
-            names << t.tableName();
-    }
+            names << name;
     return names;
 }
 

@@ -1,0 +1,170 @@
+#include "TestHome.h"
+#include "errors/PevoError.h"
+#include "schema/SchemaRegistry.h"
+#include "tables/Dataset.h"
+#include "tables/TableStore.h"
+
+#include <QFile>
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace pevo;
+
+class TstTableStore : public QObject {
+    Q_OBJECT
+private slots:
+    void everyTableFileHoldsItsOneTable();
+    void fieldTypesReadBack();
+    void namesResolveInAnyCase_data();
+    void namesResolveInAnyCase();
+    void missingOrBrokenTableIsNamed_data();
+    void missingOrBrokenTableIsNamed();
+    void changeOverSeveralFilesRollsBackWhole();
+    void committedChangeReachesEveryFile();
+    void moreTablesThanAttachSlots();
+};
+
+void TstTableStore::everyTableFileHoldsItsOneTable()
+{
+    test::TestHome home;
+    for (const TableDef& def : schema::allTables()) {
+        const QString file = QDir(home.dataFolder()).filePath(def.fileName);
+        QVERIFY2(QFile::exists(file), qPrintable(def.fileName));
+        const QString tables = test::scalarOnFile(file,
+            QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence'")).toString();
+        QCOMPARE(tables, def.tableName());
+        const int columns = test::scalarOnFile(file,
+            QStringLiteral("SELECT count(*) FROM pragma_table_info('%1')").arg(def.tableName())).toInt();
+        QCOMPARE(columns, def.fields.size());
+    }
+}
+
+void TstTableStore::fieldTypesReadBack()
+{
+    for (const TableDef& def : schema::allTables())
+        for (const FieldDef& f : def.fields) {
+            FieldType t;
+            int size = -1;
+            QVERIFY2(parseSqlType(sqlType(f), &t, &size), qPrintable(f.name));
+            QCOMPARE(int(t), int(f.type));
+            QCOMPARE(size, f.size);
+        }
+}
+
+void TstTableStore::namesResolveInAnyCase_data()
+{
+    QTest::addColumn<QString>("fileOnDisk");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("upper file") << "PEVO.DB" << "Pevo";
+    QTest::newRow("lower file") << "pevo.db" << "Pevo.DB";
+    QTest::newRow("mixed ask") << "GravityLU.DB" << "gravitylu.DB";
+}
+
+void TstTableStore::namesResolveInAnyCase()
+{
+    QFETCH(QString, fileOnDisk);
+    QFETCH(QString, asked);
+    test::TestHome home;
+    const QDir dir(home.dataFolder());
+    const TableDef* def = schema::findTable(asked);
+    QVERIFY(def);
+    QVERIFY(QFile::rename(dir.filePath(def->fileName), dir.filePath(fileOnDisk + QStringLiteral(".tmp"))));
+    QVERIFY(QFile::rename(dir.filePath(fileOnDisk + QStringLiteral(".tmp")), dir.filePath(fileOnDisk)));
+    TableStore store(home.dataFolder());
+    QCOMPARE(QFileInfo(store.filePath(asked)).fileName(), fileOnDisk);
+    Dataset ds(store, QStringLiteral("ds"));
+    ds.setTableName(asked);
+    ds.open(); // must find the file, not create a new one
+    QVERIFY(!QFile::exists(dir.filePath(def->fileName)) || def->fileName == fileOnDisk);
+}
+
+void TstTableStore::missingOrBrokenTableIsNamed_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("missing") << "remove";
+    QTest::newRow("not a database") << "garbage";
+    QTest::newRow("other table inside") << "wrongtable";
+}
+
+void TstTableStore::missingOrBrokenTableIsNamed()
+{
+    QFETCH(QString, damage);
+    test::TestHome home;
+    const QString file = QDir(home.dataFolder()).filePath(QStringLiteral("ExtentLU.DB"));
+    QFile::remove(file);
+    if (damage == QLatin1String("garbage")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    } else if (damage == QLatin1String("wrongtable")) {
+        test::execOnFile(file, QStringLiteral("CREATE TABLE Something (a INTEGER)"));
+    }
+    TableStore store(home.dataFolder());
+    Dataset ds(store, QStringLiteral("tExtentLU"));
+    ds.setTableName(QStringLiteral("ExtentLU"));
+    try {
+        ds.open();
+        QFAIL("opening a damaged table must fail");
+    } catch (const PevoError& e) {
+        QVERIFY2(e.message().contains(QLatin1String("ExtentLU.DB")), qPrintable(e.message()));
+    }
+    QVERIFY(!ds.isOpen());
+    if (damage == QLatin1String("remove"))
+        QVERIFY2(!QFile::exists(file), "a missing table must not be created by opening it");
+}
+
+void TstTableStore::changeOverSeveralFilesRollsBackWhole()
+{
+    test::TestHome home;
+    TableStore store(home.dataFolder());
+    try {
+        TableStore::Transaction tx(store, {QStringLiteral("Pevo"), QStringLiteral("PevoViol")});
+        store.exec(QStringLiteral("INSERT INTO Pevo (REVKEY, NAME) VALUES (?, ?)"), {QStringLiteral("K1"), QStringLiteral("ACME")});
+        store.exec(QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES (?, ?)"), {QStringLiteral("K1"), QStringLiteral("395.8(a)")});
+        store.exec(QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES (NULL, 'x')")); // REVKEY is required
+        tx.commit();
+        QFAIL("the third statement must fail");
+    } catch (const PevoError&) {
+    }
+    store.detachAll();
+    QCOMPARE(test::scalarOnFile(store.filePath(QStringLiteral("Pevo")), QStringLiteral("SELECT count(*) FROM Pevo")).toInt(), 0);
+    QCOMPARE(test::scalarOnFile(store.filePath(QStringLiteral("PevoViol")), QStringLiteral("SELECT count(*) FROM PevoViol")).toInt(), 0);
+}
+
+void TstTableStore::committedChangeReachesEveryFile()
+{
+    test::TestHome home;
+    {
+        TableStore store(home.dataFolder());
+        TableStore::Transaction tx(store, {QStringLiteral("Pevo"), QStringLiteral("OverFlows")});
+        store.exec(QStringLiteral("INSERT INTO Pevo (REVKEY, NAME) VALUES (?, ?)"), {QStringLiteral("K1"), QStringLiteral("ACME")});
+        store.exec(QStringLiteral("INSERT INTO OverFlows (Revkey) VALUES (?)"), {QStringLiteral("K1")});
+        tx.commit();
+    }
+    QCOMPARE(test::scalarOnFile(QDir(home.dataFolder()).filePath(QStringLiteral("Pevo.DB")), QStringLiteral("SELECT count(*) FROM Pevo")).toInt(), 1);
+    QCOMPARE(test::scalarOnFile(QDir(home.dataFolder()).filePath(QStringLiteral("OverFlows.db")), QStringLiteral("SELECT count(*) FROM OverFlows")).toInt(), 1);
+}
+
+void TstTableStore::moreTablesThanAttachSlots()
+{
+    test::TestHome home;
+    TableStore store(home.dataFolder());
+    QList<Dataset*> all;
+    for (const TableDef& def : schema::allTables()) {
+        auto* ds = new Dataset(store, def.tableName(), this);
+        ds->setTableName(def.tableName());
+        ds->open();
+        all << ds;
+    }
+    // Every dataset still writes after the others took the attach slots.
+    Dataset& pevo = *all.first();
+    pevo.append();
+    pevo.setValue(QStringLiteral("REVKEY"), QStringLiteral("K9"));
+    pevo.setValue(QStringLiteral("NAME"), QStringLiteral("LAST CARRIER"));
+    pevo.post();
+    QVERIFY(pevo.value(QStringLiteral("RESERVED5")).toInt() > 0);
+    qDeleteAll(all);
+}
+
+QTEST_GUILESS_MAIN(TstTableStore)
+#include "tst_tablestore.moc"
