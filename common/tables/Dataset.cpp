@@ -820,8 +820,17 @@ QVariant Dataset::fromStorage(const FieldDef& f, const QVariant& raw) const
         const QString s = raw.toString();
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
-    case FieldType::Int16: case FieldType::Int32: case FieldType::AutoInc: return raw.toInt();
-    case FieldType::Float: case FieldType::Money: return raw.toDouble();
+    case FieldType::Int16: case FieldType::Int32: case FieldType::AutoInc:
+    case FieldType::Float: case FieldType::Money: {
+        // A file written by other tools may hold text in a number field: it reads as empty.
+        bool ok = false;
+        const double d = raw.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return {};
+        if (f.type == FieldType::Float || f.type == FieldType::Money)
+            return d;
+        return int(std::trunc(d));
+    }
     case FieldType::Logical: return raw.toBool();
     case FieldType::Date: {
         const QDate d = QDate::fromString(raw.toString().left(10), Qt::ISODate);

@@ -21,11 +21,11 @@ const QString kFindPath = QStringLiteral("FINDPATH");
 
 int toInteger(double d) { return int(std::nearbyint(d)); }
 
-double parseNumber(const QString& s)
+double parseNumber(const QString& s, double fallback = 0.0)
 {
     bool ok = false;
     const double d = s.trimmed().toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0.0;
+    return ok && std::isfinite(d) ? d : fallback;
 }
 } // namespace
 
@@ -67,12 +67,14 @@ void Configuration::editRow(const QString& key, const QString& label)
 
 QString Configuration::text(const QString& field) const { return m_cfg.str(field); }
 
-double Configuration::number(const QString& field) const
+double Configuration::number(const QString& field, double fallback) const
 {
     const QVariant v = m_cfg.value(field);
     if (v.typeId() == QMetaType::QString)
-        return parseNumber(v.toString());
-    return std::isfinite(v.toDouble()) ? v.toDouble() : 0.0;
+        return parseNumber(v.toString(), fallback);
+    if (v.isNull() || !std::isfinite(v.toDouble()))
+        return fallback;
+    return v.toDouble();
 }
 
 void Configuration::sizeRule(const QString& width, const QString& height, int* w, int* h)
@@ -89,16 +91,19 @@ void Configuration::loadCreationSettings(Settings& s)
     s.panel = locateRow(QStringLiteral("PANEL")) ? text(kInfo) : QString();
     s.showToolbars = locateRow(QStringLiteral("TBARS")) && m_cfg.boolean(kFlag);
     s.kestoSharedPath = locateRow(QStringLiteral("KESTO")) ? text(kDefault) : QString();
+    // The rates and the minimum fine drive every penalty: a value that cannot be read takes the
+    // same default as a missing row rather than zero.
+    const Settings defaults;
+    s.SmallBusinessFactor = defaults.SmallBusinessFactor;
+    s.SmallBusinessRevenueRate = defaults.SmallBusinessRevenueRate;
+    s.RevenueRate = defaults.RevenueRate;
     if (locateRow(QStringLiteral("SMBUS"))) {
-        s.SmallBusinessFactor = number(kValue) / 100.0;
-        s.SmallBusinessRevenueRate = parseNumber(text(kDefault)) / 100.0;
-        s.RevenueRate = parseNumber(text(kInfo)) / 100.0;
-    } else {
-        s.SmallBusinessFactor = 0.8;
-        s.SmallBusinessRevenueRate = 0.032;
-        s.RevenueRate = 0.04;
+        s.SmallBusinessFactor = number(kValue, defaults.SmallBusinessFactor * 100.0) / 100.0;
+        s.SmallBusinessRevenueRate = number(kDefault, defaults.SmallBusinessRevenueRate * 100.0) / 100.0;
+        s.RevenueRate = number(kInfo, defaults.RevenueRate * 100.0) / 100.0;
     }
-    s.ProgramMinimumFine = locateRow(QStringLiteral("MFINE")) ? toInteger(parseNumber(text(kInfo))) : 400;
+    s.ProgramMinimumFine = locateRow(QStringLiteral("MFINE"))
+        ? toInteger(number(kInfo, defaults.ProgramMinimumFine)) : defaults.ProgramMinimumFine;
     s.inspectionImport = locateRow(QStringLiteral("DRVIK")) && m_cfg.boolean(kFlag);
     if (locateRow(QStringLiteral("SIZE")))
         sizeRule(text(kInfo), text(kDefault), &s.width, &s.height);

@@ -33,7 +33,7 @@ private:
     bool locateRow(const QString& key, const QString& label = QString());
     void editRow(const QString& key, const QString& label = QString());
     QString text(const QString& field) const;
-    double number(const QString& field) const;
+    double number(const QString& field, double fallback = 0.0) const;
     Dataset& m_cfg;
 };
 
