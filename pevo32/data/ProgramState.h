@@ -65,6 +65,7 @@ struct ProgramState {
     RunResults results;
     OpenPages pages;
     QStringList calculationLog;
+    bool calculationLogOpen = false; // a log was started for the open assessment
 
     bool publicVersion = true;
     bool reviewUnavailable = false;

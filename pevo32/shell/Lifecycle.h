@@ -1,0 +1,50 @@
+#pragma once
+
+#include "shell/RevKey.h"
+
+#include <QString>
+#include <optional>
+
+namespace pevo {
+
+class TfdmPevo;
+
+// The life of an assessment over the tables: what New, keying, Open, Close and Delete do to
+// the data. The main window runs these and does the window's part (pages, caption, enabling).
+class Lifecycle {
+public:
+    explicit Lifecycle(TfdmPevo& dm) : m_dm(dm) {}
+
+    KeySources keySources;
+    QString currentSource = QStringLiteral("U");
+
+    // New: a blank record of a new assessment, not saved yet.
+    void AppendAssessmentRecord();
+    // Keys and saves a new assessment when the name is first entered; false when nothing to do.
+    bool CreateAssessmentRecord(const QString& nameField);
+    // Open: the picked assessment becomes the open one, restricted and in edit mode.
+    struct Opened {
+        bool printEnabled = false;
+        QString name;
+        std::optional<QString> versionWarning;
+    };
+    Opened OpenAssessment(const QString& key);
+    // Close: writes and discards the calculation log, reopens the assessments unrestricted.
+    // The caller closes the pages first (each saves its edits).
+    void CloseAssessment();
+    // Delete: every record of the assessment in every table, all or nothing.
+    void DeleteAssessment(const QString& key);
+
+    void ResetCalculationLog();
+    void WriteCalculationLog();
+    QString calculationLogPath() const;
+    int storedAssessments();
+
+    // The warning for an assessment made by another program version, if any.
+    static std::optional<QString> versionWarning(const QString& createdWith, const QString& programVersion);
+
+private:
+    TfdmPevo& m_dm;
+};
+
+} // namespace pevo
