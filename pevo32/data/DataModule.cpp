@@ -12,7 +12,8 @@ namespace pevo {
 const char* const kCatalogueQuery =
     "Select * from PevoViolUS "
     "where substr(VCAT, 1, 1) = 'H' or substr(VCAT, 1, 1) = 'N' or "
-    "substr(VCAT, 1, 1) = 'R' or substr(VCAT, 1, 1) = 'O'";
+    "substr(VCAT, 1, 1) = 'R' or substr(VCAT, 1, 1) = 'O' "
+    "order by VKEY"; // the catalogue's own order, which the part-number walk relies on
 const char* const kCrossReferenceQuery = "Select * from PevoViolUSLU where HHGCAT <> ''";
 
 namespace {

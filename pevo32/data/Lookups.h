@@ -31,6 +31,13 @@ public:
     // Opens `query` on the HHGCrit rows of criterion "M" (harm) or "P" (compensation), by score.
     void openHHGLevels(Dataset& query, const QString& criterion);
 
+    // Part number of a cited primary section: "0" when it begins with ".", the text before
+    // a "." at position 2 or 3, otherwise its first three characters.
+    static QString partNumber(const QString& primarySection);
+    // Walks the catalogue query (ordered by VKEY) for a key that begins with the section's part
+    // number; gives up at the first key whose part is above it, or at a part that is not a number.
+    bool partNumberValid(const QString& primarySection);
+
 private:
     TfdmPevo& m_dm;
 };
