@@ -3,59 +3,73 @@
 #include "paths/AliasFile.h"
 #include "paths/DataFolder.h"
 #include "paths/ProgramHome.h"
+#include "shell/AppSettings.h"
+#include "shell/DialogInteraction.h"
+#include "shell/FolderPicker.h"
+#include "shell/GeneralErrorReport.h"
+#include "shell/InstanceGuard.h"
+#include "shell/PevoMain.h"
+#include "shell/ReviewConnection.h"
+#include "shell/ShellRules.h"
 #include "shell/StartupError.h"
 #include "tables/TableStore.h"
-#include "ui/UserInteraction.h"
 
-#include <QApplication>
-#include <QMainWindow>
-#include <QMessageBox>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <memory>
 
-namespace {
-
-// Until the shell's own dialogs exist, messages use plain message boxes.
-class BoxInteraction : public pevo::UserInteraction {
-public:
-    void ShowMessageKind(const QString& text, const QString& kind) override
-    {
-        QMessageBox::information(nullptr, QStringLiteral("Pevo"), pevo::displayText(text));
-        static_cast<void>(kind);
-    }
-    bool AskMessageKind(const QString& text, const QString&) override
-    {
-        return QMessageBox::question(nullptr, QStringLiteral("Pevo"), pevo::displayText(text)) == QMessageBox::Yes;
-    }
-    void QuikMsg(const QString& text, double) override
-    {
-        QMessageBox::information(nullptr, QStringLiteral("Alert"), pevo::displayText(text));
-    }
-};
-
-} // namespace
+Q_DECLARE_LOGGING_CATEGORY(lcGuard)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pevo"));
+    pevo::PevoApplication app(argc, argv);
+
+    // One instance per program file: a second start hands its request over and ends.
+    pevo::InstanceGuard guard(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    switch (guard.start(pevo::hasStopSwitch(app.arguments().mid(1)))) {
+    case pevo::InstanceGuard::Role::Second:
+        return 0;
+    case pevo::InstanceGuard::Role::Failed:
+        pevo::showGeneralErrorReport(QStringLiteral("Pevo"), guard.errorText());
+        return 1;
+    case pevo::InstanceGuard::Role::First:
+        break;
+    }
+
+    pevo::applyApplicationSettings(app);
+    pevo::DialogInteraction ui;
+    pevo::PevoApplication::setInteraction(&ui);
+    pevo::ProgramState state;
+    std::unique_ptr<pevo::TableStore> store;
+    std::unique_ptr<pevo::TfdmPevo> dm;
     try {
         pevo::ensureProgramHome();
         const QString folder = pevo::readAlias(QStringLiteral("PEVODATA"));
         if (const QString problem = pevo::dataFolderProblem(folder); !problem.isEmpty()) {
-            QMessageBox::warning(nullptr, QStringLiteral("Pevo"), problem);
-            return 1;
+            // The window still comes up, so the user can read Help and leave.
+            ui.ShowMessageKind(problem, QStringLiteral("W"));
+        } else {
+            store = std::make_unique<pevo::TableStore>(folder);
+            dm = std::make_unique<pevo::TfdmPevo>(*store, state, ui);
+            dm->fdmPevoCreate();
         }
-        pevo::TableStore store(folder);
-        pevo::ProgramState state;
-        BoxInteraction ui;
-        pevo::TfdmPevo dm(store, state, ui);
-        dm.fdmPevoCreate();
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("Pevo  Version"));
-        window.setMinimumSize(877, 671);
-        window.show();
-        return app.exec();
     } catch (const pevo::PevoError& e) {
-        pevo::showGeneralErrorReport(QStringLiteral("Pevo"), e.message());
-        return 1;
+        pevo::reportUnhandledError(ui, e.message());
+        dm.reset();
+        store.reset();
     }
+
+    pevo::NoReviewConnection review;
+    pevo::DialogFolderPicker picker;
+    pevo::TfPevo fPevo(dm.get(), state, ui);
+    ui.setParent(&fPevo);
+    fPevo.setFolderPicker(&picker);
+    fPevo.setReviewConnection(&review);
+    QObject::connect(&guard, &pevo::InstanceGuard::showRequested, &fPevo, &pevo::TfPevo::bringToFront);
+    QObject::connect(&guard, &pevo::InstanceGuard::stopRequested, &fPevo, &pevo::TfPevo::Exit1Click);
+    fPevo.show();
+    qCInfo(lcGuard) << "window shown";
+    const int rc = app.exec();
+    pevo::PevoApplication::setInteraction(nullptr);
+    return rc;
 }

@@ -1,0 +1,41 @@
+#include "shell/GeneralErrorReport.h"
+
+#include "errors/ErrorLog.h"
+#include "errors/PevoError.h"
+#include "paths/ProgramHome.h"
+#include "ui/UserInteraction.h"
+
+namespace pevo {
+
+namespace {
+UserInteraction* g_ui = nullptr;
+}
+
+void reportUnhandledError(UserInteraction& ui, const QString& message)
+{
+    appendErrorLog(programHome(), QStringLiteral("Pevo"), message);
+    ui.ShowMessageKind(message, QStringLiteral("E"));
+}
+
+void PevoApplication::setInteraction(UserInteraction* ui) { g_ui = ui; }
+
+bool PevoApplication::notify(QObject* receiver, QEvent* event)
+{
+    QString message;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const PevoError& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        message = QStringLiteral("An unknown error occurred.");
+    }
+    if (g_ui)
+        reportUnhandledError(*g_ui, message);
+    else
+        appendErrorLog(programHome(), QStringLiteral("Pevo"), message);
+    return false;
+}
+
+} // namespace pevo

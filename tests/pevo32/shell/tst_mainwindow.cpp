@@ -1,0 +1,684 @@
+#include "RecordingInteraction.h"
+#include "TestHome.h"
+
+#include "data/DataModule.h"
+#include "data/ProgramState.h"
+#include "errors/ErrorLog.h"
+#include "errors/PevoError.h"
+#include "paths/UserSettings.h"
+#include "shell/FolderPicker.h"
+#include "shell/PevoMain.h"
+#include "shell/ReviewConnection.h"
+#include "tables/Dataset.h"
+#include "tables/TableStore.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+using namespace pevo;
+using pevo::test::RecordingInteraction;
+using pevo::test::TestHome;
+
+namespace {
+
+class ScriptedPicker : public FolderPicker {
+public:
+    QString answer;
+    QString askedCaption;
+    QString pickFolder(const QString& caption, const QString&) override
+    {
+        askedCaption = caption;
+        return answer;
+    }
+};
+
+// A stand-in Subject page whose entries a test sets.
+class FakeSubjectPage : public QWidget, public SubjectPageView {
+public:
+    SubjectEntries entries;
+    SubjectEntries subjectEntries() const override { return entries; }
+    bool nameHasFocus() const override { return false; }
+    void leaveName() override {}
+};
+
+SubjectEntries completeEntries()
+{
+    SubjectEntries e;
+    e.name = QStringLiteral("ACME");
+    e.caseTypeIndex = 0;
+    e.reviewType = QStringLiteral("Compliance Review");
+    e.reviewDate = QStringLiteral("2024-01-02");
+    e.caseNumber = QStringLiteral("C1");
+    e.grossRevenue = QStringLiteral("$1,000");
+    e.norvikNumber = QStringLiteral("123");
+    e.historyChosen = e.otherMattersChosen = e.culpabilityChosen = true;
+    return e;
+}
+
+// Adds a row through the table layer, so every value is bound.
+void addRow(TableStore& store, const QString& table, const QVariantMap& values)
+{
+    Dataset ds(store, QStringLiteral("arrange"));
+    ds.setTableName(table);
+    ds.open();
+    ds.append();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        ds.setValue(it.key(), it.value());
+    ds.post();
+    ds.close();
+}
+
+void setConfig(TableStore& store, const QString& key, const QString& field, const QVariant& value)
+{
+    Dataset ds(store, QStringLiteral("arrangeCfg"));
+    ds.setTableName(QStringLiteral("PEVOCFG"));
+    ds.open();
+    QVERIFY(ds.locate(QStringLiteral("CFGKEY"), key));
+    ds.edit();
+    ds.setValue(field, value);
+    ds.post();
+    ds.close();
+}
+
+QVariantMap configRow(TableStore& store, const QString& key, const QString& label = QString())
+{
+    Dataset ds(store, QStringLiteral("readCfg"));
+    ds.setTableName(QStringLiteral("PEVOCFG"));
+    ds.open();
+    const bool found = label.isEmpty() ? ds.locate(QStringLiteral("CFGKEY"), key)
+                                       : ds.locate({QStringLiteral("CFGKEY"), QStringLiteral("CFGLABEL")}, {key, label});
+    QVariantMap row;
+    if (found)
+        for (const QString& f : ds.fieldNames())
+            row.insert(f, ds.value(f));
+    ds.close();
+    return row;
+}
+
+struct Violation {
+    QString section;
+    int found = 1;
+    int checked = 1;
+    QString complete;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Violation>)
+
+class tst_MainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<TableStore> m_store;
+    std::unique_ptr<ProgramState> m_state;
+    std::unique_ptr<RecordingInteraction> m_ui;
+    std::unique_ptr<TfdmPevo> m_dm;
+    std::unique_ptr<NoReviewConnection> m_review;
+    std::unique_ptr<TfPevo> m_w;
+
+    // The data folder is arranged before the window starts, as the program finds it.
+    void arrange()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_store = std::make_unique<TableStore>(m_home->dataFolder());
+        m_state = std::make_unique<ProgramState>();
+        m_ui = std::make_unique<RecordingInteraction>();
+    }
+    void start()
+    {
+        m_dm = std::make_unique<TfdmPevo>(*m_store, *m_state, *m_ui);
+        m_dm->fdmPevoCreate();
+        m_review = std::make_unique<NoReviewConnection>();
+        m_w = std::make_unique<TfPevo>(m_dm.get(), *m_state, *m_ui);
+        m_w->setReviewConnection(m_review.get());
+        m_w->setProgramFolder(m_home->path(QStringLiteral("bin")));
+        m_w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+    }
+    void registerFakePages()
+    {
+        PageFactory& f = m_w->pageFactory();
+        const auto plain = [](const char* name) {
+            return [name](TfPevo&) {
+                auto* w = new QWidget;
+                w->setObjectName(QString::fromLatin1(name));
+                return w;
+            };
+        };
+        f.registerPage(PageKind::Subject, [](TfPevo&) {
+            auto* p = new FakeSubjectPage;
+            p->setObjectName(QStringLiteral("subject"));
+            p->entries = completeEntries();
+            return static_cast<QWidget*>(p);
+        });
+        f.registerPage(PageKind::List, plain("list"));
+        f.registerPage(PageKind::TolvoList, plain("tolvoList"));
+        f.registerPage(PageKind::Criteria, plain("criteria"));
+        f.registerPage(PageKind::Fine, plain("fine"));
+    }
+    QString shownPage() const
+    {
+        QWidget* p = m_w->currentPage();
+        return p ? p->objectName() : QStringLiteral("cover");
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_w.reset();
+        m_review.reset();
+        m_dm.reset();
+        m_ui.reset();
+        m_state.reset();
+        m_store.reset();
+        m_home.reset();
+    }
+
+    void captionAndLabels()
+    {
+        arrange();
+        start();
+        QCOMPARE(m_w->windowTitle(), QStringLiteral("Pevo  Version 4 (Public)"));
+        QCOMPARE(m_w->lVersion->text(), QStringLiteral("Version 4"));
+        QVERIFY(m_w->lFOIA->isVisible());
+        QCOMPARE(m_w->lFOIA->text(), QStringLiteral("Public Version"));
+        QCOMPARE(m_state->ProgramVersion, QStringLiteral("4"));
+        QCOMPARE(m_w->numPanel()->text(), QStringLiteral("NUM"));
+        QVERIFY(m_w->coverShowing());
+        QVERIFY(!m_w->pagePanel()->isVisible());
+        // VERS is stored by the first program that uses the data.
+        QCOMPARE(configRow(*m_store, QStringLiteral("VERS")).value(QStringLiteral("CFGINFO")).toString(), QStringLiteral("4"));
+    }
+
+    void commandEnablingAtStart_data()
+    {
+        QTest::addColumn<bool>("withAssessment");
+        QTest::newRow("empty data folder") << false;
+        QTest::newRow("one assessment") << true;
+    }
+    void commandEnablingAtStart()
+    {
+        QFETCH(bool, withAssessment);
+        arrange();
+        if (withAssessment)
+            addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
+        start();
+        for (QAction* a : {m_w->Open1, m_w->Delete1, m_w->Backup1, m_w->Archive1, m_w->tbtnOpen, m_w->tbtnDelete,
+                           m_w->tbtnBackup, m_w->tbtnArchive, m_w->tbtnRepair})
+            QVERIFY2(a->isEnabled() == withAssessment, qPrintable(a->objectName()));
+        for (QAction* a : {m_w->Restore1, m_w->tbtnRestore, m_w->New1, m_w->Exit1, m_w->tbtnNew,
+                           m_w->ToolsMenu->menuAction()})
+            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+        for (QAction* a : {m_w->PagesMenu->menuAction(), m_w->PrintPevoReport1, m_w->Close1, m_w->tbtnPrint, m_w->tbtnClose})
+            QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+        // No compliance-review database here: Import stays on, locate is offered.
+        QVERIFY(m_w->Import1->isEnabled());
+        QVERIFY(m_w->LocateTOLVO1->isEnabled());
+        QVERIFY(m_ui->messages.isEmpty());
+    }
+
+    void menusAndToolbar()
+    {
+        arrange();
+        start();
+        QStringList file;
+        for (QAction* a : m_w->FileMenu->actions())
+            file << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        QCOMPARE(file, (QStringList{"&New", "Load Dravik", "&Import", "Criteria Editor", "|", "&Open", "Close", "&Delete",
+                                    "|", "&Print Pevo Report", "|", "&Exit"}));
+        QVERIFY(!m_w->LoadDravik1->isVisible());
+        QVERIFY(!m_w->CriteriaEditor1->isVisible());
+        QStringList bar;
+        for (QAction* a : m_w->FileButtons->actions())
+            bar << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        QCOMPARE(bar, (QStringList{"New", "Import", "|", "Open", "Close", "Delete", "|", "Print Pevo Report", "|", "Backup",
+                                   "Archive", "Restore", "|", "Locate Tolvo", "|", "", "|", "Help"}));
+        QCOMPARE(m_w->Close1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+C")));
+        QCOMPARE(m_w->tbtnDelete->statusTip(), QStringLiteral("Delete Assessment(s)"));
+        QCOMPARE(m_w->tbtnRepair->statusTip(), QStringLiteral("Repair Database"));
+        QVERIFY(m_w->AdjustPerCount1->isChecked());
+        QVERIFY(m_w->ShowToolbars1->isChecked());
+    }
+
+    void hintInStatusBar()
+    {
+        arrange();
+        start();
+        QStatusTipEvent tip(m_w->Open1->statusTip());
+        QCoreApplication::sendEvent(m_w.get(), &tip);
+        QCOMPARE(m_w->hintPanel()->text(), QStringLiteral("Open Assessment"));
+    }
+
+    void orphanViolationsGoneAfterStart()
+    {
+        arrange();
+        const auto viol = [&](const QVariant& vkey) {
+            addRow(*m_store, QStringLiteral("PevoViol"), {{"REVKEY", "K1"}, {"VKEY", vkey}, {"SECTION1_F", "390.1"}});
+        };
+        viol(QStringLiteral("KEEP"));
+        viol(QString());
+        viol(QStringLiteral("   "));
+        viol(QVariant());
+        start();
+        Dataset all(*m_store, QStringLiteral("check"));
+        all.setTableName(QStringLiteral("PevoViol"));
+        all.open();
+        QCOMPARE(all.recordCount(), 1);
+        QCOMPARE(all.str(QStringLiteral("VKEY")), QStringLiteral("KEEP"));
+    }
+
+    void sizeStoredAtExit()
+    {
+        arrange();
+        setConfig(*m_store, QStringLiteral("SIZE"), QStringLiteral("CFGINFO"), QStringLiteral("600"));
+        setConfig(*m_store, QStringLiteral("SIZE"), QStringLiteral("CFGDEFAULT"), QStringLiteral("500"));
+        setConfig(*m_store, QStringLiteral("PANEL"), QStringLiteral("CFGINFO"), QStringLiteral("RIGHT"));
+        start();
+        QCOMPARE(m_w->size(), QSize(877, 671));
+        QVERIFY(m_w->panelOnRight());
+        m_w->resize(1000, 700);
+        QTRY_COMPARE(m_w->size(), QSize(1000, 700));
+        QTest::mouseClick(m_w->pagePanel()->moveButton(), Qt::LeftButton);
+        QVERIFY(!m_w->panelOnRight());
+        m_w->Exit1->trigger();
+        QVERIFY(!m_w->isVisible());
+        const QVariantMap size = configRow(*m_store, QStringLiteral("SIZE"));
+        QCOMPARE(size.value(QStringLiteral("CFGINFO")).toString(), QStringLiteral("1000"));
+        QCOMPARE(size.value(QStringLiteral("CFGDEFAULT")).toString(), QStringLiteral("700"));
+        QCOMPARE(configRow(*m_store, QStringLiteral("PANEL")).value(QStringLiteral("CFGINFO")).toString(),
+                 QStringLiteral("LEFT"));
+    }
+
+    void panelResizeRule()
+    {
+        arrange();
+        start();
+        m_w->showAssessmentOpen(true);
+        PagePanel* panel = m_w->pagePanel();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->moveButton()->height(), 23);
+        // The panel follows the window; the window's minimum height keeps it taller than 503,
+        // so the panel itself is given that height.
+        panel->resize(panel->width(), 503);
+        QCOMPARE(panel->height(), 503);
+        int top = panel->button(0)->y();
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(panel->button(i)->height(), 96);
+            QCOMPARE(panel->button(i)->y(), top);
+            top += 96;
+        }
+        QCOMPARE(panel->button(4)->text(), QStringLiteral("Memo"));
+    }
+
+    void showToolbars()
+    {
+        arrange();
+        start();
+        m_w->ShowToolbars1->trigger();
+        QVERIFY(!m_w->ShowToolbars1->isChecked());
+        QVERIFY(!m_w->tbtnNew->isVisible());
+        QVERIFY(!m_w->tbtnHelp->isVisible());
+        QVERIFY(m_w->tbtnRepair->isVisible());
+        QVERIFY(m_w->FileButtons->isVisible());
+        QCOMPARE(configRow(*m_store, QStringLiteral("TBARS")).value(QStringLiteral("TFVALUE")).toBool(), false);
+        m_w->ShowToolbars1->trigger();
+        QVERIFY(m_w->tbtnNew->isVisible());
+        QCOMPARE(configRow(*m_store, QStringLiteral("TBARS")).value(QStringLiteral("TFVALUE")).toBool(), true);
+    }
+
+    void importFromDravikVisibility_data()
+    {
+        QTest::addColumn<bool>("storeExists");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("no store") << false << true;
+        QTest::newRow("store, preference off") << true << false;
+        QTest::newRow("store, preference on") << true << true;
+    }
+    void importFromDravikVisibility()
+    {
+        QFETCH(bool, storeExists);
+        QFETCH(bool, stored);
+        arrange();
+        setConfig(*m_store, QStringLiteral("DRVIK"), QStringLiteral("TFVALUE"), stored);
+        if (storeExists) {
+            const QString dir = m_home->path(QStringLiteral("kesto"));
+            QDir().mkpath(dir);
+            QFile f(QDir(dir).filePath(QStringLiteral("review.db")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            setUserSetting(QStringLiteral("InspectionStoreFolder"), dir);
+        }
+        start();
+        QCOMPARE(m_w->ImportfromDravik1->isVisible(), storeExists);
+        QCOMPARE(m_state->settings.inspectionImport, storeExists && stored);
+        QCOMPARE(m_w->ImportfromDravik1->isChecked(), storeExists && stored);
+        if (storeExists) {
+            m_w->ImportfromDravik1->trigger();
+            QCOMPARE(m_state->settings.inspectionImport, !stored);
+            QCOMPARE(configRow(*m_store, QStringLiteral("DRVIK")).value(QStringLiteral("TFVALUE")).toBool(), !stored);
+        }
+    }
+
+    void reviewDatabaseAtStart_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("locateEnabled");
+        QTest::addColumn<bool>("importEnabled");
+        QTest::addColumn<QString>("findPath");
+        QTest::newRow("empty folder") << QStringList{} << true << true << "YES";
+        // Tolvo.exe without the database: locate is offered again to find the database.
+        QTest::newRow("program only") << QStringList{"Tolvo.exe"} << true << true << "NO";
+        // Without a reader the database cannot be opened: Import goes off, silently.
+        QTest::newRow("database, any case") << QStringList{"tolvoibdata.GDB"} << true << false << "YES";
+        QTest::newRow("program and database") << QStringList{"TOLVO.EXE", "TolvoIbdata.gdb"} << false << false << "NO";
+    }
+    void reviewDatabaseAtStart()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, locateEnabled);
+        QFETCH(bool, importEnabled);
+        QFETCH(QString, findPath);
+        arrange();
+        const QString dir = m_home->path(QStringLiteral("tolvo"));
+        QDir().mkpath(dir);
+        for (const QString& name : files) {
+            QFile f(QDir(dir).filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        Dataset cfg(*m_store, QStringLiteral("arrangeTolvo"));
+        cfg.setTableName(QStringLiteral("PEVOCFG"));
+        cfg.open();
+        QVERIFY(cfg.locate({QStringLiteral("CFGKEY"), QStringLiteral("CFGLABEL")},
+                           {QStringLiteral("TOLVO"), QStringLiteral("TOLVO DATA DIRECTORY")}));
+        cfg.edit();
+        cfg.setValue(QStringLiteral("CFGINFO"), dir + QLatin1Char('/'));
+        cfg.post();
+        cfg.close();
+        start();
+        QCOMPARE(m_w->LocateTOLVO1->isEnabled(), locateEnabled);
+        QCOMPARE(m_w->tbtnLocateTolvo->isEnabled(), locateEnabled);
+        QCOMPARE(m_w->Import1->isEnabled(), importEnabled);
+        QCOMPARE(m_w->tbtnImport->isEnabled(), importEnabled);
+        QCOMPARE(m_state->reviewUnavailable, !importEnabled);
+        QCOMPARE(configRow(*m_store, QStringLiteral("TOLVO"), QStringLiteral("FINDPATH")).value(QStringLiteral("CFGINFO")).toString(),
+                 findPath);
+        QVERIFY(m_ui->messages.isEmpty());
+        // Back from an assessment, Import stays off and locate keeps its state.
+        m_w->showAssessmentOpen(true);
+        m_w->showAssessmentOpen(false);
+        QCOMPARE(m_w->tbtnImport->isEnabled(), importEnabled);
+        QCOMPARE(m_w->tbtnLocateTolvo->isEnabled(), locateEnabled);
+    }
+
+    void locateCommand_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("withProgram");
+        QTest::addColumn<bool>("locateEnabledAfter");
+        QTest::newRow("cancelled") << "" << false << true;
+        QTest::newRow("folder without Tolvo.exe") << "pick" << false << true;
+        QTest::newRow("folder with Tolvo.exe") << "pick" << true << false;
+    }
+    void locateCommand()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, withProgram);
+        QFETCH(bool, locateEnabledAfter);
+        arrange();
+        start();
+        ScriptedPicker picker;
+        m_w->setFolderPicker(&picker);
+        const QString dir = m_home->path(QStringLiteral("picked"));
+        QDir().mkpath(dir);
+        if (withProgram) {
+            QFile f(QDir(dir).filePath(QStringLiteral("Tolvo.exe")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        picker.answer = chosen.isEmpty() ? QString() : dir;
+        QTest::mouseClick(m_w->FileButtons->widgetForAction(m_w->tbtnLocateTolvo), Qt::LeftButton);
+        QCOMPARE(picker.askedCaption, QStringLiteral("Select folder containing file TolvoIBData.gdb"));
+        QCOMPARE(m_w->LocateTOLVO1->isEnabled(), locateEnabledAfter);
+        QCOMPARE(m_w->tbtnLocateTolvo->isEnabled(), locateEnabledAfter);
+        const QString stored = configRow(*m_store, QStringLiteral("TOLVO"), QStringLiteral("TOLVO DATA DIRECTORY"))
+                                   .value(QStringLiteral("CFGINFO"))
+                                   .toString();
+        QCOMPARE(stored, chosen.isEmpty() ? QString() : dir + QLatin1Char('/'));
+        QCOMPARE(configRow(*m_store, QStringLiteral("TOLVO"), QStringLiteral("FINDPATH")).value(QStringLiteral("CFGINFO")).toString(),
+                 withProgram ? QStringLiteral("NO") : QStringLiteral("YES"));
+    }
+
+    void repairCommand_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("mendora missing") << false;
+        QTest::newRow("mendora present") << true;
+    }
+    void repairCommand()
+    {
+        QFETCH(bool, installed);
+        arrange();
+        addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}});
+        const QString bin = m_home->path(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        const QString marker = m_home->path(QStringLiteral("mendora-args.txt"));
+        if (installed) {
+            // A stand-in that writes down how it was started.
+            QFile script(QDir(bin).filePath(QStringLiteral("mendora")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(marker).toUtf8());
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        start();
+        QVERIFY(m_w->tbtnRepair->isEnabled());
+        QTest::mouseClick(m_w->FileButtons->widgetForAction(m_w->tbtnRepair), Qt::LeftButton);
+        if (installed) {
+            QVERIFY(m_ui->messages.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 30000);
+            QFile f(marker);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll().trimmed(), QByteArray("PEVODATA"));
+        } else {
+            QCOMPARE(m_ui->messages.size(), 1);
+            QCOMPARE(m_ui->messages[0].kind, QStringLiteral("E"));
+            QVERIFY(m_ui->messages[0].text.startsWith(QStringLiteral("The table repair program Mendora is not installed")));
+        }
+        // The tables are open again.
+        QVERIFY(m_dm->tPevoCfg.isOpen());
+        QVERIFY(m_dm->qPevoCrit.isOpen());
+    }
+
+    void unhandledErrorIsReported()
+    {
+        arrange();
+        start();
+        m_w->commands.New = [] { throw PevoError(QStringLiteral("Something broke in New.")); };
+        QTest::mouseClick(m_w->FileButtons->widgetForAction(m_w->tbtnNew), Qt::LeftButton);
+        QCOMPARE(m_ui->messages.size(), 1);
+        QCOMPARE(m_ui->messages[0].kind, QStringLiteral("E"));
+        QCOMPARE(m_ui->messages[0].text, QStringLiteral("Something broke in New."));
+        QFile log(errorLogPath(m_home->home()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Something broke in New."));
+        // The window keeps working.
+        m_w->commands.New = [this] { m_w->showAssessmentOpen(true); };
+        m_w->New1->trigger();
+        QVERIFY(m_w->Close1->isEnabled());
+    }
+
+    void groupsFollowAssessmentState()
+    {
+        arrange();
+        start();
+        registerFakePages();
+        m_w->showAssessmentOpen(true);
+        QVERIFY(!m_w->New1->isEnabled());
+        QVERIFY(!m_w->Exit1->isEnabled());
+        QVERIFY(!m_w->ToolsMenu->menuAction()->isEnabled());
+        QVERIFY(m_w->PagesMenu->menuAction()->isEnabled());
+        QVERIFY(m_w->pagePanel()->isVisible());
+        // A shortcut of a disabled menu does nothing.
+        m_w->showAssessmentOpen(false);
+        m_w->Subject1->trigger();
+        QCOMPARE(shownPage(), QStringLiteral("cover"));
+        m_w->showAssessmentOpen(true);
+        QTest::mouseClick(m_w->pagePanel()->button(0), Qt::LeftButton);
+        QCOMPARE(shownPage(), QStringLiteral("subject"));
+        QVERIFY(!m_w->Subject1->isEnabled());
+        QVERIFY(!m_w->pagePanel()->button(0)->isEnabled());
+        QVERIFY(m_w->ViolationsList1->isEnabled());
+        QVERIFY(m_state->pages.subject);
+        QVERIFY(m_state->pageSwitching);
+    }
+
+    void pageCommandPrerequisites_data()
+    {
+        QTest::addColumn<QString>("startPage");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QList<Violation>>("violations");
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("pageAfter");
+
+        const Violation ready{QStringLiteral("390.1"), 1, 2, QStringLiteral("Y")};
+        const Violation ungraded{QStringLiteral("390.1"), 1, 2, QStringLiteral("N")};
+        const Violation noSection{QString(), 1, 2, QStringLiteral("Y")};
+        const Violation noneFound{QStringLiteral("390.1"), 0, 2, QStringLiteral("Y")};
+        const Violation noneChecked{QStringLiteral("390.1"), 1, 0, QStringLiteral("Y")};
+        const QList<Violation> none;
+
+        QTest::newRow("criteria, no violation, list open") << "list" << "criteria" << none << false
+                                                          << "Select or enter at least one violation." << 2.5 << "list";
+        QTest::newRow("criteria, no violation, subject open")
+            << "subject" << "criteria" << none << false << "Select or enter at least one violation on the List Page." << 2.5
+            << "subject";
+        QTest::newRow("criteria, no primary, list open") << "list" << "criteria" << QList<Violation>{ready, noSection} << false
+                                                        << "Primary, # Discovered, and # Checked must be completed" << 3.5
+                                                        << "list";
+        QTest::newRow("criteria, none discovered, subject open")
+            << "subject" << "criteria" << QList<Violation>{noneFound} << false
+            << "Primary, # Discovered, and # Checked must be completed on List Page" << 3.5 << "subject";
+        QTest::newRow("criteria, closing is silent") << "list" << "criteria" << none << true << "" << 0.0 << "list";
+        QTest::newRow("criteria, ready") << "list" << "criteria" << QList<Violation>{ungraded} << false << "" << 0.0
+                                         << "criteria";
+        QTest::newRow("fine, no violation, list open") << "list" << "fine" << none << false
+                                                      << "Select or enter at least one violation." << 2.5 << "list";
+        QTest::newRow("fine, no violation, subject open")
+            << "subject" << "fine" << none << false << "Select or enter at least one violation on List Page." << 2.5
+            << "subject";
+        QTest::newRow("fine, none checked, list open") << "list" << "fine" << QList<Violation>{noneChecked} << false
+                                                      << "Primary, # Discovered, and # Checked must be completed" << 3.5
+                                                      << "list";
+        QTest::newRow("fine, not complete, criteria open") << "criteria" << "fine" << QList<Violation>{ready, ungraded} << false
+                                                          << "Steps 1, 2, and 3 must be completed" << 2.5 << "criteria";
+        QTest::newRow("fine, not complete, list open") << "list" << "fine" << QList<Violation>{ungraded} << false
+                                                      << "Steps 1, 2, and 3 must be completed on Criteria Page" << 3.5
+                                                      << "list";
+        QTest::newRow("fine, ready") << "criteria" << "fine" << QList<Violation>{ready} << false << "" << 0.0 << "fine";
+    }
+    void pageCommandPrerequisites()
+    {
+        QFETCH(QString, startPage);
+        QFETCH(QString, command);
+        QFETCH(QList<Violation>, violations);
+        QFETCH(bool, closing);
+        QFETCH(QString, text);
+        QFETCH(double, seconds);
+        QFETCH(QString, pageAfter);
+
+        arrange();
+        addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
+        // Another assessment's violation must not count.
+        addRow(*m_store, QStringLiteral("PevoViol"),
+               {{"REVKEY", "K2"}, {"VKEY", "V"}, {"SECTION1_F", "1"}, {"VIOLDSCV", 1}, {"VIOLCHKD", 1}, {"COMPLETE", "Y"}});
+        for (const Violation& v : violations)
+            addRow(*m_store, QStringLiteral("PevoViol"),
+                   {{"REVKEY", "K1"}, {"VKEY", "V"}, {"SECTION1_F", v.section}, {"VIOLDSCV", v.found},
+                    {"VIOLCHKD", v.checked}, {"COMPLETE", v.complete}});
+        start();
+        registerFakePages();
+        m_state->CurrentRevKey = QStringLiteral("K1");
+        m_w->showAssessmentOpen(true);
+
+        // Reach the starting page the way a user would.
+        QTest::mouseClick(m_w->pagePanel()->button(0), Qt::LeftButton);
+        if (startPage == QLatin1String("list")) {
+            QTest::mouseClick(m_w->pagePanel()->button(1), Qt::LeftButton);
+        } else if (startPage == QLatin1String("criteria")) {
+            QTest::mouseClick(m_w->pagePanel()->button(2), Qt::LeftButton);
+        }
+        QCOMPARE(shownPage(), startPage);
+        m_ui->clear();
+        m_state->assessmentClosing = closing;
+
+        QTest::mouseClick(m_w->pagePanel()->button(command == QLatin1String("criteria") ? 2 : 3), Qt::LeftButton);
+        if (text.isEmpty()) {
+            QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->texts().join(QLatin1Char('/'))));
+        } else {
+            QCOMPARE(m_ui->messages.size(), 1);
+            QCOMPARE(m_ui->messages[0].kind, QStringLiteral("Q"));
+            QCOMPARE(m_ui->messages[0].text, text);
+            QCOMPARE(m_ui->messages[0].seconds, seconds);
+        }
+        QCOMPARE(shownPage(), pageAfter);
+    }
+
+    void subjectGateStopsList()
+    {
+        arrange();
+        start();
+        registerFakePages();
+        m_w->showAssessmentOpen(true);
+        QTest::mouseClick(m_w->pagePanel()->button(0), Qt::LeftButton);
+        auto* subject = dynamic_cast<FakeSubjectPage*>(m_w->page(PageKind::Subject));
+        QVERIFY(subject);
+        subject->entries.caseNumber.clear();
+        m_ui->clear();
+        QTest::mouseClick(m_w->pagePanel()->button(1), Qt::LeftButton);
+        QCOMPARE(m_ui->messages.size(), 1);
+        QCOMPARE(m_ui->messages[0].text, QStringLiteral("You must complete all blue labeled items"));
+        QCOMPARE(m_ui->messages[0].seconds, 2.5);
+        QCOMPARE(shownPage(), QStringLiteral("subject"));
+        subject->entries = completeEntries();
+        QTest::mouseClick(m_w->pagePanel()->button(1), Qt::LeftButton);
+        QCOMPARE(shownPage(), QStringLiteral("list"));
+        QVERIFY(!m_w->pageOpen(PageKind::Subject));
+        QVERIFY(!m_w->ViolationsList1->isEnabled());
+    }
+
+    void reviewAssessmentNeedsReview()
+    {
+        arrange();
+        addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "C"}});
+        start();
+        registerFakePages();
+        m_state->CurrentRevKey = QStringLiteral("K1");
+        m_dm->tPevo.setFilter({{QStringLiteral("REVKEY"), QStringLiteral("K1")}});
+        m_dm->tPevo.open();
+        m_w->showAssessmentOpen(true);
+        ScriptedPicker picker;
+        m_w->setFolderPicker(&picker);
+        m_w->ViolationsList1->trigger();
+        QCOMPARE(m_ui->texts(), QStringList{"Location of TOLVO not found. You must first locate TolvoIBData.gdb."});
+        QCOMPARE(picker.askedCaption, QStringLiteral("Select folder containing file TolvoIBData.gdb"));
+        m_ui->clear();
+        m_state->reviewUnavailable = true;
+        m_w->ViolationsList1->trigger();
+        QCOMPARE(m_ui->texts(), QStringList{"TOLVO data is not available."});
+        QCOMPARE(m_ui->messages[0].kind, QStringLiteral("W"));
+    }
+};
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
