@@ -1,0 +1,176 @@
+#include "CalcFixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+using namespace pevo::test;
+
+namespace {
+
+const QString kUser = QStringLiteral("(Reduced to zero by user)");
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+Result runCli(const QStringList& args, const QString& configDir)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PEVO_CONFIG_DIR"), configDir);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PEVO_CLI), args);
+    Result r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QByteArray fingerprint(const QString& folder)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.DB"), QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
+        QFile f(QDir(folder).filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            h.addData(name.toUtf8() + f.readAll());
+    }
+    return h.result();
+}
+
+} // namespace
+
+class TstCliCalc : public QObject {
+    Q_OBJECT
+private slots:
+    void calculates_data();
+    void calculates();
+    void refuses_data();
+    void refuses();
+};
+
+// Folder placeholders in the arguments: {data} the data folder.
+void TstCliCalc::calculates_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("key and data folder") << QStringList{"calc", "CASE-1", "--data", "{data}"};
+    QTest::newRow("data folder before the key") << QStringList{"calc", "--data", "{data}", "CASE-1"};
+    QTest::newRow("data folder from the alias") << QStringList{"calc", "CASE-1"};
+}
+
+void TstCliCalc::calculates()
+{
+    QFETCH(QStringList, args);
+    CalcFolder folder;
+    // Two reducible violations against the least cap of 10,000, and one the user set to zero.
+    folder.addAssessment(QStringLiteral("CASE-1"), Subject{.revenue = 0},
+                         {Violation{.type = "NDRV", .gravity = 10, .documented = 4},
+                          Violation{.type = "NVEH", .gravity = 10, .documented = 4},
+                          Violation{.type = "TR01", .circumstances = 45, .documented = 3, .zero = true}});
+    folder.addAssessment(QStringLiteral("CASE-2"), Subject{}, {Violation{.type = "TR01", .circumstances = 45}});
+    const QList<QVariantMap> otherBefore = folder.violations(QStringLiteral("CASE-2"));
+    args.replaceInStrings(QStringLiteral("{data}"), folder.folder());
+
+    const Result r = runCli(args, folder.home.configDir());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(r.out, &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(QString::fromUtf8(r.out)));
+
+    QCOMPARE(o.value("SCAS_S").toDouble(), 0.0);
+    QCOMPARE(o.value("ADJGROSS_S").toDouble(), 0.0);
+    QCOMPARE(o.value("CALC_FINE").toDouble(), 10000.0);
+    QCOMPARE(o.value("ASSESSED").toDouble(), 9400.0);
+    QCOMPARE(o.value("Unreduced").toDouble(), 27032.0);
+    QCOMPARE(o.value("ReduceMax").toDouble(), 23032.0);
+    QCOMPARE(o.value("UnreducedTotal").toDouble(), 27032.0);
+    QCOMPARE(o.value("ReducibleTotal").toDouble(), 27032.0);
+    QCOMPARE(o.value("ProposedTotal").toDouble(), 9408.0);
+    QCOMPARE(o.value("FinesReduced").toBool(), true);
+    QCOMPARE(o.value("NotReducible").toBool(), false);
+
+    const QJsonArray v = o.value("violations").toArray();
+    QCOMPARE(v.size(), 3);
+    const double fines[] = {1176, 1176, 0}, init[] = {3379, 3379, 0}, counts[] = {4, 4, 1};
+    const double low[] = {1000, 1000, 1000}, high[] = {16864, 16864, 2000};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject x = v[i].toObject();
+        QCOMPARE(x.value("VKEY").toString(), QStringLiteral("390.%1").arg(i + 1, 3, 10, QLatin1Char('0')));
+        QCOMPARE(x.value("EXTENT").toDouble(), 5.0);
+        QCOMPARE(x.value("FINES").toDouble(), fines[i]);
+        QCOMPARE(x.value("InitFine").toDouble(), init[i]);
+        QCOMPARE(x.value("DOCUMENTED").toDouble(), counts[i]);
+        QCOMPARE(x.value("MinFine").toDouble(), low[i]);
+        QCOMPARE(x.value("MaxFine").toDouble(), high[i]);
+        QCOMPARE(x.value("PevoMin").toDouble(), 500.0);
+        QCOMPARE(x.value("Statutory").toBool(), false);
+        QCOMPARE(x.value("ViolNotes").toString(), i == 2 ? kUser : QString());
+    }
+
+    // What it printed is what it stored; the other assessment is left alone.
+    const QVariantMap stored = folder.assessment(QStringLiteral("CASE-1"));
+    QCOMPARE(stored.value("ASSESSED").toDouble(), 9400.0);
+    QCOMPARE(stored.value("ReduceMax").toInt(), 23032);
+    const QList<QVariantMap> rows = folder.violations(QStringLiteral("CASE-1"));
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(rows[i].value("FINES").toDouble(), fines[i]);
+        QCOMPARE(rows[i].value("DOCUMENTED").toInt(), int(counts[i]));
+    }
+    QCOMPARE(folder.violations(QStringLiteral("CASE-2")), otherBefore);
+}
+
+// Placeholders: {data} the data folder, {missing} a folder that does not exist, {empty} a folder without tables.
+void TstCliCalc::refuses_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("aliasSet");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown key") << QStringList{"calc", "NO-SUCH", "--data", "{data}"} << true
+                                 << "no assessment with the key NO-SUCH";
+    QTest::newRow("key of another letter case") << QStringList{"calc", "case-1", "--data", "{data}"} << true
+                                                << "no assessment with the key case-1";
+    QTest::newRow("data folder that does not exist") << QStringList{"calc", "CASE-1", "--data", "{missing}"} << true
+                                                     << "does not exist";
+    QTest::newRow("folder without tables") << QStringList{"calc", "CASE-1", "--data", "{empty}"} << true
+                                           << "holds no Pevo.db";
+    QTest::newRow("alias not set") << QStringList{"calc", "CASE-1"} << false << "alias PEVODATA is not set";
+    QTest::newRow("no key") << QStringList{"calc", "--data", "{data}"} << true << "usage";
+    QTest::newRow("data option without folder") << QStringList{"calc", "CASE-1", "--data"} << true << "usage";
+    QTest::newRow("two keys") << QStringList{"calc", "CASE-1", "CASE-2", "--data", "{data}"} << true << "usage";
+}
+
+void TstCliCalc::refuses()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, aliasSet);
+    QFETCH(QString, message);
+    CalcFolder folder;
+    folder.addAssessment(QStringLiteral("CASE-1"), Subject{}, {Violation{.type = "TR01", .circumstances = 45}});
+    QDir().mkpath(folder.home.path(QStringLiteral("empty")));
+    QDir().mkpath(folder.home.path(QStringLiteral("no-alias")));
+    args.replaceInStrings(QStringLiteral("{data}"), folder.folder());
+    args.replaceInStrings(QStringLiteral("{missing}"), folder.home.path(QStringLiteral("missing")));
+    args.replaceInStrings(QStringLiteral("{empty}"), folder.home.path(QStringLiteral("empty")));
+    const QByteArray before = fingerprint(folder.folder());
+
+    const Result r = runCli(args, aliasSet ? folder.home.configDir() : folder.home.path(QStringLiteral("no-alias")));
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message, Qt::CaseInsensitive), qPrintable(r.err));
+    QVERIFY2(r.out.isEmpty(), r.out.constData());
+    QCOMPARE(fingerprint(folder.folder()), before);
+    QVERIFY(!QFileInfo::exists(folder.home.path(QStringLiteral("missing"))));
+    QVERIFY(QDir(folder.home.path(QStringLiteral("empty"))).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TstCliCalc)
+#include "tst_cli_calc.moc"
