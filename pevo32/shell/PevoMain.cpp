@@ -29,6 +29,8 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -115,6 +117,30 @@ QLabel* coverLabel(QWidget* cover, const QString& name, const QString& text)
     return l;
 }
 
+// A page button: picture and caption kept together in the middle of however tall the button is.
+class PageButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionToolButton opt;
+        initStyleOption(&opt);
+        if (opt.state & (QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On))
+            p.drawPrimitive(QStyle::PE_PanelButtonTool, opt);
+        const QSize icon = iconSize();
+        const int textHeight = fontMetrics().height();
+        const int block = icon.height() + 4 + textHeight;
+        const int top = (height() - block) / 2;
+        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        p.drawPixmap((width() - icon.width()) / 2, top, this->icon().pixmap(icon, devicePixelRatio(), mode));
+        p.drawItemText(QRect(0, top + icon.height() + 4, width(), textHeight), Qt::AlignHCenter | Qt::AlignVCenter,
+                       palette(), isEnabled(), text(), QPalette::ButtonText);
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -126,7 +152,7 @@ PagePanel::PagePanel(QWidget* parent) : QWidget(parent)
     setFixedWidth(kPanelWidth);
     static const char* const names[5] = {"RztbtnSubject", "RztbtnList", "RztbtnCriteria", "RztbtnFine", "RzToolButton4"};
     for (int i = 0; i < 5; ++i) {
-        m_buttons[i] = new QToolButton(this);
+        m_buttons[i] = new PageButton(this);
         m_buttons[i]->setObjectName(QString::fromLatin1(names[i]));
         m_buttons[i]->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         m_buttons[i]->setIconSize(QSize(32, 32));
@@ -622,6 +648,7 @@ void TfPevo::setPanelOnRight(bool right)
     auto* row = static_cast<QHBoxLayout*>(m_centre->layout());
     row->removeWidget(m_panel);
     row->insertWidget(right ? 1 : 0, m_panel);
+    row->activate();
     m_panel->setOnRight(right);
 }
 

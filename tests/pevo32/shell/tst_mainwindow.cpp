@@ -6,6 +6,7 @@
 #include "errors/ErrorLog.h"
 #include "errors/PevoError.h"
 #include "paths/UserSettings.h"
+#include "shell/AppSettings.h"
 #include "shell/FolderPicker.h"
 #include "shell/PevoMain.h"
 #include "shell/ReviewConnection.h"
@@ -198,6 +199,25 @@ private slots:
         QVERIFY(!m_w->pagePanel()->isVisible());
         // VERS is stored by the first program that uses the data.
         QCOMPARE(configRow(*m_store, QStringLiteral("VERS")).value(QStringLiteral("CFGINFO")).toString(), QStringLiteral("4"));
+    }
+
+    void withoutDataFolder()
+    {
+        // An alias that leads nowhere: the window still comes up, offering only Exit and Help.
+        m_home = std::make_unique<TestHome>(false);
+        m_state = std::make_unique<ProgramState>();
+        m_ui = std::make_unique<RecordingInteraction>();
+        m_w = std::make_unique<TfPevo>(nullptr, *m_state, *m_ui);
+        m_w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+        QCOMPARE(m_w->windowTitle(), QStringLiteral("Pevo  Version 4 (Public)"));
+        QVERIFY(m_w->Exit1->isEnabled());
+        QVERIFY(m_w->ContentsandIndex1->isEnabled());
+        for (QAction* a : {m_w->New1, m_w->Open1, m_w->Import1, m_w->tbtnNew, m_w->tbtnRepair, m_w->ShowToolbars1})
+            QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+        m_w->Exit1->trigger();
+        QVERIFY(!m_w->isVisible());
+        QVERIFY(m_ui->messages.isEmpty());
     }
 
     void commandEnablingAtStart_data()
@@ -655,6 +675,35 @@ private slots:
         QCOMPARE(shownPage(), QStringLiteral("list"));
         QVERIFY(!m_w->pageOpen(PageKind::Subject));
         QVERIFY(!m_w->ViolationsList1->isEnabled());
+    }
+
+    // Pictures of the window for a person to look at: written when PEVO_SCREENSHOT_DIR is set.
+    void screenshots()
+    {
+        applyApplicationSettings(*qApp);
+        arrange();
+        addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
+        start();
+        registerFakePages();
+        const QString dir = qEnvironmentVariable("PEVO_SCREENSHOT_DIR");
+        const auto save = [&](QWidget* w, const char* name) {
+            const QPixmap pm = w->grab();
+            QVERIFY(!pm.isNull());
+            if (!dir.isEmpty())
+                QVERIFY(pm.save(QDir(dir).filePath(QString::fromLatin1(name))));
+        };
+        save(m_w.get(), "pevo-cover.png");
+        for (QMenu* m : {m_w->FileMenu, m_w->PagesMenu, m_w->ToolsMenu, m_w->HelpMenu}) {
+            m->popup(m_w->mapToGlobal(QPoint(10, 10)));
+            QVERIFY(QTest::qWaitForWindowExposed(m));
+            save(m, qPrintable(QStringLiteral("pevo-menu-%1.png").arg(m->objectName())));
+            m->hide();
+        }
+        m_w->showAssessmentOpen(true);
+        QTest::mouseClick(m_w->pagePanel()->button(0), Qt::LeftButton);
+        save(m_w.get(), "pevo-open.png");
+        QTest::mouseClick(m_w->pagePanel()->moveButton(), Qt::LeftButton);
+        save(m_w.get(), "pevo-open-right.png");
     }
 
     void reviewAssessmentNeedsReview()
