@@ -83,6 +83,47 @@ QStringList FineCalculation::tablesOfRun()
             QStringLiteral("Pevoviocat"), QStringLiteral("ExtentLU"), QStringLiteral("PevoViolUSLU")};
 }
 
+std::optional<double> FineCalculation::amount(const QString& violType, const QString& kind, const QString& limit)
+{
+    if (!m_inRun)
+        return m_lookups.amount(violType, kind, limit);
+    const QString key = violType + QLatin1Char('\t') + kind + QLatin1Char('\t') + limit;
+    auto it = m_amounts.constFind(key);
+    if (it == m_amounts.cend())
+        it = m_amounts.insert(key, m_lookups.amount(violType, kind, limit));
+    return *it;
+}
+
+bool FineCalculation::isStatutory(const QString& violType)
+{
+    if (!m_inRun)
+        return m_lookups.isStatutory(violType);
+    auto it = m_statutory.constFind(violType);
+    if (it == m_statutory.cend())
+        it = m_statutory.insert(violType, m_lookups.isStatutory(violType));
+    return *it;
+}
+
+bool FineCalculation::isEgregious(const QString& violType)
+{
+    if (!m_inRun)
+        return m_lookups.isEgregious(violType);
+    auto it = m_egregious.constFind(violType);
+    if (it == m_egregious.cend())
+        it = m_egregious.insert(violType, m_lookups.isEgregious(violType));
+    return *it;
+}
+
+int FineCalculation::extentScore(const QString& word)
+{
+    if (!m_inRun)
+        return m_lookups.extentScore(word);
+    auto it = m_extentScores.constFind(word);
+    if (it == m_extentScores.cend())
+        it = m_extentScores.insert(word, m_lookups.extentScore(word));
+    return *it;
+}
+
 int FineCalculation::subjectFactor() const
 {
     const Dataset& p = m_dm.tPevo;
@@ -114,11 +155,18 @@ void FineCalculation::CalculateAssessmentFines()
     if (viol.isOpen() && (viol.state() == Dataset::State::Edit || viol.state() == Dataset::State::Insert))
         viol.post();
 
+    m_amounts.clear();
+    m_statutory.clear();
+    m_egregious.clear();
+    m_extentScores.clear();
+    m_inRun = true;
     try {
         TableStore::Transaction tx(m_dm.store(), tablesOfRun());
         runSteps();
         tx.commit();
+        m_inRun = false;
     } catch (...) {
+        m_inRun = false;
         // The rollback has run; the datasets still show the run's values, so read the stored ones.
         m_state.results = RunResults{};
         try {
@@ -192,7 +240,7 @@ void FineCalculation::DeriveExtent()
             checked == 0 ? Extended(0) : RoundHalfEven(Extended(100) * viol.integer(fVIOLDSCV) / checked);
         word = percent >= 10 ? QStringLiteral("High") : QStringLiteral("Low");
     }
-    const int score = m_lookups.extentScore(word);
+    const int score = extentScore(word);
     if (viol.str(fREVKEY) == m_state.CurrentRevKey) {
         viol.edit();
         viol.setValue(fEXTENT, score);
@@ -203,9 +251,9 @@ void FineCalculation::DeriveExtent()
 double FineCalculation::LookupFineLimit(const QString& violType, const QString& limit)
 {
     const QString kind = isFatal(m_dm.tPevoViol) ? QStringLiteral("PERGRV") : QStringLiteral("PERREG");
-    if (const auto money = m_lookups.amount(violType, kind, limit))
+    if (const auto money = amount(violType, kind, limit))
         return *money;
-    if (const auto money = m_lookups.amount(violType, QStringLiteral("PERREG"), limit))
+    if (const auto money = amount(violType, QStringLiteral("PERREG"), limit))
         return *money;
     return programMinimumFine();
 }
@@ -252,7 +300,7 @@ void FineCalculation::CalculateViolationFine()
     if (s222)
         low = high;
     else if (isFatal(viol))
-        low = m_lookups.isEgregious(type) ? high : LookupFineLimit(type, QStringLiteral("L"));
+        low = isEgregious(type) ? high : LookupFineLimit(type, QStringLiteral("L"));
     else
         low = LookupFineLimit(type, QStringLiteral("L"));
     if (!m_state.flags.IndividualCase
@@ -272,7 +320,7 @@ void FineCalculation::CalculateViolationFine()
     viol.setValue(fFINES, whole(fine));
 
     if (!s222) {
-        if (const auto cap = m_lookups.amount(type, QStringLiteral("CAPREG"), QStringLiteral("H"))) {
+        if (const auto cap = amount(type, QStringLiteral("CAPREG"), QStringLiteral("H"))) {
             const Extended c = RoundHalfEven(*cap);
             const int counts = viol.integer(fDOCUMENTED);
             if (counts != 0 && Extended(counts) * Extended(viol.number(fFINES)) > c) {
@@ -295,7 +343,7 @@ void FineCalculation::CalculateViolationFine()
         notes.remove(at, kReductionMarker.size());
     viol.setValue(fViolNotes, notes);
 
-    viol.setValue(fStatutory, m_lookups.isStatutory(type));
+    viol.setValue(fStatutory, isStatutory(type));
     viol.post();
 }
 

@@ -3,8 +3,10 @@
 #include "calc/Precision.h"
 #include "data/Lookups.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace pevo {
 
@@ -44,6 +46,12 @@ public:
     static const QString kUserMarker;
 
 private:
+    // Reference rows do not change during a run, so each is looked up once per run.
+    std::optional<double> amount(const QString& violType, const QString& kind, const QString& limit);
+    bool isStatutory(const QString& violType);
+    bool isEgregious(const QString& violType);
+    int extentScore(const QString& word);
+
     int subjectFactor() const;
     int programMinimumFine() const;
     void runSteps();
@@ -51,6 +59,10 @@ private:
     TfdmPevo& m_dm;
     ProgramState& m_state;
     Lookups m_lookups;
+    bool m_inRun = false;
+    QHash<QString, std::optional<double>> m_amounts;
+    QHash<QString, bool> m_statutory, m_egregious;
+    QHash<QString, int> m_extentScores;
 };
 
 // The Fine page's and the print command's entry.
