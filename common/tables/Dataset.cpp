@@ -81,6 +81,7 @@ void Dataset::setParam(const QString& name, const QVariant& value)
 void Dataset::setIndexFields(const QStringList& fields)
 {
     m_indexFields = fields;
+    indexColumns();
     if (isOpen())
         refresh();
 }
@@ -147,6 +148,7 @@ void Dataset::loadFields()
 {
     m_fields.clear();
     m_columns.clear();
+    m_exactColumns.clear();
     if (!m_table.isEmpty()) {
         if (const TableDef* def = schema::findTable(m_table)) {
             m_fields = def->fields;
@@ -164,9 +166,29 @@ void Dataset::loadFields()
     }
     m_storedCount = int(m_fields.size());
     m_fields << m_calcFields;
+    indexColumns();
+}
+
+void Dataset::indexColumns()
+{
+    m_quotedNames.clear();
+    for (const FieldDef& f : m_fields)
+        m_quotedNames << quoted(f.name);
+    if (!m_table.isEmpty()) {
+        const TableDef* def = schema::findTable(m_table);
+        const QString t = quoted(def ? def->tableName() : QFileInfo(m_table).completeBaseName());
+        m_quotedTable = t + QLatin1Char('.') + t;
+    }
     m_columns.clear();
-    for (int i = 0; i < m_fields.size(); ++i)
+    m_exactColumns.clear();
+    for (int i = 0; i < m_fields.size(); ++i) {
         m_columns.insert(m_fields[i].name.toLower(), i);
+        m_exactColumns.insert(m_fields[i].name, i);
+    }
+    m_indexColumns.clear();
+    for (const QString& f : m_indexFields)
+        if (m_columns.contains(f.toLower()))
+            m_indexColumns << m_columns.value(f.toLower());
 }
 
 Dataset::Filter Dataset::effectiveFilter(bool* matchNothing) const
@@ -284,9 +306,7 @@ void Dataset::reload(qint64 keepRowid)
             m_fields << f;
         }
         m_storedCount = int(m_fields.size());
-        m_columns.clear();
-        for (int i = 0; i < m_fields.size(); ++i)
-            m_columns.insert(m_fields[i].name.toLower(), i);
+        indexColumns();
         while (q.next()) {
             Row r;
             r.rowid = qint64(rows.size());
@@ -307,9 +327,7 @@ void Dataset::reload(qint64 keepRowid)
     }
     m_fields.resize(m_storedCount);
     m_fields << m_calcFields;
-    m_columns.clear();
-    for (int i = 0; i < m_fields.size(); ++i)
-        m_columns.insert(m_fields[i].name.toLower(), i);
+    indexColumns();
     m_rows = rows;
     if (m_table.isEmpty() && !m_indexFields.isEmpty())
         sortRows();
@@ -325,17 +343,40 @@ void Dataset::reload(qint64 keepRowid)
     emit currentChanged();
 }
 
+// The table's order: its index fields, then the row number, as the rows are read.
+bool Dataset::rowLess(const Row& a, const Row& b) const
+{
+    for (const int c : m_indexColumns)
+        if (const int r = compareValues(a.values[c], b.values[c]); r != 0)
+            return r < 0;
+    return a.rowid < b.rowid;
+}
+
+bool Dataset::inOrderAt(int row) const
+{
+    return (row == 0 || !rowLess(m_rows[row], m_rows[row - 1]))
+        && (row + 1 >= m_rows.size() || !rowLess(m_rows[row + 1], m_rows[row]));
+}
+
 void Dataset::sortRows()
 {
-    QList<int> cols;
+    m_indexColumns.clear();
     for (const QString& f : m_indexFields)
-        cols << column(f);
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row& a, const Row& b) {
-        for (int c : cols)
-            if (const int r = compareValues(a.values[c], b.values[c]); r != 0)
-                return r < 0;
-        return false;
-    });
+        m_indexColumns << column(f);
+    if (!m_indexColumns.isEmpty())
+        std::stable_sort(m_rows.begin(), m_rows.end(), [this](const Row& a, const Row& b) { return rowLess(a, b); });
+}
+
+// Moves one changed row to its place in the order; returns its new index.
+int Dataset::placeRow(int row)
+{
+    if (inOrderAt(row))
+        return row;
+    Row r = m_rows.takeAt(row);
+    const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), r, [this](const Row& a, const Row& b) { return rowLess(a, b); });
+    const int index = int(at - m_rows.begin());
+    m_rows.insert(index, r);
+    return index;
 }
 
 void Dataset::setCurrent(int row)
@@ -532,52 +573,56 @@ void Dataset::post()
 
 void Dataset::writeRow()
 {
-    const TableDef* def = schema::findTable(m_table);
-    const QString t = quoted(def ? def->tableName() : QFileInfo(m_table).completeBaseName());
-    QStringList names, marks;
-    QVariantList values;
-    for (int i = 0; i < m_storedCount; ++i) {
-        if (m_fields[i].type == FieldType::AutoInc)
-            continue;
-        names << quoted(m_fields[i].name);
-        marks << QStringLiteral("?");
-        values << toStorage(m_fields[i], m_buffer[i]);
-    }
     qint64 rowid = m_rows[m_cur].rowid;
     if (m_state == State::Insert) {
-        QSqlQuery q = m_store.exec(QStringLiteral("INSERT INTO %1.%1 (%2) VALUES (%3)")
-                                       .arg(t, names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
-                                   values, {m_table});
+        QString names, marks;
+        QVariantList values;
+        for (int i = 0; i < m_storedCount; ++i) {
+            if (m_fields[i].type == FieldType::AutoInc)
+                continue;
+            if (!values.isEmpty()) {
+                names += QLatin1String(", ");
+                marks += QLatin1String(", ");
+            }
+            names += m_quotedNames[i];
+            marks += QLatin1Char('?');
+            values << toStorage(m_fields[i], m_buffer[i]);
+        }
+        const QSqlQuery& q = m_store.execCached(
+            QLatin1String("INSERT INTO ") + m_quotedTable + QLatin1String(" (") + names + QLatin1String(") VALUES (") + marks + QLatin1Char(')'),
+            values, {m_table});
         rowid = q.lastInsertId().toLongLong();
-    } else {
-        QStringList sets;
-        for (const QString& n : names)
-            sets << n + QStringLiteral(" = ?");
-        values << rowid;
-        m_store.exec(QStringLiteral("UPDATE %1.%1 SET %2 WHERE rowid = ?").arg(t, sets.join(QLatin1String(", "))),
-                     values, {m_table});
-    }
-    // Read the stored row back: it carries the numbers the table assigned.
-    QStringList cols;
-    for (int i = 0; i < m_storedCount; ++i)
-        cols << quoted(m_fields[i].name);
-    QSqlQuery q = m_store.exec(QStringLiteral("SELECT %1 FROM %2.%2 WHERE rowid = ?").arg(cols.join(QLatin1String(", ")), t),
-                               {rowid}, {m_table});
-    Row r;
-    r.rowid = rowid;
-    if (q.next())
+        // An autoinc field is the row's number; nothing else is filled in by the table.
         for (int i = 0; i < m_storedCount; ++i)
-            r.values << fromStorage(m_fields[i], q.value(i));
-    else
-        r.values = m_buffer;
-    q.finish();
-    m_rows[m_cur] = r;
+            if (m_fields[i].type == FieldType::AutoInc)
+                m_buffer[i] = int(rowid);
+    } else {
+        // Only what changed is written, so posting an unchanged record costs nothing.
+        const QVariantList& before = m_rows[m_cur].values;
+        QString sets;
+        QVariantList values;
+        for (int i = 0; i < m_storedCount; ++i) {
+            if (m_fields[i].type == FieldType::AutoInc)
+                continue;
+            if (isNullValue(before[i]) == isNullValue(m_buffer[i]) && compareValues(before[i], m_buffer[i]) == 0
+                && before[i].typeId() == m_buffer[i].typeId())
+                continue;
+            if (!values.isEmpty())
+                sets += QLatin1String(", ");
+            sets += m_quotedNames[i] + QLatin1String(" = ?");
+            values << toStorage(m_fields[i], m_buffer[i]);
+        }
+        if (!values.isEmpty()) {
+            values << rowid;
+            m_store.execCached(QLatin1String("UPDATE ") + m_quotedTable + QLatin1String(" SET ") + sets + QLatin1String(" WHERE rowid = ?"),
+                               values, {m_table});
+        }
+    }
+    m_rows[m_cur] = Row{rowid, m_buffer};
     m_state = State::Browse;
     m_buffer.clear();
     m_modified = false;
-    sortRows();
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].rowid == rowid) { m_cur = i; break; }
+    m_cur = placeRow(m_cur);
     m_calcValid = false;
     emit rowsReset();
     emit stateChanged();
@@ -619,9 +664,8 @@ void Dataset::remove()
         throw PevoError(QStringLiteral("%1: there is no record to delete.").arg(m_name));
     if (beforeDelete)
         beforeDelete(*this);
-    const TableDef* def = schema::findTable(m_table);
-    const QString t = quoted(def ? def->tableName() : QFileInfo(m_table).completeBaseName());
-    m_store.exec(QStringLiteral("DELETE FROM %1.%1 WHERE rowid = ?").arg(t), {m_rows[m_cur].rowid}, {m_table});
+    m_store.execCached(QLatin1String("DELETE FROM ") + m_quotedTable + QLatin1String(" WHERE rowid = ?"), {m_rows[m_cur].rowid},
+                       {m_table});
     m_rows.removeAt(m_cur);
     m_cur = std::min(m_cur, int(m_rows.size()) - 1);
     m_eof = m_rows.isEmpty();
@@ -644,6 +688,9 @@ bool Dataset::hasField(const QString& name) const { return m_columns.contains(na
 
 int Dataset::column(const QString& name) const
 {
+    // Callers nearly always write a field as it is defined; the lower-case map is the fallback.
+    if (const auto exact = m_exactColumns.constFind(name); exact != m_exactColumns.cend())
+        return *exact;
     const auto it = m_columns.constFind(name.toLower());
     if (it == m_columns.cend()) {
         // Before the first open the columns are not known yet; the definition is.

@@ -132,6 +132,10 @@ private:
     const QVariantList& currentValues() const;
     Filter effectiveFilter(bool* matchNothing) const;
     void sortRows();
+    bool rowLess(const Row& a, const Row& b) const;
+    bool inOrderAt(int row) const;
+    int placeRow(int row);
+    void indexColumns();
     void writeRow();
     void masterMoved();
     QVariantList linkValues() const;
@@ -151,6 +155,10 @@ private:
     QList<FieldDef> m_fields;      // stored fields, then calculated ones
     int m_storedCount = 0;
     QHash<QString, int> m_columns; // lower-case name -> column
+    QHash<QString, int> m_exactColumns;
+    QList<int> m_indexColumns;
+    QStringList m_quotedNames;     // per column, ready for statements
+    QString m_quotedTable;         // "T"."T"
     QList<FieldDef> m_calcFields;
     bool m_truncate = false;
 

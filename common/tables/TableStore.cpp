@@ -50,6 +50,7 @@ TableStore::TableStore(const QString& dataFolder)
 TableStore::~TableStore()
 {
     {
+        m_statements.clear();
         QSqlDatabase db = database();
         if (db.isOpen()) {
             if (m_depth > 0)
@@ -111,10 +112,16 @@ QStringList TableStore::tablesNamedIn(const QString& sql)
                                          QRegularExpression::CaseInsensitiveOption)});
         return w;
     }();
+    static QHash<QString, QStringList> seen; // statements repeat; the scan is the costly part
+    if (const auto it = seen.constFind(sql); it != seen.cend())
+        return *it;
     QStringList names;
     for (const auto& [name, word] : words)
-        if (word.match(sql).hasMatch())
+        if (sql.contains(name, Qt::CaseInsensitive) && word.match(sql).hasMatch())
             names << name;
+    if (seen.size() > 1000)
+        seen.clear();
+    seen.insert(sql, names);
     return names;
 }
 
@@ -126,8 +133,13 @@ void TableStore::attach(const QStringList& tables)
 
 static QString schemaNameOf(const QString& tableName)
 {
+    static QHash<QString, QString> known; // asked for on every statement
+    if (const auto it = known.constFind(tableName); it != known.cend())
+        return *it;
     const TableDef* def = schema::findTable(tableName);
-    return def ? def->tableName() : QFileInfo(tableName).completeBaseName();
+    const QString name = def ? def->tableName() : QFileInfo(tableName).completeBaseName();
+    known.insert(tableName, name);
+    return name;
 }
 
 bool TableStore::isAttached(const QString& tableName) const
@@ -137,6 +149,8 @@ bool TableStore::isAttached(const QString& tableName) const
 
 void TableStore::attachOne(const QString& tableName)
 {
+    if (!m_attached.isEmpty() && m_attached.last() == tableName)
+        return; // the table the last statement used
     const QString schemaName = schemaNameOf(tableName);
     for (int i = 0; i < m_attached.size(); ++i)
         if (m_attached[i].compare(schemaName, Qt::CaseInsensitive) == 0) {
@@ -176,6 +190,7 @@ void TableStore::attachOne(const QString& tableName)
 
 void TableStore::detach(const QString& schema)
 {
+    m_statements.clear(); // prepared statements must not hold a file that is let go
     QSqlQuery q(database());
     q.exec(QStringLiteral("DETACH DATABASE %1").arg(quoted(schema)));
     m_attached.removeAll(schema);
@@ -191,12 +206,7 @@ void TableStore::detachAll()
 
 QSqlQuery TableStore::exec(const QString& sql, const QVariantList& values, const QStringList& tables)
 {
-    attach(tables);
-    for (const QString& t : tablesNamedIn(sql)) {
-        // A word that merely looks like a table (a field named like one) must not break a running change.
-        if (m_depth == 0 || isAttached(t))
-            attachOne(t);
-    }
+    attachFor(sql, tables);
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -206,6 +216,38 @@ QSqlQuery TableStore::exec(const QString& sql, const QVariantList& values, const
     if (!q.exec())
         throw PevoError(QStringLiteral("Database error: %1").arg(q.lastError().text()));
     return q;
+}
+
+QSqlQuery& TableStore::execCached(const QString& sql, const QVariantList& values, const QStringList& tables)
+{
+    attachFor(sql, tables);
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw PevoError(QStringLiteral("Database error: %1").arg(q.lastError().text()));
+        it = m_statements.insert(sql, q);
+    }
+    QSqlQuery& q = *it;
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw PevoError(QStringLiteral("Database error: %1").arg(q.lastError().text()));
+    return q;
+}
+
+void TableStore::attachFor(const QString& sql, const QStringList& tables)
+{
+    if (!tables.isEmpty()) {
+        attach(tables);
+        return;
+    }
+    for (const QString& t : tablesNamedIn(sql)) {
+        // A word that merely looks like a table (a field named like one) must not break a running change.
+        if (m_depth == 0 || isAttached(t))
+            attachOne(t);
+    }
 }
 
 QSqlQuery TableStore::execNamed(const QString& sql, const QVariantMap& values)

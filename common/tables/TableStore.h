@@ -2,6 +2,7 @@
 
 #include "tables/TableDef.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -28,8 +29,12 @@ public:
     // Creates the table's file from its definition; an existing file is an error.
     void createTable(const TableDef& def);
 
-    // Runs one statement with bound values after attaching the tables it names.
+    // Runs one statement with bound values after attaching `tables`, or when none are given,
+    // the tables the statement names.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {}, const QStringList& tables = {});
+    // Same, keeping the prepared statement for the next run of the same text. The reference is
+    // valid until the next statement.
+    QSqlQuery& execCached(const QString& sql, const QVariantList& values, const QStringList& tables);
 
     // Same with named values (":sgrevkey").
     QSqlQuery execNamed(const QString& sql, const QVariantMap& values);
@@ -62,11 +67,13 @@ public:
 
 private:
     void attachOne(const QString& tableName);
+    void attachFor(const QString& sql, const QStringList& tables);
     bool isAttached(const QString& tableName) const;
     void detach(const QString& schema);
     QString m_folder;
     QString m_connection;
     QStringList m_attached; // least recently used first
+    QHash<QString, QSqlQuery> m_statements;
     int m_depth = 0;
 };
 
