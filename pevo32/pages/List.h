@@ -1,0 +1,83 @@
+#pragma once
+
+#include "pages/ListRules.h"
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace pevo {
+
+class DatasetModel;
+class TfPevo;
+class TfdmPevo;
+
+// The violations grid; tells whether a cell editor is open.
+class ListGridView : public QTableView {
+public:
+    using QTableView::QTableView;
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+};
+
+// The Violation List page: the open assessment's violations, each picked from the catalogue
+// offered for the case type. Widgets only; what they do is in ListRules.
+class TfList : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfList(TfdmPevo& dm, QWidget* parent = nullptr);
+    ~TfList() override;
+
+    ListRules& rules() { return m_rules; }
+
+    ListGridView* cxListGrid = nullptr;
+    QPlainTextEdit* dbMemo = nullptr;
+    QToolButton* btnAdd = nullptr;
+    QToolButton* btnDelete = nullptr;
+    QToolButton* btnSave = nullptr;
+    DatasetModel* gridModel() const { return m_model; }
+    DatasetModel* catalogueModel() const { return m_catalogue; }
+
+    // Grid columns.
+    enum { colPrimary, colSecondary, colDiscovered, colChecked, colDateRange, colVkey };
+
+    // Handlers.
+    void FormShow();
+    void AddClick();
+    void DeleteClick();
+    void SaveClick();
+    // The Primary cell took a text (typed, or picked from its list); `key` is the picked row's.
+    void PrimaryChosen(const QString& text, const QString& key);
+    // The Primary editor closed after a choice; Tab moves on to the next column.
+    void PrimaryDone(bool moveOn);
+    void FocusedRowChanged();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void guarded(const std::function<void()>& handler);
+    void commitOpenEditor();
+    void syncGrid(int column = -1);
+    void showDescription();
+    void memoEntered();
+    void memoLeft();
+
+    TfdmPevo& m_dm;
+    ListRules m_rules;
+    DatasetModel* m_model = nullptr;
+    DatasetModel* m_catalogue = nullptr;
+    bool m_shown = false;
+    bool m_busy = false;
+};
+
+// Makes the Violation List page available to the main window's List command, and lets the
+// data module fill new violations from here (imports use that too).
+void registerListPage(TfPevo& main);
+
+} // namespace pevo
