@@ -1,0 +1,306 @@
+#include "shell/AssessmentCommands.h"
+
+#include "data/DataModule.h"
+#include "data/ProgramState.h"
+#include "errors/PevoError.h"
+#include "shell/About.h"
+#include "shell/GeneralErrorReport.h"
+#include "shell/Help.h"
+#include "shell/Lifecycle.h"
+#include "shell/MemoPad.h"
+#include "shell/PevoMain.h"
+#include "shell/SelSubject.h"
+#include "tables/Dataset.h"
+#include "ui/UserInteraction.h"
+
+#include <QAction>
+#include <QDialog>
+
+namespace pevo {
+
+namespace {
+const QString kSelectedCaption = QStringLiteral("Selected Pevo Subject - ");
+const QString kKey = QStringLiteral("REVKEY");
+
+// Runs its function on every way out of a scope.
+template <typename F>
+struct Finally {
+    F f;
+    ~Finally() { f(); }
+};
+template <typename F>
+Finally(F) -> Finally<F>;
+} // namespace
+
+AssessmentCommands::AssessmentCommands(Lifecycle* life) : m_life(life)
+{
+    exec = [](QDialog& d) { return d.exec(); };
+}
+
+AssessmentCommands::~AssessmentCommands() { delete m_help.data(); }
+
+TfHelp* AssessmentCommands::helpWindow() const { return m_help.data(); }
+
+void AssessmentCommands::install(TfPevo& main)
+{
+    m_main = &main;
+    ShellCommands& c = main.commands;
+    c.Help = [this] { ContentsandIndex1Click(); };
+    c.About = [this] { AboutPevo1Click(); };
+    if (!m_life)
+        return;
+    c.New = [this] { New1Click(); };
+    c.Open = [this] { Open1Click(); };
+    c.Close = [this] { Close1Click(); };
+    c.Delete = [this] { Delete1Click(); };
+    c.Memo = [this] { Memo1Click(); };
+}
+
+TfPevo& AssessmentCommands::main() const
+{
+    if (!m_main)
+        throw PevoError(QStringLiteral("The assessment commands are not connected to the main window."));
+    return *m_main;
+}
+
+TfdmPevo& AssessmentCommands::dm() const
+{
+    TfdmPevo* d = main().dataModule();
+    if (!d || !m_life)
+        throw PevoError(QStringLiteral("No data folder is open."));
+    return *d;
+}
+
+ProgramState& AssessmentCommands::state() const { return main().state(); }
+
+void AssessmentCommands::showSubjectPage()
+{
+    // The Subject command makes the page and shows it; without a Subject page nothing is shown.
+    if (!main().pageOpen(PageKind::Subject))
+        main().Subject1Click();
+    main().SetPageButtons(0);
+}
+
+bool AssessmentCommands::subjectNameEmpty() const
+{
+    QWidget* page = main().page(PageKind::Subject);
+    if (const auto* view = dynamic_cast<const SubjectPageView*>(page))
+        return view->subjectEntries().name.trimmed().isEmpty();
+    return state().pages.subjectName.trimmed().isEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// New
+
+void AssessmentCommands::New1Click()
+{
+    TfdmPevo& d = dm();
+    UserInteraction& ui = main().ui();
+    try {
+        m_life->AppendAssessmentRecord();
+    } catch (const PevoError&) {
+        ui.QuikMsg(QStringLiteral("Unable to add to Pevo table."), 1.5);
+        throw;
+    }
+    try {
+        main().setMemoEnabled(false);
+        ProgramState& s = state();
+        s.assessmentClosing = false;
+        s.newAssessmentMode = true;
+        m_life->ResetCalculationLog();
+        m_life->currentSource = QStringLiteral("U");
+        d.tPevo.setValue(QStringLiteral("REVTYPE"), QString());
+        main().showAssessmentOpen(true);
+        main().SetPageButtons(0);
+        showSubjectPage();
+    } catch (const PevoError&) {
+        ui.QuikMsg(QStringLiteral("Unable to create record in Pevo main table."), 2);
+        throw;
+    }
+}
+
+bool AssessmentCommands::CreateAssessmentRecord(const QString& nameField)
+{
+    dm();
+    if (!m_life->CreateAssessmentRecord(nameField))
+        return false;
+    main().ShowSubjectCaption();
+    main().setMemoEnabled(true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open
+
+void AssessmentCommands::Open1Click()
+{
+    TfdmPevo& d = dm();
+    ProgramState& s = state();
+    UserInteraction& ui = main().ui();
+    m_opening = true;
+    s.assessmentClosing = false;
+    s.newAssessmentMode = false;
+    Finally done{[&] {
+        d.qPevo.close();
+        m_opening = false;
+    }};
+
+    d.ClearViolationSelection();
+    if (!d.tPevo.isOpen())
+        d.tPevo.open();
+    d.tPevo.first();
+    d.qPevo.close();
+    d.qPevo.open();
+    TfSelSubject picker(d.qPevo, &main());
+    if (d.tPevo.isEmpty())
+        picker.setOkEnabled(false);
+
+    if (exec(picker) != QDialog::Accepted || picker.selectedKey().isEmpty()) {
+        d.ReleaseCaseTables();
+        main().setWindowTitle(kSelectedCaption + QStringLiteral("{No Subject Selected}"));
+        s.CurrentRevKey.clear();
+        return;
+    }
+
+    Lifecycle::Opened opened;
+    try {
+        main().setMemoEnabled(true);
+        opened = m_life->OpenAssessment(picker.selectedKey());
+    } catch (const PevoError&) {
+        ui.QuikMsg(QStringLiteral("Unable to update main Pevo table"), 2);
+        throw;
+    }
+    main().showAssessmentOpen(true);
+    main().EnablePrint(opened.printEnabled);
+    main().setWindowTitle(kSelectedCaption + opened.name);
+    main().setMemoEnabled(true);
+    showSubjectPage();
+    if (opened.versionWarning && !ui.AskOkCancel(*opened.versionWarning, QStringLiteral("W")))
+        Close1Click();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Close
+
+void AssessmentCommands::Close1Click()
+{
+    dm();
+    ProgramState& s = state();
+    TfPevo& w = main();
+    // A refused Close leaves the assessment exactly as it was, its log and Memo included.
+    if (w.pageOpen(PageKind::Subject) && !s.programExiting && !s.newAssessmentMode && subjectNameEmpty()) {
+        w.ui().ShowMessageKind(QStringLiteral("Please enter Legal Name."), QStringLiteral("W"));
+        return;
+    }
+    m_life->WriteCalculationLog();
+    w.setMemoEnabled(false);
+    s.assessmentClosing = true;
+    w.closePages({PageKind::Subject, PageKind::List, PageKind::TolvoList, PageKind::Criteria, PageKind::Fine});
+
+    w.showAssessmentOpen(false);
+    w.setWindowTitle(QStringLiteral("Pevo Version ") + s.ProgramVersion);
+    if (m_life->storedAssessments() > 0) {
+        w.tbtnClose->setEnabled(false);
+        w.tbtnRepair->setEnabled(true);
+    } else {
+        for (QAction* a : {w.Open1, w.tbtnOpen, w.Backup1, w.tbtnBackup, w.Archive1, w.tbtnArchive, w.Restore1,
+                           w.tbtnRestore, w.Delete1, w.tbtnDelete, w.Close1, w.tbtnClose, w.DatabaseRepair1, w.tbtnRepair})
+            a->setEnabled(false);
+    }
+    m_life->CloseAssessment();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delete
+
+void AssessmentCommands::Delete1Click()
+{
+    TfdmPevo& d = dm();
+    TfPevo& w = main();
+    if (!d.tPevo.isOpen())
+        d.tPevo.open();
+    d.qPevo.close();
+    d.qPevo.open();
+    TfSelSubject picker(d.qPevo, &w);
+    picker.setDeleteMode(true);
+    if (d.tPevo.isEmpty())
+        picker.setOkEnabled(false);
+    QObject::connect(&picker, &TfSelSubject::deleteRequested, &picker, [this, &picker](const QString& key) {
+        // The picker stays open: an error is reported here and the list goes on.
+        try {
+            deleteOne(picker, key);
+        } catch (const std::exception& e) {
+            const auto* pe = dynamic_cast<const PevoError*>(&e);
+            reportUnhandledError(main().ui(), pe ? pe->message() : QString::fromLocal8Bit(e.what()));
+        }
+    });
+    Finally done{[&] { d.qPevo.close(); }};
+    exec(picker);
+
+    if (m_life->storedAssessments() == 0)
+        for (QAction* a : {w.Open1, w.tbtnOpen, w.Delete1, w.tbtnDelete})
+            a->setEnabled(false);
+    w.tbtnClose->setEnabled(false);
+}
+
+void AssessmentCommands::deleteOne(TfSelSubject& picker, const QString& key)
+{
+    TfdmPevo& d = dm();
+    ProgramState& s = state();
+    s.CurrentRevKey = key;
+    Dataset& t = d.tPevo;
+    t.close();
+    t.setFilter({{kKey, key}});
+    t.open();
+    if (!d.tOverFlow.isOpen())
+        d.tOverFlow.open();
+    main().setMemoEnabled(false);
+    if (main().ui().AskMessageKind(
+            QStringLiteral("Company and any associated violations will be deleted from Pevo.  Continue?"), QStringLiteral("C")))
+        m_life->DeleteAssessment(key);
+    t.close();
+    t.clearFilter();
+    t.open();
+    if (t.isEmpty())
+        picker.setOkEnabled(false);
+    d.qPevo.close();
+    d.qPevo.open();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Memo, Help, About
+
+void AssessmentCommands::Memo1Click()
+{
+    Dataset& t = dm().tPevo;
+    if (!t.isOpen())
+        throw PevoError(QStringLiteral("No assessment is open."));
+    if (t.state() == Dataset::State::Browse)
+        t.edit();
+    TfMemoPad pad(t, &main());
+    if (exec(pad) == QDialog::Accepted)
+        t.post();
+    else
+        t.cancel();
+    if (t.state() == Dataset::State::Browse && !t.isEmpty())
+        t.edit();
+}
+
+void AssessmentCommands::ContentsandIndex1Click()
+{
+    if (!m_help)
+        m_help = new TfHelp(m_main);
+    m_help->showTopic();
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+void AssessmentCommands::AboutPevo1Click()
+{
+    const ProgramState& s = state();
+    TfAbout about(s.ProgramVersion, s.publicVersion, &main());
+    exec(about);
+}
+
+} // namespace pevo

@@ -1,0 +1,75 @@
+#include "shell/MemoPad.h"
+
+#include "tables/Dataset.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pevo {
+
+namespace {
+const QString kNote = QStringLiteral("NOTE");
+}
+
+TfMemoPad::TfMemoPad(Dataset& assessment, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_assessment(assessment)
+{
+    setObjectName(QStringLiteral("fMemoPad"));
+    setWindowTitle(QStringLiteral("Pevo Memo Editor"));
+    setModal(true);
+
+    auto* title = new QLabel(this);
+    title->setObjectName(QStringLiteral("lSubject"));
+    title->setTextFormat(Qt::PlainText);
+    const QString name = assessment.isOpen() ? assessment.str(QStringLiteral("NAME")) : QString();
+    title->setText(name.isEmpty() ? QStringLiteral("Memo") : QStringLiteral("Memo for %1").arg(name));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+
+    m_memo = new QPlainTextEdit(this);
+    m_memo->setObjectName(QStringLiteral("dbmMemo"));
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_memo->setTabChangesFocus(true);
+    m_memo->setPlainText(assessment.isOpen() ? assessment.str(kNote) : QString());
+    m_memo->moveCursor(QTextCursor::End);
+    // Bound to the field: every change goes into the record being edited.
+    connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_assessment.state() == Dataset::State::Edit || m_assessment.state() == Dataset::State::Insert)
+            m_assessment.setValue(kNote, m_memo->toPlainText());
+    });
+
+    m_ok = new QPushButton(QStringLiteral("Ok"), this);
+    m_ok->setObjectName(QStringLiteral("btMemoOK"));
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("btMemoCancel"));
+    for (QPushButton* b : {m_ok, m_cancel}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(90);
+    }
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addWidget(m_memo, 1);
+    layout->addLayout(buttons);
+
+    setFixedSize(560, 400);
+    if (parent) {
+        QRect r(QPoint(), size());
+        r.moveCenter(parent->window()->geometry().center());
+        move(r.topLeft());
+    }
+    m_memo->setFocus();
+}
+
+} // namespace pevo
