@@ -14,6 +14,9 @@ public:
     virtual void ShowMessageKind(const QString& text, const QString& kind) = 0;
     // Yes/No question of the given kind; true for Yes.
     virtual bool AskMessageKind(const QString& text, const QString& kind) = 0;
+    // A notice the user may accept (OK) or decline (Cancel); true for OK. Asked as Yes/No by
+    // implementations without a box of their own.
+    virtual bool AskOkCancel(const QString& text, const QString& kind) { return AskMessageKind(text, kind); }
     // Timed alert: the text shown for the given seconds; returns after it closed.
     virtual void QuikMsg(const QString& text, double seconds) = 0;
 };
