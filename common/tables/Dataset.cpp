@@ -88,6 +88,9 @@ void Dataset::setIndexFields(const QStringList& fields)
 
 void Dataset::setFilter(const Filter& filter)
 {
+    // A pending edit is saved first, as leaving the row saves it; the reread rows would not hold it.
+    if (isOpen())
+        browseMode();
     m_filter = filter;
     if (isOpen())
         reload(-2);
