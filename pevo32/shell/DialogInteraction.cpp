@@ -1,7 +1,8 @@
 #include "shell/DialogInteraction.h"
 
+#include "shell/QMsg.h"
+
 #include <QMessageBox>
-#include <QTimer>
 
 namespace pevo {
 
@@ -29,11 +30,15 @@ bool DialogInteraction::AskMessageKind(const QString& text, const QString& kind)
     return box.exec() == QMessageBox::Yes;
 }
 
+bool DialogInteraction::AskOkCancel(const QString& text, const QString& kind)
+{
+    QMessageBox box(iconFor(kind), QStringLiteral("Pevo"), displayText(text), QMessageBox::Ok | QMessageBox::Cancel, m_parent);
+    return box.exec() == QMessageBox::Ok;
+}
+
 void DialogInteraction::QuikMsg(const QString& text, double seconds)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Alert"), displayText(text), QMessageBox::NoButton, m_parent);
-    QTimer::singleShot(int(seconds * 1000), &box, &QMessageBox::accept);
-    box.exec();
+    TfQMsg::QuikMsg(text, seconds, m_parent);
 }
 
 } // namespace pevo

@@ -6,12 +6,13 @@ class QWidget;
 
 namespace pevo {
 
-// Messages as plain dialogs. The message helpers and the timed alert of the shell replace it.
+// The message helpers as real dialogs: message boxes of the kind's icon and the timed alert.
 class DialogInteraction : public UserInteraction {
 public:
     void setParent(QWidget* parent) { m_parent = parent; }
     void ShowMessageKind(const QString& text, const QString& kind) override;
     bool AskMessageKind(const QString& text, const QString& kind) override;
+    bool AskOkCancel(const QString& text, const QString& kind) override;
     void QuikMsg(const QString& text, double seconds) override;
 
 private:

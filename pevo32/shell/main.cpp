@@ -3,11 +3,16 @@
 #include "paths/AliasFile.h"
 #include "paths/DataFolder.h"
 #include "paths/ProgramHome.h"
+#include "pages/HHGSafetyCriteria.h"
+#include "pages/List.h"
+#include "pages/Subject.h"
 #include "shell/AppSettings.h"
+#include "shell/AssessmentCommands.h"
 #include "shell/DialogInteraction.h"
 #include "shell/FolderPicker.h"
 #include "shell/GeneralErrorReport.h"
 #include "shell/InstanceGuard.h"
+#include "shell/Lifecycle.h"
 #include "shell/PevoMain.h"
 #include "shell/ReviewConnection.h"
 #include "shell/ShellRules.h"
@@ -65,6 +70,22 @@ int main(int argc, char** argv)
     ui.setParent(&fPevo);
     fPevo.setFolderPicker(&picker);
     fPevo.setReviewConnection(&review);
+    // New, Open, Close, Delete, Memo, Help and About; without a data folder only Help and About.
+    std::unique_ptr<pevo::Lifecycle> life;
+    if (dm)
+        life = std::make_unique<pevo::Lifecycle>(*dm);
+    pevo::AssessmentCommands lifecycleCommands(life.get());
+    lifecycleCommands.install(fPevo);
+    if (dm) {
+        pevo::SubjectHooks subjectHooks;
+        subjectHooks.keyAssessment = [&lifecycleCommands](const QString& name) {
+            return lifecycleCommands.CreateAssessmentRecord(name);
+        };
+        subjectHooks.opening = [&lifecycleCommands] { return lifecycleCommands.opening(); };
+        pevo::registerSubjectPage(fPevo, subjectHooks);
+        pevo::registerListPage(fPevo);
+        pevo::registerCriteriaPage(fPevo);
+    }
     QObject::connect(&guard, &pevo::InstanceGuard::showRequested, &fPevo, &pevo::TfPevo::bringToFront);
     QObject::connect(&guard, &pevo::InstanceGuard::stopRequested, &fPevo, &pevo::TfPevo::Exit1Click);
     fPevo.show();
