@@ -3,6 +3,7 @@
 #include "paths/AliasFile.h"
 #include "paths/DataFolder.h"
 #include "paths/ProgramHome.h"
+#include "pages/Fine.h"
 #include "pages/HHGSafetyCriteria.h"
 #include "pages/List.h"
 #include "pages/Subject.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
         pevo::registerSubjectPage(fPevo, subjectHooks);
         pevo::registerListPage(fPevo);
         pevo::registerCriteriaPage(fPevo);
+        pevo::registerFinePage(fPevo);
     }
     QObject::connect(&guard, &pevo::InstanceGuard::showRequested, &fPevo, &pevo::TfPevo::bringToFront);
     QObject::connect(&guard, &pevo::InstanceGuard::stopRequested, &fPevo, &pevo::TfPevo::Exit1Click);
