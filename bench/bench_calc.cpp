@@ -161,12 +161,7 @@ int main(int argc, char** argv)
     Silent ui;
     pevo::TfdmPevo dm(store, state, ui);
     dm.fdmPevoCreate();
-    pevo::loadCalculationSettings(dm.tPevoCfg, state.settings);
-    dm.tPevo.setFilter({{QStringLiteral("REVKEY"), kKey}});
-    dm.tPevo.open();
-    dm.tPevoViol.open();
-    state.CurrentRevKey = kKey;
-    state.flags = pevo::caseFlagsFromRecord(dm.tPevo, state.settings);
+    pevo::openForCalculation(dm, kKey);
 
     pevo::CalculateAssessmentFines(dm); // warm-up; also gives the values the plain pass writes
     const QString violFile = store.filePath(QStringLiteral("PevoViol"));

@@ -1,5 +1,7 @@
 #include "calc/CaseFlagsFromRecord.h"
 
+#include "data/DataModule.h"
+
 #include "data/Configuration.h"
 #include "tables/Dataset.h"
 
@@ -48,6 +50,17 @@ void loadCalculationSettings(Dataset& cfg, Settings& s)
     s.AssessedCap = value("ADCAP");
     s.MinimumCalcFine = value("ADMIN");
     s.MinimumCalcFineIndividual = value("ADIND");
+}
+
+void openForCalculation(TfdmPevo& dm, const QString& key)
+{
+    ProgramState& state = dm.state();
+    loadCalculationSettings(dm.tPevoCfg, state.settings);
+    dm.tPevo.setFilter({{QStringLiteral("REVKEY"), key}});
+    dm.tPevo.open();
+    dm.tPevoViol.open();
+    state.CurrentRevKey = key;
+    state.flags = caseFlagsFromRecord(dm.tPevo, state.settings);
 }
 
 } // namespace pevo

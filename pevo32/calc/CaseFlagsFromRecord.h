@@ -5,6 +5,7 @@
 namespace pevo {
 
 class Dataset;
+class TfdmPevo;
 
 // The open assessment's flags as the Subject page sets them when it shows the stored record:
 // individual (review or case type "E"), single incident (review type "R"), household goods
@@ -13,5 +14,9 @@ CaseFlags caseFlagsFromRecord(const Dataset& pevo, const Settings& settings);
 
 // The settings the calculation reads from PEVOCFG, without writing anything back.
 void loadCalculationSettings(Dataset& tPevoCfg, Settings& settings);
+
+// Opens the assessment `key` in a freshly created data module as the Fine page has it: the
+// settings, the record restricted to the key, its violations and the flags the record implies.
+void openForCalculation(TfdmPevo& dm, const QString& key);
 
 } // namespace pevo

@@ -7,6 +7,7 @@
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
+#include "util/Finally.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -65,14 +66,6 @@ const QString kRevenue = QStringLiteral("REVENUE");
 const QString kMiles = QStringLiteral("MILETOT");
 const QString kSbrefa = QStringLiteral("SBREFA");
 const QString kViolType = QStringLiteral("VIOLTYPE");
-
-template <typename F>
-struct Finally {
-    F f;
-    ~Finally() { f(); }
-};
-template <typename F>
-Finally(F) -> Finally<F>;
 
 QString letterAt(const QString& letters, int index)
 {

@@ -12,6 +12,7 @@
 #include "shell/SelSubject.h"
 #include "tables/Dataset.h"
 #include "ui/UserInteraction.h"
+#include "util/Finally.h"
 
 #include <QAction>
 #include <QDialog>
@@ -22,14 +23,6 @@ namespace {
 const QString kSelectedCaption = QStringLiteral("Selected Pevo Subject - ");
 const QString kKey = QStringLiteral("REVKEY");
 
-// Runs its function on every way out of a scope.
-template <typename F>
-struct Finally {
-    F f;
-    ~Finally() { f(); }
-};
-template <typename F>
-Finally(F) -> Finally<F>;
 } // namespace
 
 AssessmentCommands::AssessmentCommands(Lifecycle* life) : m_life(life)

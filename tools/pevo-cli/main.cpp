@@ -106,12 +106,7 @@ int calc(const QStringList& args)
     ConsoleInteraction ui;
     pevo::TfdmPevo dm(store, state, ui);
     dm.fdmPevoCreate();
-    pevo::loadCalculationSettings(dm.tPevoCfg, state.settings);
-    dm.tPevo.setFilter({{QStringLiteral("REVKEY"), key}});
-    dm.tPevo.open();
-    dm.tPevoViol.open();
-    state.CurrentRevKey = key;
-    state.flags = pevo::caseFlagsFromRecord(dm.tPevo, state.settings);
+    pevo::openForCalculation(dm, key);
 
     pevo::CalculateAssessmentFines(dm);
 

@@ -191,12 +191,7 @@ QList<QVariantMap> CalcFolder::violations(const QString& key) const
 Session::Session(const QString& folder, const QString& key) : store(folder), dm(store, state, ui)
 {
     dm.fdmPevoCreate();
-    loadCalculationSettings(dm.tPevoCfg, state.settings);
-    dm.tPevo.setFilter({{QStringLiteral("REVKEY"), key}});
-    dm.tPevo.open();
-    dm.tPevoViol.open();
-    state.CurrentRevKey = key;
-    state.flags = caseFlagsFromRecord(dm.tPevo, state.settings);
+    openForCalculation(dm, key);
 }
 
 RunResults Session::calculate()
