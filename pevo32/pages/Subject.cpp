@@ -462,8 +462,13 @@ void TfSubject::applyFocus()
     case SubjectControls::Focus::History: target = cbHistoryLU; break;
     case SubjectControls::Focus::OtherMatters: target = cbOtherMattersLU; break;
     }
-    if (target && target->isEnabled())
+    if (target && target->isEnabled()) {
         target->setFocus(Qt::OtherFocusReason);
+        // A masked field takes typing from its start, as when it is tabbed to; the cursor would
+        // otherwise be left at the end of the mask, where keys are lost.
+        if (auto* edit = qobject_cast<QLineEdit*>(target); edit && !edit->inputMask().isEmpty())
+            edit->setCursorPosition(0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
