@@ -1,4 +1,5 @@
 #include "CalcFixture.h"
+#include "TableRows.h"
 
 #include "calc/CaseFlagsFromRecord.h"
 #include "calc/FineCalculation.h"
@@ -26,16 +27,6 @@ const Range kTestRanges[] = {
     {"TH01", 3e9, 4e9, 500, 0, false}, // beyond what InitFine can hold
 };
 
-void addFine(Dataset& fines, const QString& type, const char* kind, const char* limit, double money)
-{
-    fines.append();
-    fines.setValue(QStringLiteral("ViolType"), type);
-    fines.setValue(QStringLiteral("Kind"), QString::fromLatin1(kind));
-    fines.setValue(QStringLiteral("Limit"), QString::fromLatin1(limit));
-    fines.setValue(QStringLiteral("Money"), money);
-    fines.post();
-}
-
 QVariantMap rowOf(const Dataset& ds)
 {
     QVariantMap m;
@@ -57,11 +48,11 @@ CalcFolder::CalcFolder()
     types.open();
     for (const Range& r : kTestRanges) {
         const QString t = QString::fromLatin1(r.type);
-        addFine(fines, t, "PERREG", "L", r.low);
-        addFine(fines, t, "PERREG", "H", r.high);
-        addFine(fines, t, "PERREG", "U", r.floor);
+        test::addFine(fines, t, "PERREG", "L", r.low);
+        test::addFine(fines, t, "PERREG", "H", r.high);
+        test::addFine(fines, t, "PERREG", "U", r.floor);
         if (r.capreg > 0)
-            addFine(fines, t, "CAPREG", "H", r.capreg);
+            test::addFine(fines, t, "CAPREG", "H", r.capreg);
         types.append();
         types.setValue(QStringLiteral("VIOLTYPE"), t);
         types.setValue(QStringLiteral("CASETYPE"), QStringLiteral("F"));

@@ -1,6 +1,7 @@
 // The violation criteria page over a real data folder made from the shipped tables, driven with
 // keys and clicks as a user drives it; what the page stores is read back from the table file.
 
+#include "GridKeys.h"
 #include "RecordingInteraction.h"
 #include "TestHome.h"
 
@@ -130,17 +131,7 @@ public:
     }
 
     // Moves the grid's focus to a row and column with the arrow keys.
-    void gridTo(int row, int column)
-    {
-        QTableView* grid = page->dbgCritViol;
-        grid->setFocus(Qt::OtherFocusReason);
-        for (int i = 0; i < 20 && grid->currentIndex().row() != row; ++i)
-            QTest::keyClick(grid, grid->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
-        for (int i = 0; i < 20 && grid->currentIndex().column() != column; ++i)
-            QTest::keyClick(grid, grid->currentIndex().column() < column ? Qt::Key_Right : Qt::Key_Left);
-        QCOMPARE(grid->currentIndex().row(), row);
-        QCOMPARE(grid->currentIndex().column(), column);
-    }
+    void gridTo(int row, int column) { QVERIFY(test::moveGridTo(page->dbgCritViol, row, column)); }
 
     // Opens a drop-down with F4, moves to the line and takes it with Enter.
     static void choose(QComboBox* combo, int line)

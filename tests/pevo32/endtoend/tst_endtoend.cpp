@@ -3,6 +3,7 @@
 // the program puts it together, over a data folder made from the shipped tables, and the total it
 // proposes is checked against a fresh calculation of the stored assessment.
 
+#include "GridKeys.h"
 #include "RecordingInteraction.h"
 #include "TestHome.h"
 
@@ -114,16 +115,6 @@ bool chooseScore(QComboBox* combo, int score)
 }
 
 // Moves a grid's current cell with the arrow keys; false when it cannot get there.
-bool gridTo(QTableView* grid, int row, int column)
-{
-    grid->setFocus(Qt::OtherFocusReason);
-    for (int i = 0; i < 20 && grid->currentIndex().row() != row; ++i)
-        QTest::keyClick(grid, grid->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
-    for (int i = 0; i < 20 && grid->currentIndex().column() != column; ++i)
-        QTest::keyClick(grid, grid->currentIndex().column() < column ? Qt::Key_Right : Qt::Key_Left);
-    return grid->currentIndex().row() == row && grid->currentIndex().column() == column;
-}
-
 QString dollars(double amount)
 {
     return QStringLiteral("$") + QLocale(QLocale::English).toString(qlonglong(std::llround(amount)));
@@ -346,7 +337,7 @@ void TstEndToEnd::newAssessmentToFine()
     listed.sort();
     QCOMPARE(listed, sections);
     for (int row = 0; row < grid->model()->rowCount(); ++row) {
-        QVERIFY(gridTo(grid, row, TfHHGSafetyCriteria::ColPrimary));
+        QVERIFY(test::moveGridTo(grid, row, TfHHGSafetyCriteria::ColPrimary));
         const QString section = grid->model()->index(row, TfHHGSafetyCriteria::ColPrimary).data().toString();
         const auto e = std::find_if(kEntries.begin(), kEntries.end(), [&](const Entry& x) { return x.section == section; });
         QVERIFY2(e != kEntries.end(), qPrintable(section));

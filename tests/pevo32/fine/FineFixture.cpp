@@ -1,4 +1,5 @@
 #include "FineFixture.h"
+#include "TableRows.h"
 
 #include "calc/CaseFlagsFromRecord.h"
 #include "tables/Dataset.h"
@@ -23,16 +24,6 @@ const TestType kTypes[] = {
     {"TFLR", 1000, 0, false},
 };
 
-void addFine(Dataset& fines, const QString& type, const char* kind, const char* limit, double money)
-{
-    fines.append();
-    fines.setValue(QStringLiteral("ViolType"), type);
-    fines.setValue(QStringLiteral("Kind"), QString::fromLatin1(kind));
-    fines.setValue(QStringLiteral("Limit"), QString::fromLatin1(limit));
-    fines.setValue(QStringLiteral("Money"), money);
-    fines.post();
-}
-
 } // namespace
 
 FineCase::FineCase(const QList<FineViol>& violations, const FineSubject& subject)
@@ -47,11 +38,11 @@ FineCase::FineCase(const QList<FineViol>& violations, const FineSubject& subject
         types.open();
         for (const TestType& t : kTypes) {
             const QString type = QString::fromLatin1(t.type);
-            addFine(fines, type, "PERREG", "L", 1000);
-            addFine(fines, type, "PERREG", "H", 1001);
-            addFine(fines, type, "PERREG", "U", t.floor);
+            test::addFine(fines, type, "PERREG", "L", 1000);
+            test::addFine(fines, type, "PERREG", "H", 1001);
+            test::addFine(fines, type, "PERREG", "U", t.floor);
             if (t.capreg > 0)
-                addFine(fines, type, "CAPREG", "H", t.capreg);
+                test::addFine(fines, type, "CAPREG", "H", t.capreg);
             types.append();
             types.setValue(QStringLiteral("VIOLTYPE"), type);
             types.setValue(QStringLiteral("CASETYPE"), QStringLiteral("F"));

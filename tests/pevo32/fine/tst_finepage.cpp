@@ -1,6 +1,7 @@
 // The Fine page itself over a real data folder, driven with keys as a user drives it; what it
 // stores is read back from the table files.
 
+#include "GridKeys.h"
 #include "FineFixture.h"
 
 #include "pages/Fine.h"
@@ -69,17 +70,7 @@ public:
     }
 
     // Moves the grid's focus with the arrow keys, as a user does.
-    void gridTo(int row, int column)
-    {
-        QTableView* grid = page->dbgFine;
-        grid->setFocus(Qt::OtherFocusReason);
-        for (int i = 0; i < 20 && grid->currentIndex().row() != row; ++i)
-            QTest::keyClick(grid, grid->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
-        for (int i = 0; i < 20 && grid->currentIndex().column() != column; ++i)
-            QTest::keyClick(grid, grid->currentIndex().column() < column ? Qt::Key_Right : Qt::Key_Left);
-        QCOMPARE(grid->currentIndex().row(), row);
-        QCOMPARE(grid->currentIndex().column(), column);
-    }
+    void gridTo(int row, int column) { QVERIFY(test::moveGridTo(page->dbgFine, row, column)); }
 
     // An open cell editor has the focus; the grid has it back once the editor is closed.
     bool editing() const { return QApplication::focusWidget() != page->dbgFine; }
