@@ -6,7 +6,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
-Q_LOGGING_CATEGORY(lcGuard, "pevo.guard")
+Q_LOGGING_CATEGORY(lcGuard, "pevo.guard", QtWarningMsg) // quiet unless asked for
 
 namespace pevo {
 
