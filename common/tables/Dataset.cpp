@@ -528,6 +528,7 @@ void Dataset::edit()
         return;
     }
     m_buffer = m_rows[m_cur].values;
+    m_touched.fill(false, m_storedCount);
     m_modified = false;
     m_state = State::Edit;
     emit stateChanged();
@@ -540,6 +541,7 @@ void Dataset::append()
     browseMode();
     m_beforeInsert = bookmark();
     m_buffer = QVariantList(m_storedCount);
+    m_touched.fill(false, m_storedCount);
     Row placeholder;
     placeholder.values = m_buffer;
     m_rows.append(placeholder);
@@ -605,7 +607,7 @@ void Dataset::writeRow()
         QString sets;
         QVariantList values;
         for (int i = 0; i < m_storedCount; ++i) {
-            if (m_fields[i].type == FieldType::AutoInc)
+            if (!m_touched.testBit(i) || m_fields[i].type == FieldType::AutoInc)
                 continue;
             if (isNullValue(before[i]) == isNullValue(m_buffer[i]) && compareValues(before[i], m_buffer[i]) == 0
                 && before[i].typeId() == m_buffer[i].typeId())
@@ -775,6 +777,7 @@ void Dataset::setValue(const QString& name, const QVariant& value)
     if (compareValues(m_buffer[c], v) != 0 || isNullValue(m_buffer[c]) != isNullValue(v)) {
         m_buffer[c] = v;
         m_modified = true;
+        m_touched.setBit(c); // only fields set since edit() can differ from the stored row
     }
     m_calcValid = false;
     emit currentChanged();

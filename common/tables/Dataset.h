@@ -2,6 +2,7 @@
 
 #include "tables/TableDef.h"
 
+#include <QBitArray>
 #include <QDate>
 #include <QHash>
 #include <QObject>
@@ -168,6 +169,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     QVariantList m_buffer;
+    QBitArray m_touched;           // fields changed since edit()
     qint64 m_beforeInsert = -2;
     bool m_modified = false;
     mutable QVariantList m_calcValues;

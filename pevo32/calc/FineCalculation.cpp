@@ -241,10 +241,10 @@ void FineCalculation::DeriveExtent()
         word = percent >= 10 ? QStringLiteral("High") : QStringLiteral("Low");
     }
     const int score = extentScore(word);
+    // Saved together with the penalty, which the next step works out from it.
     if (viol.str(fREVKEY) == m_state.CurrentRevKey) {
         viol.edit();
         viol.setValue(fEXTENT, score);
-        viol.post();
     }
 }
 
