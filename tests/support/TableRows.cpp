@@ -4,6 +4,18 @@
 
 namespace pevo::test {
 
+void addRow(TableStore& store, const QString& table, const QVariantMap& values)
+{
+    Dataset ds(store, QStringLiteral("arrange"));
+    ds.setTableName(table);
+    ds.open();
+    ds.append();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        ds.setValue(it.key(), it.value());
+    ds.post();
+    ds.close();
+}
+
 void addFine(Dataset& fines, const QString& type, const char* kind, const char* limit, double money)
 {
     fines.append();

@@ -1,3 +1,4 @@
+#include "TableRows.h"
 #include "RecordingInteraction.h"
 #include "TestHome.h"
 
@@ -88,17 +89,7 @@ struct Fixture {
                 {QStringLiteral("SECTION1_F"), vkey}, {QStringLiteral("VIOLDSCV"), 1}, {QStringLiteral("VIOLCHKD"), 1},
                 {QStringLiteral("222"), true}});
     }
-    void addRow(const QString& table, const QVariantMap& values)
-    {
-        Dataset ds(store, QStringLiteral("arrange"));
-        ds.setTableName(table);
-        ds.open();
-        ds.append();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            ds.setValue(it.key(), it.value());
-        ds.post();
-        ds.close();
-    }
+    void addRow(const QString& table, const QVariantMap& values) { test::addRow(store, table, values); }
 
     // Open: the stored assessment becomes the open one and its Subject page is shown.
     TfSubject* openPage()

@@ -1,3 +1,4 @@
+#include "TableRows.h"
 #include "RecordingInteraction.h"
 #include "TestHome.h"
 
@@ -63,19 +64,6 @@ SubjectEntries completeEntries()
     e.norvikNumber = QStringLiteral("123");
     e.historyChosen = e.otherMattersChosen = e.culpabilityChosen = true;
     return e;
-}
-
-// Adds a row through the table layer, so every value is bound.
-void addRow(TableStore& store, const QString& table, const QVariantMap& values)
-{
-    Dataset ds(store, QStringLiteral("arrange"));
-    ds.setTableName(table);
-    ds.open();
-    ds.append();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        ds.setValue(it.key(), it.value());
-    ds.post();
-    ds.close();
 }
 
 void setConfig(TableStore& store, const QString& key, const QString& field, const QVariant& value)
@@ -231,7 +219,7 @@ private slots:
         QFETCH(bool, withAssessment);
         arrange();
         if (withAssessment)
-            addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
+            test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
         start();
         for (QAction* a : {m_w->Open1, m_w->Delete1, m_w->Backup1, m_w->Archive1, m_w->tbtnOpen, m_w->tbtnDelete,
                            m_w->tbtnBackup, m_w->tbtnArchive, m_w->tbtnRepair})
@@ -283,7 +271,7 @@ private slots:
     {
         arrange();
         const auto viol = [&](const QVariant& vkey) {
-            addRow(*m_store, QStringLiteral("PevoViol"), {{"REVKEY", "K1"}, {"VKEY", vkey}, {"SECTION1_F", "390.1"}});
+            test::addRow(*m_store, QStringLiteral("PevoViol"), {{"REVKEY", "K1"}, {"VKEY", vkey}, {"SECTION1_F", "390.1"}});
         };
         viol(QStringLiteral("KEEP"));
         viol(QString());
@@ -487,7 +475,7 @@ private slots:
     {
         QFETCH(bool, installed);
         arrange();
-        addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}});
+        test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}});
         const QString bin = m_home->path(QStringLiteral("bin"));
         QDir().mkpath(bin);
         const QString marker = m_home->path(QStringLiteral("mendora-args.txt"));
@@ -618,12 +606,12 @@ private slots:
         QFETCH(QString, pageAfter);
 
         arrange();
-        addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
+        test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
         // Another assessment's violation must not count.
-        addRow(*m_store, QStringLiteral("PevoViol"),
+        test::addRow(*m_store, QStringLiteral("PevoViol"),
                {{"REVKEY", "K2"}, {"VKEY", "V"}, {"SECTION1_F", "1"}, {"VIOLDSCV", 1}, {"VIOLCHKD", 1}, {"COMPLETE", "Y"}});
         for (const Violation& v : violations)
-            addRow(*m_store, QStringLiteral("PevoViol"),
+            test::addRow(*m_store, QStringLiteral("PevoViol"),
                    {{"REVKEY", "K1"}, {"VKEY", "V"}, {"SECTION1_F", v.section}, {"VIOLDSCV", v.found},
                     {"VIOLCHKD", v.checked}, {"COMPLETE", v.complete}});
         start();
@@ -682,7 +670,7 @@ private slots:
     {
         applyApplicationSettings(*qApp);
         arrange();
-        addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
+        test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
         start();
         registerFakePages();
         const QString dir = qEnvironmentVariable("PEVO_SCREENSHOT_DIR");
@@ -709,7 +697,7 @@ private slots:
     void reviewAssessmentNeedsReview()
     {
         arrange();
-        addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "C"}});
+        test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "C"}});
         start();
         registerFakePages();
         m_state->CurrentRevKey = QStringLiteral("K1");
