@@ -26,6 +26,7 @@ namespace {
 constexpr int kViolations = 200;
 constexpr double kTarget = 3.0;
 const QString kKey = QStringLiteral("BENCH-1");
+constexpr int kHistory[2] = {10, 0};
 
 class Silent : public pevo::UserInteraction {
 public:
@@ -163,16 +164,31 @@ int main(int argc, char** argv)
     dm.fdmPevoCreate();
     pevo::openForCalculation(dm, kKey);
 
-    pevo::CalculateAssessmentFines(dm); // warm-up; also gives the values the plain pass writes
+    // Every round changes the subject's history score, so every penalty changes and every
+    // violation is written: the recalculation after the user changed something, at its dearest.
+    const auto setHistory = [&dm](int score) {
+        dm.tPevo.edit();
+        dm.tPevo.setValue(QStringLiteral("HISTORYS"), score);
+        dm.tPevo.post();
+    };
     const QString violFile = store.filePath(QStringLiteral("PevoViol"));
-    const QList<QVariantList> rows = storedRows(violFile);
-    if (rows.size() != kViolations)
-        qFatal("expected %d violations, found %d", kViolations, int(rows.size()));
+    QList<QVariantList> rows[2];
+    for (int k : {0, 1}) { // warm-up; also gives the values the plain pass writes
+        setHistory(kHistory[k]);
+        pevo::CalculateAssessmentFines(dm);
+        rows[k] = storedRows(violFile);
+        if (rows[k].size() != kViolations)
+            qFatal("expected %d violations, found %d", kViolations, int(rows[k].size()));
+    }
+    if (rows[0] == rows[1])
+        qFatal("the two history scores give the same penalties");
 
     QList<double> engine, plain;
     for (int i = 0; i < rounds; ++i) {
+        const int k = i % 2;
         // Alternating keeps both sides under the same disk and cache conditions.
-        plain << plainPass(violFile, rows);
+        plain << plainPass(violFile, rows[k]);
+        setHistory(kHistory[k]);
         QElapsedTimer t;
         t.start();
         pevo::CalculateAssessmentFines(dm);

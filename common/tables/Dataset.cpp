@@ -753,21 +753,23 @@ QVariant Dataset::valueAt(int row, int c) const
 }
 
 bool Dataset::isNull(const QString& name) const { return isNullValue(value(name)); }
-QString Dataset::str(const QString& name) const
+QString Dataset::str(int c) const
 {
-    const QVariant v = value(name);
+    const QVariant v = value(c);
     return v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
 }
-int Dataset::integer(const QString& name) const { return int(std::lround(value(name).toDouble())); }
-double Dataset::number(const QString& name) const { return value(name).toDouble(); }
-bool Dataset::boolean(const QString& name) const { return value(name).toBool(); }
+int Dataset::integer(int c) const { return int(std::lround(value(c).toDouble())); }
+double Dataset::number(int c) const { return value(c).toDouble(); }
+bool Dataset::boolean(int c) const { return value(c).toBool(); }
 QDate Dataset::dateValue(const QString& name) const { return value(name).toDate(); }
 
-void Dataset::setValue(const QString& name, const QVariant& value)
+void Dataset::setValue(int c, const QVariant& value)
 {
     if (m_state != State::Edit && m_state != State::Insert)
         throw PevoError(QStringLiteral("%1: not in edit or insert mode.").arg(m_name));
-    const int c = column(name);
+    if (c < 0 || c >= m_fields.size())
+        throw PevoError(QStringLiteral("%1: no field at column %2.").arg(m_name).arg(c));
+    const QString& name = m_fields[c].name;
     if (c >= m_storedCount)
         throw PevoError(QStringLiteral("%1: field '%2' is calculated.").arg(m_name, name));
     const FieldDef& f = m_fields[c];

@@ -88,17 +88,24 @@ public:
     // Field access. Null reads as empty text, 0, false or an invalid date through the typed readers.
     QStringList fieldNames() const;
     bool hasField(const QString& name) const;
+    // Column of a field, for loops that read or write many rows (throws when unknown).
+    int fieldIndex(const QString& name) const { return column(name); }
     FieldDef fieldDef(const QString& name) const;
     QVariant value(const QString& name) const;
     QVariant value(int column) const;
     QVariant valueAt(int row, int column) const;
     bool isNull(const QString& name) const;
-    QString str(const QString& name) const;
-    int integer(const QString& name) const;
-    double number(const QString& name) const;
-    bool boolean(const QString& name) const;
+    QString str(const QString& name) const { return str(column(name)); }
+    QString str(int column) const;
+    int integer(const QString& name) const { return integer(column(name)); }
+    int integer(int column) const;
+    double number(const QString& name) const { return number(column(name)); }
+    double number(int column) const;
+    bool boolean(const QString& name) const { return boolean(column(name)); }
+    bool boolean(int column) const;
     QDate dateValue(const QString& name) const;
-    void setValue(const QString& name, const QVariant& value);
+    void setValue(const QString& name, const QVariant& value) { setValue(column(name), value); }
+    void setValue(int column, const QVariant& value);
     // Sets a calculated field; only from the calculated-field event.
     void setCalculated(const QString& name, const QVariant& value);
 

@@ -56,8 +56,6 @@ const QString fPevoMin = QStringLiteral("PevoMin");
 
 const QString kHazmatDoublingSection = QStringLiteral("177.804");
 
-bool isFatal(const Dataset& v) { return v.str(fGravity_Fatal) == QLatin1String("Y"); }
-
 // Whole numbers go to the tables as doubles: exact far beyond any penalty.
 QVariant whole(Extended x) { return QVariant(double(x)); }
 
@@ -83,21 +81,16 @@ QStringList FineCalculation::tablesOfRun()
             QStringLiteral("Pevoviocat"), QStringLiteral("ExtentLU"), QStringLiteral("PevoViolUSLU")};
 }
 
-std::optional<double> FineCalculation::amount(const QString& violType, const QString& kind, const QString& limit)
+std::optional<double> FineCalculation::amount(const QString& violType, const QString& kind, const QString& limit) const
 {
-    if (!m_inRun)
-        return m_lookups.amount(violType, kind, limit);
-    const QString key = violType + QLatin1Char('\t') + kind + QLatin1Char('\t') + limit;
-    auto it = m_amounts.constFind(key);
+    const auto it = m_amounts.constFind(Lookups::amountKey(violType, kind, limit));
     if (it == m_amounts.cend())
-        it = m_amounts.insert(key, m_lookups.amount(violType, kind, limit));
+        return std::nullopt;
     return *it;
 }
 
 bool FineCalculation::isStatutory(const QString& violType)
 {
-    if (!m_inRun)
-        return m_lookups.isStatutory(violType);
     auto it = m_statutory.constFind(violType);
     if (it == m_statutory.cend())
         it = m_statutory.insert(violType, m_lookups.isStatutory(violType));
@@ -106,8 +99,6 @@ bool FineCalculation::isStatutory(const QString& violType)
 
 bool FineCalculation::isEgregious(const QString& violType)
 {
-    if (!m_inRun)
-        return m_lookups.isEgregious(violType);
     auto it = m_egregious.constFind(violType);
     if (it == m_egregious.cend())
         it = m_egregious.insert(violType, m_lookups.isEgregious(violType));
@@ -116,28 +107,19 @@ bool FineCalculation::isEgregious(const QString& violType)
 
 int FineCalculation::extentScore(const QString& word)
 {
-    if (!m_inRun)
-        return m_lookups.extentScore(word);
     auto it = m_extentScores.constFind(word);
     if (it == m_extentScores.cend())
         it = m_extentScores.insert(word, m_lookups.extentScore(word));
     return *it;
 }
 
-int FineCalculation::subjectFactor() const
-{
-    const Dataset& p = m_dm.tPevo;
-    return p.integer(fHISTORYS) + p.integer(fCULPABILITY) + p.integer(fGOODFAITH);
-}
-
 int FineCalculation::programMinimumFine() const { return m_state.settings.ProgramMinimumFine; }
 
-bool FineCalculation::isReducible(const Dataset& v)
+bool FineCalculation::Violation::reducible() const
 {
     // A violation set to zero penalty by the user is not the reduction's to change: it would
     // otherwise count a negative room and be handed a share of the floor.
-    return !v.boolean(f222) && !isFatal(v) && !v.boolean(fZero)
-        && RoundHalfEven(v.number(fMinFine)) != RoundHalfEven(v.number(fMaxFine));
+    return !s222 && !fatal && !zero && RoundHalfEven(minFine) != RoundHalfEven(maxFine);
 }
 
 void CalculateAssessmentFines(TfdmPevo& dm) { FineCalculation(dm).CalculateAssessmentFines(); }
@@ -155,19 +137,19 @@ void FineCalculation::CalculateAssessmentFines()
     if (viol.isOpen() && (viol.state() == Dataset::State::Edit || viol.state() == Dataset::State::Insert))
         viol.post();
 
-    m_amounts.clear();
+    m_viols.clear();
+    m_cur = nullptr;
+    m_case = Assessment{};
     m_statutory.clear();
     m_egregious.clear();
     m_extentScores.clear();
-    m_inRun = true;
+    m_amounts = m_lookups.amounts();
     try {
         TableStore::Transaction tx(m_dm.store(), tablesOfRun());
         runSteps();
         tx.commit();
-        m_inRun = false;
     } catch (...) {
-        m_inRun = false;
-        // The rollback has run; the datasets still show the run's values, so read the stored ones.
+        // The rollback has run; the datasets may show the run's values, so read the stored ones.
         m_state.results = RunResults{};
         try {
             pevo.cancel();
@@ -187,70 +169,148 @@ void FineCalculation::CalculateAssessmentFines()
 
 void FineCalculation::runSteps()
 {
-    Dataset& pevo = m_dm.tPevo;
-    Dataset& viol = m_dm.tPevoViol;
+    const Dataset& pevo = m_dm.tPevo;
     const Settings& s = m_state.settings;
     const CaseFlags& flags = m_state.flags;
     RunResults& rs = m_state.results;
 
-    pevo.edit();
-    pevo.setValue(fSCAS_S, pevo.integer(fHISTORYS) + pevo.integer(fGOODFAITH) + pevo.integer(fCULPABILITY));
+    m_case.subjectFactor = pevo.integer(fHISTORYS) + pevo.integer(fGOODFAITH) + pevo.integer(fCULPABILITY);
     const Extended revenue = RoundHalfEven(pevo.number(fREVENUE));
-    const Extended adjusted = RoundHalfEven(revenue * Extended(flags.RevenuePercent));
-    pevo.setValue(fADJGROSS_S, whole(adjusted));
+    m_case.adjustedRevenue = RoundHalfEven(revenue * Extended(flags.RevenuePercent));
     const Extended least = flags.IndividualCase ? s.MinimumCalcFineIndividual : s.MinimumCalcFine;
-    pevo.setValue(fCALC_FINE, whole(std::max(adjusted, least)));
-    pevo.post();
+    m_case.cap = std::max(m_case.adjustedRevenue, least);
 
+    readViolations();
     Extended caseTotal = 0;
-    for (viol.first(); !viol.eof(); viol.next()) {
+    for (Violation& v : m_viols) {
+        m_cur = &v;
         DeriveExtent();
         CalculateViolationFine();
-        const Extended w = Extended(viol.integer(fDOCUMENTED)) * viol.integer(fInitFine);
+        const Extended w = Extended(v.documented) * v.initFine;
         caseTotal += w;
-        if (isReducible(viol))
+        if (v.reducible())
             rs.ReducibleTotal += w;
     }
-    viol.first();
+    m_cur = nullptr;
     rs.ProposedTotal = caseTotal;
 
-    pevo.edit();
-    pevo.setValue(fCALC_FINE, whole(std::min(Extended(pevo.number(fCALC_FINE)), caseTotal)));
-    pevo.setValue(fASSESSED, double(caseTotal));
-    pevo.setValue(fUnreduced, whole(rs.UnreducedTotal));
-    pevo.post();
+    m_case.cap = std::min(m_case.cap, caseTotal);
+    m_case.assessed = caseTotal;
 
     ApplyRevenueCapReduction();
 
+    m_case.assessed = Trunc(m_case.assessed / 10) * 10;
+
+    writeViolations();
+    writeAssessment();
+}
+
+namespace {
+
+// Column of each field the run reads or writes, found once rather than by name per row.
+struct ViolationColumns {
+    explicit ViolationColumns(const Dataset& d)
+        : revkey(d.fieldIndex(fREVKEY)), type(d.fieldIndex(fVIOLTYPE)), section1(d.fieldIndex(fSECTION1_F)),
+          section2(d.fieldIndex(fSECTION2_F)), circumstances(d.fieldIndex(fCIRCUMSTANCES)), extent(d.fieldIndex(fEXTENT)),
+          gravity(d.fieldIndex(fGravity)), harm(d.fieldIndex(fHARM)), compensation(d.fieldIndex(fCOMPENSATION)),
+          discovered(d.fieldIndex(fVIOLDSCV)), checked(d.fieldIndex(fVIOLCHKD)), documented(d.fieldIndex(fDOCUMENTED)),
+          s222(d.fieldIndex(f222)), fatal(d.fieldIndex(fGravity_Fatal)), zero(d.fieldIndex(fZero)),
+          statutory(d.fieldIndex(fStatutory)), notes(d.fieldIndex(fViolNotes)), fines(d.fieldIndex(fFINES)),
+          initFine(d.fieldIndex(fInitFine)), minFine(d.fieldIndex(fMinFine)), maxFine(d.fieldIndex(fMaxFine)),
+          pevoMin(d.fieldIndex(fPevoMin))
+    {
+    }
+    int revkey, type, section1, section2, circumstances, extent, gravity, harm, compensation, discovered, checked,
+        documented, s222, fatal, zero, statutory, notes, fines, initFine, minFine, maxFine, pevoMin;
+};
+
+} // namespace
+
+void FineCalculation::readViolations()
+{
+    Dataset& viol = m_dm.tPevoViol;
+    const ViolationColumns c(viol);
+    m_viols.reserve(viol.recordCount());
+    for (viol.first(); !viol.eof(); viol.next()) {
+        Violation v;
+        v.ofOpenAssessment = viol.str(c.revkey) == m_state.CurrentRevKey;
+        v.type = viol.str(c.type);
+        v.section1 = viol.str(c.section1);
+        v.section2 = viol.str(c.section2);
+        v.circumstances = viol.integer(c.circumstances);
+        v.extent = viol.integer(c.extent);
+        v.gravity = viol.integer(c.gravity);
+        v.harm = viol.integer(c.harm);
+        v.compensation = viol.integer(c.compensation);
+        v.discovered = viol.integer(c.discovered);
+        v.checked = viol.integer(c.checked);
+        v.documented = viol.integer(c.documented);
+        v.s222 = viol.boolean(c.s222);
+        v.fatal = viol.str(c.fatal) == QLatin1String("Y");
+        v.zero = viol.boolean(c.zero);
+        v.statutoryBefore = viol.boolean(c.statutory);
+        v.notes = viol.str(c.notes);
+        m_viols << v;
+    }
+}
+
+void FineCalculation::writeViolations()
+{
+    Dataset& viol = m_dm.tPevoViol;
+    const ViolationColumns c(viol);
+    // Nothing the run writes is an index field, so the rows keep their places.
+    auto v = m_viols.cbegin();
+    for (viol.first(); !viol.eof() && v != m_viols.cend(); viol.next(), ++v) {
+        viol.edit();
+        if (v->ofOpenAssessment)
+            viol.setValue(c.extent, v->extent);
+        viol.setValue(c.fines, whole(v->fines));
+        viol.setValue(c.documented, v->documented);
+        viol.setValue(c.initFine, whole(v->initFine));
+        viol.setValue(c.minFine, v->minFine);
+        viol.setValue(c.maxFine, v->maxFine);
+        viol.setValue(c.pevoMin, v->pevoMin);
+        viol.setValue(c.notes, v->notes);
+        viol.setValue(c.statutory, v->statutory);
+        viol.post();
+    }
+    viol.first();
+}
+
+void FineCalculation::writeAssessment()
+{
+    Dataset& pevo = m_dm.tPevo;
     pevo.edit();
-    pevo.setValue(fASSESSED, whole(Trunc(Extended(pevo.number(fASSESSED)) / 10) * 10));
+    pevo.setValue(fSCAS_S, m_case.subjectFactor);
+    pevo.setValue(fADJGROSS_S, whole(m_case.adjustedRevenue));
+    pevo.setValue(fCALC_FINE, whole(m_case.cap));
+    pevo.setValue(fASSESSED, whole(m_case.assessed));
+    pevo.setValue(fUnreduced, whole(m_state.results.UnreducedTotal));
+    if (m_case.reduceMaxSet)
+        pevo.setValue(fReduceMax, whole(m_case.reduceMax));
     pevo.post();
 }
 
 void FineCalculation::DeriveExtent()
 {
-    Dataset& viol = m_dm.tPevoViol;
+    Violation& v = *m_cur;
     const CaseFlags& flags = m_state.flags;
-    const int checked = viol.integer(fVIOLCHKD);
     QString word;
-    if (checked == 1 && (flags.IndividualCase || flags.SingleIncident)) {
+    if (v.checked == 1 && (flags.IndividualCase || flags.SingleIncident)) {
         word = QStringLiteral("Low");
     } else {
         const Extended percent =
-            checked == 0 ? Extended(0) : RoundHalfEven(Extended(100) * viol.integer(fVIOLDSCV) / checked);
+            v.checked == 0 ? Extended(0) : RoundHalfEven(Extended(100) * v.discovered / v.checked);
         word = percent >= 10 ? QStringLiteral("High") : QStringLiteral("Low");
     }
-    const int score = extentScore(word);
-    // Saved together with the penalty, which the next step works out from it.
-    if (viol.str(fREVKEY) == m_state.CurrentRevKey) {
-        viol.edit();
-        viol.setValue(fEXTENT, score);
-    }
+    // Only the open assessment's violations take the score; the penalty is worked out from it.
+    if (v.ofOpenAssessment)
+        v.extent = extentScore(word);
 }
 
 double FineCalculation::LookupFineLimit(const QString& violType, const QString& limit)
 {
-    const QString kind = isFatal(m_dm.tPevoViol) ? QStringLiteral("PERGRV") : QStringLiteral("PERREG");
+    const QString kind = m_cur->fatal ? QStringLiteral("PERGRV") : QStringLiteral("PERREG");
     if (const auto money = amount(violType, kind, limit))
         return *money;
     if (const auto money = amount(violType, QStringLiteral("PERREG"), limit))
@@ -260,7 +320,7 @@ double FineCalculation::LookupFineLimit(const QString& violType, const QString& 
 
 long long FineCalculation::ComputeCountFine(int points, int subjectFactor, double low, double high)
 {
-    const Dataset& viol = m_dm.tPevoViol;
+    const Violation& v = *m_cur;
     const Extended lc = calc::ToUnits(low);
     const Extended hc = calc::ToUnits(high);
     // The order matters to the dollar: P / 100 first, then the product, then back to dollars.
@@ -268,138 +328,118 @@ long long FineCalculation::ComputeCountFine(int points, int subjectFactor, doubl
     const Extended above = Trunc(((hc - lc) * share) / calc::kUnitsPerDollar);
     const Extended base = lc + above * calc::kUnitsPerDollar;
 
-    const bool ownFloor = !viol.boolean(fStatutory) && !viol.boolean(f222) && !isFatal(viol);
+    const bool ownFloor = !v.statutoryBefore && !v.s222 && !v.fatal;
     const Extended least = ownFloor ? Extended(programMinimumFine()) * calc::kUnitsPerDollar : lc;
 
     const double factor = double(1 + Extended(subjectFactor) / 100);
-    Extended v = RoundHalfEven(base * Extended(factor));
+    Extended value = RoundHalfEven(base * Extended(factor));
     if (m_state.flags.SmallBusiness)
-        v = RoundHalfEven(v * Extended(m_state.settings.SmallBusinessFactor));
-    if (v > hc)
-        v = hc;
-    else if (v < least)
-        v = least;
-    return static_cast<long long>(Trunc(v / calc::kUnitsPerDollar));
+        value = RoundHalfEven(value * Extended(m_state.settings.SmallBusinessFactor));
+    if (value > hc)
+        value = hc;
+    else if (value < least)
+        value = least;
+    return static_cast<long long>(Trunc(value / calc::kUnitsPerDollar));
 }
 
 void FineCalculation::CalculateViolationFine()
 {
-    Dataset& viol = m_dm.tPevoViol;
-    const int s = subjectFactor();
-    const QString type = viol.str(fVIOLTYPE);
-    int points = type.startsWith(QLatin1Char('G'))
-        ? viol.integer(fCIRCUMSTANCES) + viol.integer(fHARM) + viol.integer(fCOMPENSATION)
-        : viol.integer(fCIRCUMSTANCES) + viol.integer(fEXTENT) + viol.integer(fGravity);
-    points = std::max(points, 0);
+    Violation& v = *m_cur;
+    const bool household = v.type.startsWith(QLatin1Char('G'));
+    const int points = std::max(0, household ? v.circumstances + v.harm + v.compensation
+                                             : v.circumstances + v.extent + v.gravity);
 
-    viol.edit();
-    double high = LookupFineLimit(type, QStringLiteral("H"));
-    const double floorU = LookupFineLimit(type, QStringLiteral("U"));
-    const bool s222 = viol.boolean(f222);
+    double high = LookupFineLimit(v.type, QStringLiteral("H"));
+    const double floorU = LookupFineLimit(v.type, QStringLiteral("U"));
     double low;
-    if (s222)
+    if (v.s222)
         low = high;
-    else if (isFatal(viol))
-        low = isEgregious(type) ? high : LookupFineLimit(type, QStringLiteral("L"));
+    else if (v.fatal)
+        low = isEgregious(v.type) ? high : LookupFineLimit(v.type, QStringLiteral("L"));
     else
-        low = LookupFineLimit(type, QStringLiteral("L"));
-    if (!m_state.flags.IndividualCase
-        && (viol.str(fSECTION1_F) == kHazmatDoublingSection || viol.str(fSECTION2_F) == kHazmatDoublingSection)) {
+        low = LookupFineLimit(v.type, QStringLiteral("L"));
+    if (!m_state.flags.IndividualCase && (v.section1 == kHazmatDoublingSection || v.section2 == kHazmatDoublingSection)) {
         low = 2 * low;
         high = 2 * high;
     }
 
-    const bool zero = viol.boolean(fZero);
     Extended fine;
-    if (zero) {
+    if (v.zero) {
         fine = 0;
-        viol.setValue(fDOCUMENTED, 1);
+        v.documented = 1;
     } else {
-        fine = Extended(ComputeCountFine(points, s, low, high));
+        fine = Extended(ComputeCountFine(points, m_case.subjectFactor, low, high));
     }
-    viol.setValue(fFINES, whole(fine));
 
-    if (!s222) {
-        if (const auto cap = amount(type, QStringLiteral("CAPREG"), QStringLiteral("H"))) {
+    if (!v.s222) {
+        if (const auto cap = amount(v.type, QStringLiteral("CAPREG"), QStringLiteral("H"))) {
             const Extended c = RoundHalfEven(*cap);
-            const int counts = viol.integer(fDOCUMENTED);
-            if (counts != 0 && Extended(counts) * Extended(viol.number(fFINES)) > c) {
-                fine = Trunc(c / counts);
-                viol.setValue(fFINES, whole(fine));
-            }
+            if (v.documented != 0 && Extended(v.documented) * fine > c)
+                fine = Trunc(c / v.documented);
         }
     }
 
-    m_state.results.UnreducedTotal += Extended(viol.integer(fDOCUMENTED)) * fine;
-    viol.setValue(fInitFine, whole(fine));
-    viol.setValue(fMinFine, low);
-    viol.setValue(fMaxFine, high);
-    viol.setValue(fPevoMin, floorU);
+    m_state.results.UnreducedTotal += Extended(v.documented) * fine;
+    v.fines = fine;
+    v.initFine = fine;
+    v.minFine = low;
+    v.maxFine = high;
+    v.pevoMin = floorU;
 
-    QString notes = viol.str(fViolNotes);
-    if (zero && (notes == kReductionMarker || trimmedNotes(notes).isEmpty()))
-        notes = kUserMarker;
-    if (const qsizetype at = notes.indexOf(kReductionMarker); at >= 0)
-        notes.remove(at, kReductionMarker.size());
-    viol.setValue(fViolNotes, notes);
+    if (v.zero && (v.notes == kReductionMarker || trimmedNotes(v.notes).isEmpty()))
+        v.notes = kUserMarker;
+    if (const qsizetype at = v.notes.indexOf(kReductionMarker); at >= 0)
+        v.notes.remove(at, kReductionMarker.size());
 
-    viol.setValue(fStatutory, isStatutory(type));
-    viol.post();
+    v.statutory = isStatutory(v.type);
 }
 
 void FineCalculation::ApplyRevenueCapReduction()
 {
-    Dataset& pevo = m_dm.tPevo;
-    Dataset& viol = m_dm.tPevoViol;
     RunResults& rs = m_state.results;
 
-    const Extended cap = pevo.number(fCALC_FINE);
-    if (!(rs.ReducibleTotal > cap) || pevo.boolean(fGrUnknown))
+    if (!(rs.ReducibleTotal > m_case.cap) || m_dm.tPevo.boolean(fGrUnknown))
         return;
-    const double excess = double(rs.ReducibleTotal - cap);
+    const double excess = double(rs.ReducibleTotal - m_case.cap);
     Extended sum = 0;
-    for (viol.first(); !viol.eof(); viol.next())
-        if (isReducible(viol))
-            sum += (Extended(viol.integer(fInitFine)) - RoundHalfEven(viol.number(fPevoMin))) * viol.integer(fDOCUMENTED);
+    for (const Violation& v : m_viols)
+        if (v.reducible())
+            sum += (v.initFine - RoundHalfEven(v.pevoMin)) * v.documented;
     const double capacity = double(sum);
     const double r = std::min(excess, capacity);
 
-    pevo.edit();
-    pevo.setValue(fReduceMax, whole(Trunc(capacity)));
-    pevo.post();
+    m_case.reduceMax = Trunc(capacity);
+    m_case.reduceMaxSet = true;
 
     Extended total = 0;
-    for (viol.first(); !viol.eof(); viol.next()) {
+    for (Violation& v : m_viols) {
+        m_cur = &v;
         // Only the violations counted in the reducible total give up room; the others keep
         // their penalty (a range whose ends are equal has nothing to give).
-        if (isReducible(viol) && capacity != 0) {
+        if (v.reducible() && capacity != 0) {
             Extended least;
-            if (isFatal(viol) || viol.boolean(f222))
-                least = viol.number(fFINES);
-            else if (viol.boolean(fStatutory))
-                least = LookupFineLimit(viol.str(fVIOLTYPE), QStringLiteral("U"));
+            if (v.fatal || v.s222)
+                least = v.fines;
+            else if (v.statutory)
+                least = LookupFineLimit(v.type, QStringLiteral("U"));
             else
                 least = programMinimumFine();
-            const double room = double(Extended(viol.integer(fInitFine)) - least);
-            const Extended n = Trunc(Extended(viol.integer(fInitFine)) - Extended(room) * r / capacity);
-            viol.edit();
-            viol.setValue(fFINES, whole(n));
+            const double room = double(v.initFine - least);
+            const Extended n = Trunc(v.initFine - Extended(room) * r / capacity);
+            v.fines = n;
             if (n <= 0)
-                viol.setValue(fDOCUMENTED, 1);
-            const QString notes = viol.str(fViolNotes);
-            if (n == 0 && !notes.contains(kReductionMarker) && !viol.boolean(fZero))
-                viol.setValue(fViolNotes, notes + kReductionMarker);
-            viol.post();
+                v.documented = 1;
+            if (n == 0 && !v.notes.contains(kReductionMarker) && !v.zero)
+                v.notes += kReductionMarker;
         }
-        total += Extended(viol.integer(fDOCUMENTED)) * Extended(viol.number(fFINES));
+        total += Extended(v.documented) * v.fines;
     }
+    m_cur = nullptr;
     rs.ProposedTotal = total;
     const Extended total10 = Trunc(total / 10) * 10;
-    if (Extended(pevo.number(fASSESSED)) != total10) {
+    if (m_case.assessed != total10) {
         rs.FinesReduced = true;
-        pevo.edit();
-        pevo.setValue(fASSESSED, whole(total10));
-        pevo.post();
+        m_case.assessed = total10;
     } else {
         rs.NotReducible = true;
     }

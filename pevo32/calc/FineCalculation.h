@@ -4,13 +4,12 @@
 #include "data/Lookups.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace pevo {
 
-class Dataset;
 class TfdmPevo;
 struct ProgramState;
 
@@ -27,7 +26,46 @@ public:
     // record keeps a value of the run and the error is passed on.
     void CalculateAssessmentFines();
 
-    // The steps, each on the current violation; public so the pages and tests can name them.
+    // The tables a run reads or writes; they take part in its transaction.
+    static QStringList tablesOfRun();
+
+    static const QString kReductionMarker;
+    static const QString kUserMarker;
+
+private:
+    // One violation as the run sees it. The steps work on this copy; each record is written
+    // once, when the reduction is known, so a run costs one write per record it changes.
+    struct Violation {
+        bool ofOpenAssessment = false; // REVKEY is the open key
+        QString type, section1, section2;
+        int circumstances = 0, extent = 0, gravity = 0, harm = 0, compensation = 0;
+        int discovered = 0, checked = 0;
+        bool s222 = false, fatal = false, zero = false;
+        bool statutoryBefore = false; // as stored before the run; the penalty's floor reads it
+        // Worked out by the run; the counts and notes start as stored.
+        int documented = 0;
+        QString notes;
+        bool statutory = false;
+        calc::Extended fines = 0, initFine = 0;
+        double minFine = 0, maxFine = 0, pevoMin = 0;
+
+        // A violation whose penalty the reduction may lower (and whose total counts as reducible).
+        bool reducible() const;
+    };
+    // The assessment's values of the run, written once at its end.
+    struct Assessment {
+        int subjectFactor = 0;
+        calc::Extended adjustedRevenue = 0, cap = 0, assessed = 0;
+        calc::Extended reduceMax = 0;
+        bool reduceMaxSet = false;
+    };
+
+    void runSteps();
+    void readViolations();
+    void writeViolations();
+    void writeAssessment();
+
+    // The steps, on the run's current violation.
     void DeriveExtent();
     void CalculateViolationFine();
     // Per-count penalty in whole dollars for the current violation.
@@ -36,31 +74,20 @@ public:
     double LookupFineLimit(const QString& violType, const QString& limit);
     void ApplyRevenueCapReduction();
 
-    // A violation whose penalty the reduction may lower (and whose total counts as reducible).
-    static bool isReducible(const Dataset& violation);
-
-    // The tables a run reads or writes; they take part in its transaction.
-    static QStringList tablesOfRun();
-
-    static const QString kReductionMarker;
-    static const QString kUserMarker;
-
-private:
     // Reference rows do not change during a run, so each is looked up once per run.
-    std::optional<double> amount(const QString& violType, const QString& kind, const QString& limit);
+    std::optional<double> amount(const QString& violType, const QString& kind, const QString& limit) const;
     bool isStatutory(const QString& violType);
     bool isEgregious(const QString& violType);
     int extentScore(const QString& word);
-
-    int subjectFactor() const;
     int programMinimumFine() const;
-    void runSteps();
 
     TfdmPevo& m_dm;
     ProgramState& m_state;
     Lookups m_lookups;
-    bool m_inRun = false;
-    QHash<QString, std::optional<double>> m_amounts;
+    QList<Violation> m_viols;
+    Violation* m_cur = nullptr;
+    Assessment m_case;
+    QHash<QString, double> m_amounts;
     QHash<QString, bool> m_statutory, m_egregious;
     QHash<QString, int> m_extentScores;
 };

@@ -68,6 +68,26 @@ std::optional<double> Lookups::amount(const QString& violType, const QString& ki
     return fines.number(QStringLiteral("Money"));
 }
 
+QString Lookups::amountKey(const QString& violType, const QString& kind, const QString& limit)
+{
+    return violType + QLatin1Char('\t') + kind + QLatin1Char('\t') + limit;
+}
+
+QHash<QString, double> Lookups::amounts()
+{
+    Dataset& fines = opened(m_dm.tPevoFines);
+    const int type = fines.fieldIndex(kViolType), kind = fines.fieldIndex(QStringLiteral("Kind"));
+    const int limit = fines.fieldIndex(QStringLiteral("Limit")), money = fines.fieldIndex(QStringLiteral("Money"));
+    QHash<QString, double> all;
+    for (int row = 0; row < fines.recordCount(); ++row) {
+        const QString key = amountKey(fines.valueAt(row, type).toString(), fines.valueAt(row, kind).toString(),
+                                      fines.valueAt(row, limit).toString());
+        if (!all.contains(key))
+            all.insert(key, fines.valueAt(row, money).toDouble());
+    }
+    return all;
+}
+
 QString Lookups::criterionText(const QString& table, int score)
 {
     const TableDef* def = schema::findTable(table);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -20,6 +21,10 @@ public:
     bool isHMSevere(const QString& violType);      // Pevoviocat HMSevere
     // PevoFines Money for (type, kind, limit); no value when the row is missing.
     std::optional<double> amount(const QString& violType, const QString& kind, const QString& limit);
+    // Every PevoFines amount at once, keyed by amountKey(), for work that needs many of them:
+    // the same answers as amount(), where a key of several rows gives its first.
+    QHash<QString, double> amounts();
+    static QString amountKey(const QString& violType, const QString& kind, const QString& limit);
     // Text of a stored score in a criterion table (HistoryLU, GravityLU, ...); empty when none.
     QString criterionText(const QString& table, int score);
     // ExtentLU score of "Low" or "High"; 0 when missing.

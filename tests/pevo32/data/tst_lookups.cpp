@@ -402,6 +402,13 @@ void TestLookups::amount()
     QCOMPARE(a.has_value(), found);
     if (found)
         QCOMPARE(*a, expected);
+
+    // The whole table at once, as a calculation run reads it, answers the same.
+    const QHash<QString, double> all = run.lookups.amounts();
+    const auto it = all.constFind(Lookups::amountKey(type, kind, limit));
+    QCOMPARE(it != all.cend(), found);
+    if (found)
+        QCOMPARE(*it, expected);
 }
 
 void TestLookups::criterionText_data()
