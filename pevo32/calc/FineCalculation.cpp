@@ -2,6 +2,7 @@
 
 #include "data/DataModule.h"
 #include "data/ProgramState.h"
+#include "errors/PevoError.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 
@@ -233,6 +234,7 @@ void FineCalculation::readViolations()
     m_viols.reserve(viol.recordCount());
     for (viol.first(); !viol.eof(); viol.next()) {
         Violation v;
+        v.bookmark = viol.bookmark();
         v.ofOpenAssessment = viol.str(c.revkey) == m_state.CurrentRevKey;
         v.type = viol.str(c.type);
         v.section1 = viol.str(c.section1);
@@ -258,20 +260,20 @@ void FineCalculation::writeViolations()
 {
     Dataset& viol = m_dm.tPevoViol;
     const ViolationColumns c(viol);
-    // Nothing the run writes is an index field, so the rows keep their places.
-    auto v = m_viols.cbegin();
-    for (viol.first(); !viol.eof() && v != m_viols.cend(); viol.next(), ++v) {
+    for (const Violation& v : m_viols) {
+        if (!viol.gotoBookmark(v.bookmark))
+            throw PevoError(QStringLiteral("A violation of the assessment is no longer in its table."));
         viol.edit();
-        if (v->ofOpenAssessment)
-            viol.setValue(c.extent, v->extent);
-        viol.setValue(c.fines, whole(v->fines));
-        viol.setValue(c.documented, v->documented);
-        viol.setValue(c.initFine, whole(v->initFine));
-        viol.setValue(c.minFine, v->minFine);
-        viol.setValue(c.maxFine, v->maxFine);
-        viol.setValue(c.pevoMin, v->pevoMin);
-        viol.setValue(c.notes, v->notes);
-        viol.setValue(c.statutory, v->statutory);
+        if (v.ofOpenAssessment)
+            viol.setValue(c.extent, v.extent);
+        viol.setValue(c.fines, whole(v.fines));
+        viol.setValue(c.documented, v.documented);
+        viol.setValue(c.initFine, whole(v.initFine));
+        viol.setValue(c.minFine, v.minFine);
+        viol.setValue(c.maxFine, v.maxFine);
+        viol.setValue(c.pevoMin, v.pevoMin);
+        viol.setValue(c.notes, v.notes);
+        viol.setValue(c.statutory, v.statutory);
         viol.post();
     }
     viol.first();

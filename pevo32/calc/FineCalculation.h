@@ -36,6 +36,7 @@ private:
     // One violation as the run sees it. The steps work on this copy; each record is written
     // once, when the reduction is known, so a run costs one write per record it changes.
     struct Violation {
+        qint64 bookmark = -1;
         bool ofOpenAssessment = false; // REVKEY is the open key
         QString type, section1, section2;
         int circumstances = 0, extent = 0, gravity = 0, harm = 0, compensation = 0;
