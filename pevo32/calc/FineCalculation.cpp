@@ -1,6 +1,7 @@
 #include "calc/FineCalculation.h"
 
 #include "data/DataModule.h"
+#include "data/NoteMarkers.h"
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
 #include "tables/Dataset.h"
@@ -14,8 +15,6 @@ using calc::Extended;
 using calc::RoundHalfEven;
 using calc::Trunc;
 
-const QString FineCalculation::kReductionMarker = QStringLiteral("(Reduced to zero by Pevo)");
-const QString FineCalculation::kUserMarker = QStringLiteral("(Reduced to zero by user)");
 
 namespace {
 

@@ -29,9 +29,6 @@ public:
     // The tables a run reads or writes; they take part in its transaction.
     static QStringList tablesOfRun();
 
-    static const QString kReductionMarker;
-    static const QString kUserMarker;
-
 private:
     // One violation as the run sees it. The steps work on this copy; each record is written
     // once, when the reduction is known, so a run costs one write per record it changes.

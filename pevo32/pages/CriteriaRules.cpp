@@ -2,6 +2,7 @@
 
 #include "data/DataModule.h"
 #include "data/Lookups.h"
+#include "data/NoteMarkers.h"
 #include "data/ProgramState.h"
 #include "tables/Dataset.h"
 #include "ui/UserInteraction.h"
@@ -69,8 +70,6 @@ int columnOf(const Dataset& ds, const QString& field)
 
 const QStringList CriteriaRules::kSection222Kinds = {QString(), QStringLiteral("Pattern of Violations"),
                                                      QStringLiteral("2nd/3rd Strike")};
-const QString CriteriaRules::kReductionMarker = QStringLiteral("(Reduced to zero by Pevo)");
-const QString CriteriaRules::kUserMarker = QStringLiteral("(Reduced to zero by user)");
 
 CriteriaRules::CriteriaRules(TfdmPevo& dm)
     : m_dm(dm), m_state(dm.state()), m_ui(dm.ui()), m_lookups(new Lookups(dm))

@@ -66,8 +66,6 @@ public:
     Dataset& natures();
 
     static const QStringList kSection222Kinds;
-    static const QString kReductionMarker;
-    static const QString kUserMarker;
 
     // Round(100 x discovered / checked), ties to even; 0 when nothing was checked.
     static int ratioPercent(int discovered, int checked);
