@@ -15,7 +15,6 @@ using calc::Extended;
 using calc::RoundHalfEven;
 using calc::Trunc;
 
-
 namespace {
 
 // Field names, as the tables spell them.
@@ -70,6 +69,16 @@ QString trimmedNotes(const QString& s)
     return s.mid(b, e - b);
 }
 
+// The answer for `key`, looked up on its first use in the run.
+template <class T, class Lookup>
+T cached(QHash<QString, T>& answers, const QString& key, Lookup lookup)
+{
+    auto it = answers.constFind(key);
+    if (it == answers.cend())
+        it = answers.insert(key, lookup(key));
+    return *it;
+}
+
 } // namespace
 
 FineCalculation::FineCalculation(TfdmPevo& dm) : m_dm(dm), m_state(dm.state()), m_lookups(dm) {}
@@ -91,26 +100,17 @@ std::optional<double> FineCalculation::amount(const QString& violType, const QSt
 
 bool FineCalculation::isStatutory(const QString& violType)
 {
-    auto it = m_statutory.constFind(violType);
-    if (it == m_statutory.cend())
-        it = m_statutory.insert(violType, m_lookups.isStatutory(violType));
-    return *it;
+    return cached(m_statutory, violType, [this](const QString& t) { return m_lookups.isStatutory(t); });
 }
 
 bool FineCalculation::isEgregious(const QString& violType)
 {
-    auto it = m_egregious.constFind(violType);
-    if (it == m_egregious.cend())
-        it = m_egregious.insert(violType, m_lookups.isEgregious(violType));
-    return *it;
+    return cached(m_egregious, violType, [this](const QString& t) { return m_lookups.isEgregious(t); });
 }
 
 int FineCalculation::extentScore(const QString& word)
 {
-    auto it = m_extentScores.constFind(word);
-    if (it == m_extentScores.cend())
-        it = m_extentScores.insert(word, m_lookups.extentScore(word));
-    return *it;
+    return cached(m_extentScores, word, [this](const QString& w) { return m_lookups.extentScore(w); });
 }
 
 int FineCalculation::programMinimumFine() const { return m_state.settings.ProgramMinimumFine; }
