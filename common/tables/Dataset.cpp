@@ -3,6 +3,7 @@
 #include "errors/PevoError.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/TableStore.h"
+#include "util/Finally.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -719,6 +720,8 @@ FieldDef Dataset::fieldDef(const QString& name) const
 const QVariantList& Dataset::currentValues() const
 {
     static const QVariantList none;
+    if (m_calcRow >= 0) // the calculated-field event runs for a row that is not current
+        return m_rows[m_calcRow].values;
     if (m_state == State::Edit || m_state == State::Insert)
         return m_buffer;
     if (m_cur < 0 || m_cur >= m_rows.size())
@@ -747,9 +750,29 @@ QVariant Dataset::valueAt(int row, int c) const
 {
     if (row == m_cur)
         return value(c);
-    if (row < 0 || row >= m_rows.size() || c >= m_storedCount)
+    if (row < 0 || row >= m_rows.size() || c < 0 || c >= m_fields.size())
         return {};
-    return m_rows[row].values.value(c);
+    if (c < m_storedCount)
+        return m_rows[row].values.value(c);
+    return calculatedAt(row, c);
+}
+
+// The event reads the row through the usual readers, so it runs with that row standing in for
+// the current one; the current row's calculated values are kept as they were.
+QVariant Dataset::calculatedAt(int row, int c) const
+{
+    if (!onCalcFields || m_inCalc)
+        return {};
+    const QVariantList kept = std::exchange(m_calcValues, QVariantList(m_calcFields.size()));
+    m_calcRow = row;
+    m_inCalc = true;
+    Finally restore{[this, &kept] {
+        m_calcRow = -1;
+        m_inCalc = false;
+        m_calcValues = kept;
+    }};
+    onCalcFields(const_cast<Dataset&>(*this));
+    return m_calcValues.value(c - m_storedCount);
 }
 
 bool Dataset::isNull(const QString& name) const { return isNullValue(value(name)); }

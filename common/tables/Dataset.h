@@ -93,7 +93,7 @@ public:
     FieldDef fieldDef(const QString& name) const;
     QVariant value(const QString& name) const;
     QVariant value(int column) const;
-    QVariant valueAt(int row, int column) const;
+    QVariant valueAt(int row, int column) const; // any row, calculated fields included
     bool isNull(const QString& name) const;
     QString str(const QString& name) const { return str(column(name)); }
     QString str(int column) const;
@@ -138,6 +138,7 @@ private:
     QVariant toStorage(const FieldDef& f, const QVariant& v) const;
     QVariant normalised(const FieldDef& f, const QVariant& v) const;
     const QVariantList& currentValues() const;
+    QVariant calculatedAt(int row, int column) const;
     Filter effectiveFilter(bool* matchNothing) const;
     void sortRows();
     bool rowLess(const Row& a, const Row& b) const;
@@ -182,6 +183,7 @@ private:
     mutable QVariantList m_calcValues;
     mutable bool m_calcValid = false;
     mutable bool m_inCalc = false;
+    mutable int m_calcRow = -1;    // row the calculated-field event is run for, when not current
 };
 
 } // namespace pevo

@@ -74,16 +74,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         const int c = index.column();
-        if (role == Qt::DisplayRole && c == TfFine::ColPenalty) {
+        if (role == Qt::DisplayRole && (c == TfFine::ColPenalty || c == TfFine::ColTotal)) {
             const QVariant v = QIdentityProxyModel::data(index, Qt::EditRole);
             return v.isValid() && !v.isNull() ? penaltyText(v.toDouble()) : QString();
-        }
-        if (role == Qt::DisplayRole && c == TfFine::ColTotal) {
-            // The dataset works out calculated fields for its current row only; the grid shows
-            // every row, so the same product is formed here from the row's own cells.
-            const QVariant charged = QIdentityProxyModel::data(index.siblingAtColumn(TfFine::ColCharged), Qt::EditRole);
-            const QVariant fine = QIdentityProxyModel::data(index.siblingAtColumn(TfFine::ColPenalty), Qt::EditRole);
-            return fine.isNull() ? QString() : penaltyText(charged.toDouble() * fine.toDouble());
         }
         // The one column that can be typed into stands out.
         if (role == Qt::BackgroundRole && c == TfFine::ColCharged)

@@ -257,6 +257,14 @@ void TstDataset::calculatedFieldFollowsRecord()
     f.viol.setValue(QStringLiteral("VIOLDSCV"), 9);
     QCOMPARE(f.viol.integer(QStringLiteral("Twice")), 18);
     QVERIFY_THROWS_EXCEPTION(PevoError, f.viol.setValue(QStringLiteral("Twice"), 1));
+
+    // Another row's calculated value comes from that row, not from the record being edited,
+    // and asking for it leaves the edited record's value alone.
+    const int twice = f.viol.fieldIndex(QStringLiteral("Twice"));
+    QCOMPARE(f.viol.valueAt(0, twice).toInt(), 10);
+    QCOMPARE(f.viol.valueAt(1, twice).toInt(), 18);
+    QCOMPARE(f.viol.integer(QStringLiteral("Twice")), 18);
+    QCOMPARE(f.viol.valueAt(0, twice + 1), QVariant());
 }
 
 void TstDataset::bookmarkReturnsToRow()
