@@ -5,6 +5,7 @@
 
 #include "GridKeys.h"
 #include "RecordingInteraction.h"
+#include "Screenshots.h"
 #include "TestHome.h"
 
 #include "calc/CaseFlagsFromRecord.h"
@@ -299,6 +300,7 @@ void TstEndToEnd::newAssessmentToFine()
     QCOMPARE(p.storedAssessment(key, QStringLiteral("HISTORYS")).toInt(), 10);
     QCOMPARE(p.storedAssessment(key, QStringLiteral("GOODFAITH")).toInt(), 0);
     QCOMPARE(p.storedAssessment(key, QStringLiteral("CULPABILITY")).toInt(), 0);
+    QVERIFY(test::saveScreenshot(&m, QStringLiteral("endtoend-1-subject.png")));
 
     // List (Ctrl+L): the violations entered from the keyboard.
     press(Qt::Key_L, Qt::ControlModifier);
@@ -325,6 +327,7 @@ void TstEndToEnd::newAssessmentToFine()
         sections << e.section;
     sections.sort();
     QCOMPARE(p.storedSections(key), sections);
+    QVERIFY(test::saveScreenshot(&m, QStringLiteral("endtoend-2-list.png")));
 
     // Criteria (Ctrl+Alt+V): circumstances and gravity of each violation.
     press(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
@@ -346,6 +349,7 @@ void TstEndToEnd::newAssessmentToFine()
         QVERIFY2(chooseScore(criteria->comboCritGravity, e->gravity), qPrintable(section));
     }
     QCOMPARE(criteria->pbCompleted->value(), 100);
+    QVERIFY(test::saveScreenshot(&m, QStringLiteral("endtoend-3-criteria.png")));
 
     // Fine (Ctrl+F): the recommended counts and the proposed total.
     press(Qt::Key_F, Qt::ControlModifier);
@@ -354,6 +358,7 @@ void TstEndToEnd::newAssessmentToFine()
     const QString shown = fine->dbeAssessed->text();
     const double stored = p.storedAssessment(key, QStringLiteral("ASSESSED")).toDouble();
     QVERIFY2(stored > 0, qPrintable(shown));
+    QVERIFY(test::saveScreenshot(&m, QStringLiteral("endtoend-4-fine.png")));
 
     FreshRun fresh(p.home.dataFolder(), key);
     QVERIFY2(fresh.ui.messages.isEmpty(), qPrintable(fresh.ui.texts().join(QLatin1Char('\n'))));

@@ -1,4 +1,5 @@
 #include "ListFixture.h"
+#include "Screenshots.h"
 #include "pages/List.h"
 #include "tables/DatasetModel.h"
 
@@ -187,12 +188,9 @@ void TstListPage::screenshot()
     QComboBox* combo = primaryEditor(page);
     QVERIFY(combo);
     type(QStringLiteral("39"));
-    const QString out = qEnvironmentVariable("PEVO_LIST_SHOT");
-    if (!out.isEmpty()) {
-        page.grab().save(out);
-        combo->showPopup();
-        combo->view()->window()->grab().save(out + QStringLiteral(".popup.png"));
-    }
+    QVERIFY(test::saveScreenshot(&page, QStringLiteral("list-typing.png")));
+    combo->showPopup();
+    QVERIFY(test::saveScreenshot(combo->view()->window(), QStringLiteral("list-typing-offer.png")));
 }
 
 QTEST_MAIN(TstListPage)

@@ -1,5 +1,6 @@
 #include "TableRows.h"
 #include "RecordingInteraction.h"
+#include "Screenshots.h"
 #include "TestHome.h"
 
 #include "data/DataModule.h"
@@ -673,25 +674,19 @@ private slots:
         test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
         start();
         registerFakePages();
-        const QString dir = qEnvironmentVariable("PEVO_SCREENSHOT_DIR");
-        const auto save = [&](QWidget* w, const char* name) {
-            const QPixmap pm = w->grab();
-            QVERIFY(!pm.isNull());
-            if (!dir.isEmpty())
-                QVERIFY(pm.save(QDir(dir).filePath(QString::fromLatin1(name))));
-        };
-        save(m_w.get(), "pevo-cover.png");
+        const auto save = [](QWidget* w, const QString& name) { QVERIFY(test::saveScreenshot(w, name)); };
+        save(m_w.get(), QStringLiteral("pevo-cover.png"));
         for (QMenu* m : {m_w->FileMenu, m_w->PagesMenu, m_w->ToolsMenu, m_w->HelpMenu}) {
             m->popup(m_w->mapToGlobal(QPoint(10, 10)));
             QVERIFY(QTest::qWaitForWindowExposed(m));
-            save(m, qPrintable(QStringLiteral("pevo-menu-%1.png").arg(m->objectName())));
+            save(m, QStringLiteral("pevo-menu-%1.png").arg(m->objectName()));
             m->hide();
         }
         m_w->showAssessmentOpen(true);
         QTest::mouseClick(m_w->pagePanel()->button(0), Qt::LeftButton);
-        save(m_w.get(), "pevo-open.png");
+        save(m_w.get(), QStringLiteral("pevo-open.png"));
         QTest::mouseClick(m_w->pagePanel()->moveButton(), Qt::LeftButton);
-        save(m_w.get(), "pevo-open-right.png");
+        save(m_w.get(), QStringLiteral("pevo-open-right.png"));
     }
 
     void reviewAssessmentNeedsReview()
