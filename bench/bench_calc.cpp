@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -182,12 +183,17 @@ int main(int argc, char** argv)
     }
     if (rows[0] == rows[1])
         qFatal("the two history scores give the same penalties");
+    // The plain pass works on its own copy of the table, so that it too changes every row each
+    // round: SQLite skips writing a row whose new values equal the stored ones.
+    const QString plainFile = dir.filePath(QStringLiteral("PevoViol-plain.DB"));
+    if (!QFile::copy(violFile, plainFile))
+        qFatal("cannot copy %s", qPrintable(violFile));
 
     QList<double> engine, plain;
     for (int i = 0; i < rounds; ++i) {
         const int k = i % 2;
         // Alternating keeps both sides under the same disk and cache conditions.
-        plain << plainPass(violFile, rows[k]);
+        plain << plainPass(plainFile, rows[k]);
         setHistory(kHistory[k]);
         QElapsedTimer t;
         t.start();
