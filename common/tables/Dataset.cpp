@@ -735,8 +735,8 @@ QVariant Dataset::value(int c) const
         if (!m_calcValid && !m_inCalc && onCalcFields && m_cur >= 0) {
             m_calcValues = QVariantList(m_calcFields.size());
             m_inCalc = true;
+            Finally done{[this] { m_inCalc = false; }};
             onCalcFields(const_cast<Dataset&>(*this));
-            m_inCalc = false;
             m_calcValid = true;
         }
         return m_calcValues.value(c - m_storedCount);

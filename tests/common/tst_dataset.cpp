@@ -265,6 +265,18 @@ void TstDataset::calculatedFieldFollowsRecord()
     QCOMPARE(f.viol.valueAt(1, twice).toInt(), 18);
     QCOMPARE(f.viol.integer(QStringLiteral("Twice")), 18);
     QCOMPARE(f.viol.valueAt(0, twice + 1), QVariant());
+
+    // An event that fails once does not leave the field stuck.
+    f.viol.cancel();
+    bool fail = true;
+    f.viol.onCalcFields = [&fail](Dataset& ds) {
+        if (std::exchange(fail, false))
+            throw PevoError(QStringLiteral("cannot work it out"));
+        ds.setCalculated(QStringLiteral("Twice"), 2 * ds.integer(QStringLiteral("VIOLDSCV")));
+    };
+    f.viol.first();
+    QVERIFY_THROWS_EXCEPTION(PevoError, f.viol.integer(QStringLiteral("Twice")));
+    QCOMPARE(f.viol.integer(QStringLiteral("Twice")), 10);
 }
 
 void TstDataset::bookmarkReturnsToRow()
