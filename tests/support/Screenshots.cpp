@@ -8,11 +8,12 @@ namespace pevo::test {
 
 bool saveScreenshot(QWidget* widget, const QString& fileName)
 {
-    const QString dir = qEnvironmentVariable("PEVO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return true;
+    // Drawn every time, so a widget that cannot be drawn fails the test with or without pictures.
     const QPixmap picture = widget->grab();
-    return !picture.isNull() && QDir().mkpath(dir) && picture.save(QDir(dir).filePath(fileName));
+    if (picture.isNull())
+        return false;
+    const QString dir = qEnvironmentVariable("PEVO_SCREENSHOT_DIR");
+    return dir.isEmpty() || (QDir().mkpath(dir) && picture.save(QDir(dir).filePath(fileName)));
 }
 
 } // namespace pevo::test
