@@ -3,6 +3,7 @@
 #   ./pevo.sh run    installs what is missing, builds, starts Pevo32 on the default program home
 #   ./pevo.sh test   installs what is missing, builds, runs every test through CTest
 #   ./pevo.sh build  installs what is missing and builds only
+# PEVO_BUILD_DIR, PEVO_BUILD_TYPE and PEVO_SANITIZE=ON choose another build (as .ci/run does).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -33,7 +34,8 @@ install_packages() {
 # build [targets...]: everything when no target is named.
 build() {
   install_packages
-  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${PEVO_BUILD_TYPE:-RelWithDebInfo} >/dev/null
+  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${PEVO_BUILD_TYPE:-RelWithDebInfo} \
+    -DPEVO_SANITIZE=${PEVO_SANITIZE:-OFF} >/dev/null
   local targets=()
   [ $# -gt 0 ] && targets=(--target "$@")
   cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"

@@ -6,13 +6,11 @@
 #include "paths/UserSettings.h"
 #include "tables/Dataset.h"
 
+#include "PevoVersion.h"
+
 #include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
-
-#ifndef PEVO_VERSION
-#define PEVO_VERSION "0.0.0.0"
-#endif
 
 namespace pevo {
 
@@ -52,7 +50,7 @@ QString ReadProgramVersion(const QString& version)
     return s;
 }
 
-QString fileVersion() { return QStringLiteral(PEVO_VERSION); }
+QString fileVersion() { return QString::fromLatin1(kFileVersion); }
 
 QString ReadProgramVersion() { return ReadProgramVersion(fileVersion()); }
 
