@@ -77,4 +77,16 @@ QString createTableSql(const TableDef& def)
     return QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(def.tableName(), cols.join(QLatin1String(", ")));
 }
 
+QString createOrderIndexSql(const TableDef& def, const QString& schema)
+{
+    if (def.indexFields.isEmpty() || def.indexFields == def.uniqueKey)
+        return {};
+    QStringList k;
+    for (const QString& f : def.indexFields)
+        k << QStringLiteral("\"%1\"").arg(f);
+    const QString prefix = schema.isEmpty() ? QString() : QStringLiteral("\"%1\".").arg(schema);
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1\"%2_order\" ON \"%2\" (%3)")
+        .arg(prefix, def.tableName(), k.join(QLatin1String(", ")));
+}
+
 } // namespace pevo

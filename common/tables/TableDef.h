@@ -46,5 +46,9 @@ bool parseSqlType(const QString& declared, FieldType* type, int* size);
 
 // Statement that creates the table inside its file.
 QString createTableSql(const TableDef& def);
+// Statement that creates the index serving the table's order and every detail link on a prefix of
+// it; empty when the order needs none (no order, or the unique key already is one). `schema`
+// names the attached file the index goes into, empty for the file's own connection.
+QString createOrderIndexSql(const TableDef& def, const QString& schema = QString());
 
 } // namespace pevo

@@ -92,6 +92,8 @@ void TableStore::createTable(const TableDef& def)
             error = db.lastError().text();
         else if (QSqlQuery q(db); !q.exec(createTableSql(def)))
             error = q.lastError().text();
+        else if (const QString index = createOrderIndexSql(def); !index.isEmpty() && !q.exec(index))
+            error = q.lastError().text();
         db.close();
         if (!error.isEmpty()) {
             QFile::remove(path);

@@ -126,18 +126,8 @@ QList<Dataset*> TfdmPevo::startupDatasets()
 void TfdmPevo::OpenTables()
 {
     // Records saved before the reduction choice existed read "0" from now on.
-    tPevo.open();
-    {
-        TableStore::Transaction tx(m_store, {QStringLiteral("Pevo")});
-        for (tPevo.first(); !tPevo.eof(); tPevo.next())
-            if (tPevo.str(QStringLiteral("RESERVED4")).isEmpty()) {
-                tPevo.edit();
-                tPevo.setValue(QStringLiteral("RESERVED4"), QStringLiteral("0"));
-                tPevo.post();
-            }
-        tx.commit();
-    }
     tPevo.close();
+    m_store.exec(QStringLiteral("UPDATE Pevo SET RESERVED4 = ? WHERE RESERVED4 IS NULL OR RESERVED4 = ''"), {QStringLiteral("0")});
     for (Dataset* ds : startupDatasets())
         ds->open();
 }

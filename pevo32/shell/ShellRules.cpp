@@ -5,6 +5,7 @@
 #include "paths/ProgramHome.h"
 #include "paths/UserSettings.h"
 #include "tables/Dataset.h"
+#include "tables/TableStore.h"
 
 #include "PevoVersion.h"
 
@@ -172,32 +173,17 @@ std::optional<Notice> fineNotice(ViolationProblem p, bool listPageOpen, bool cri
 
 int deleteOrphanViolations(TfdmPevo& dm)
 {
-    // A dataset of its own, so the violation events of the pages do not run for these rows.
-    Dataset all(dm.store(), QStringLiteral("orphanViolations"));
-    all.setTableName(QStringLiteral("PevoViol"));
-    all.open();
-    const int vkey = int(all.fieldNames().indexOf(QStringLiteral("VKEY")));
-    int removed = 0;
-    for (int r = all.recordCount() - 1; r >= 0; --r)
-        if (all.valueAt(r, vkey).toString().trimmed().isEmpty()) {
-            all.moveTo(r);
-            all.remove();
-            ++removed;
-        }
-    all.close();
-    return removed;
+    // One statement: the violation events of the pages have no part in this, and the table may
+    // hold years of violations. A key of white space only counts as empty.
+    QSqlQuery q = dm.store().exec(
+        QStringLiteral("DELETE FROM PevoViol WHERE trim(coalesce(VKEY, ''), ' ' || char(9, 10, 11, 12, 13)) = ''"));
+    return q.numRowsAffected();
 }
 
 bool assessmentTableEmpty(TfdmPevo& dm)
 {
-    Dataset& t = dm.tPevo;
-    const bool wasOpen = t.isOpen();
-    if (!wasOpen)
-        t.open();
-    const bool empty = t.isEmpty();
-    if (!wasOpen)
-        t.close();
-    return empty;
+    QSqlQuery q = dm.store().exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Pevo)"));
+    return !(q.next() && q.value(0).toBool());
 }
 
 QString inspectionStoreFolder()

@@ -5,6 +5,7 @@
 #include "tables/TableStore.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -22,6 +23,8 @@ private slots:
     void changeOverSeveralFilesRollsBackWhole();
     void committedChangeReachesEveryFile();
     void moreTablesThanAttachSlots();
+    void everyOrderIsServedByAnIndex();
+    void violationDetailReadsThroughTheIndex();
 };
 
 void TstTableStore::everyTableFileHoldsItsOneTable()
@@ -164,6 +167,40 @@ void TstTableStore::moreTablesThanAttachSlots()
     pevo.post();
     QVERIFY(pevo.value(QStringLiteral("RESERVED5")).toInt() > 0);
     qDeleteAll(all);
+}
+
+// Every order and detail link (a prefix of an order) is served by an index of the table file, so
+// the cost of reading one assessment does not grow with the stored history.
+void TstTableStore::everyOrderIsServedByAnIndex()
+{
+    test::TestHome home;
+    for (const TableDef& def : schema::allTables()) {
+        if (def.indexFields.isEmpty())
+            continue;
+        const QString file = QDir(home.dataFolder()).filePath(def.fileName);
+        const QString wanted = def.indexFields.join(QLatin1Char(','));
+        const QString found = test::scalarOnFile(file, QStringLiteral(
+            "SELECT group_concat(cols, '|') FROM (SELECT (SELECT group_concat(name) FROM pragma_index_info(l.name)) AS cols "
+            "FROM pragma_index_list('%1') AS l)").arg(def.tableName())).toString();
+        QVERIFY2(found.split(QLatin1Char('|')).contains(wanted, Qt::CaseInsensitive),
+                 qPrintable(QStringLiteral("%1: indexes %2, wanted %3").arg(def.fileName, found, wanted)));
+    }
+}
+
+void TstTableStore::violationDetailReadsThroughTheIndex()
+{
+    test::TestHome home;
+    TableStore store(home.dataFolder());
+    // The statement a violation dataset restricted to one assessment reads with.
+    QSqlQuery q = store.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid, * FROM PevoViol.PevoViol WHERE \"REVKEY\" = ? "
+                                            "ORDER BY \"REVKEY\", \"VKEY\", \"Record\", rowid"),
+                             {QStringLiteral("K1")});
+    QStringList plan;
+    while (q.next())
+        plan << q.value(3).toString();
+    const QString text = plan.join(QLatin1Char('\n'));
+    QVERIFY2(text.contains(QLatin1String("USING INDEX PevoViol_order (REVKEY=?)")), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("TEMP B-TREE")), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TstTableStore)
