@@ -155,20 +155,13 @@ void TfdmPevo::CloseTables()
 
 void TfdmPevo::ReleaseCaseTables()
 {
-    Dataset* const cases[] = {&tPevo, &tOverFlow, &tPevoViol};
-    bool wasOpen[3];
-    for (int i = 0; i < 3; ++i) {
-        wasOpen[i] = cases[i]->isOpen();
-        if (!wasOpen[i])
-            cases[i]->open();
-    }
+    // Only an open table can hold an edit; a closed one is not opened just to be closed again,
+    // which would read the whole stored history.
     if (m_state.pages.subject && !m_state.pages.subjectName.isEmpty())
-        for (int i = 0; i < 3; ++i) {
-            Dataset* ds = cases[i];
-            if (wasOpen[i] && (ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert)
+        for (Dataset* ds : {&tPevo, &tOverFlow, &tPevoViol})
+            if (ds->isOpen() && (ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert)
                 && ds->modified())
                 ds->post();
-        }
     // Closing drops whatever was not saved above.
     for (Dataset* ds : {&tPevoViol, &tPevo, &tOverFlow}) {
         ds->close();
