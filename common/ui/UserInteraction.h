@@ -14,6 +14,13 @@ public:
     virtual void ShowMessageKind(const QString& text, const QString& kind) = 0;
     // Yes/No question of the given kind; true for Yes.
     virtual bool AskMessageKind(const QString& text, const QString& kind) = 0;
+    // A Yes/No question whose Yes loses data: No is the default answer. `about` names what the
+    // question concerns (e.g. the assessment) beside the question, whose text stays as given.
+    virtual bool AskToDestroy(const QString& text, const QString& kind, const QString& about)
+    {
+        (void)about;
+        return AskMessageKind(text, kind);
+    }
     // A notice the user may accept (OK) or decline (Cancel); true for OK. Asked as Yes/No by
     // implementations without a box of their own.
     virtual bool AskOkCancel(const QString& text, const QString& kind) { return AskMessageKind(text, kind); }

@@ -232,6 +232,10 @@ void FineCalculation::readViolations()
     const ViolationColumns c(viol);
     m_viols.reserve(viol.recordCount());
     for (viol.first(); !viol.eof(); viol.next()) {
+        // The save rules fill what a record lacks (its type, counts of at least one); the run
+        // works on what they store, so that a second run has nothing left to change.
+        viol.edit();
+        viol.post();
         Violation v;
         v.bookmark = viol.bookmark();
         v.ofOpenAssessment = viol.str(c.revkey) == m_state.CurrentRevKey;

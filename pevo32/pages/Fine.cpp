@@ -2,6 +2,7 @@
 
 #include "data/DataModule.h"
 #include "errors/PevoError.h"
+#include "money/Money.h"
 #include "shell/GeneralErrorReport.h"
 #include "shell/PevoMain.h"
 #include "tables/Dataset.h"
@@ -76,7 +77,7 @@ public:
         const int c = index.column();
         if (role == Qt::DisplayRole && (c == TfFine::ColPenalty || c == TfFine::ColTotal)) {
             const QVariant v = QIdentityProxyModel::data(index, Qt::EditRole);
-            return v.isValid() && !v.isNull() ? penaltyText(v.toDouble()) : QString();
+            return v.isValid() && !v.isNull() ? currencyText(v.toDouble()) : QString();
         }
         // The one column that can be typed into stands out.
         if (role == Qt::BackgroundRole && c == TfFine::ColCharged)
@@ -237,7 +238,7 @@ void TfFine::refresh()
     lNotReducable->setVisible(m_rules.notReducibleShown());
     cbReduction->setVisible(m_rules.reductionBoxShown());
     const Dataset& pevo = m_rules.assessment();
-    dbeAssessed->setText(pevo.isOpen() && !pevo.isEmpty() ? proposedText(pevo.number(QStringLiteral("ASSESSED")))
+    dbeAssessed->setText(pevo.isOpen() && !pevo.isEmpty() ? bracketedCurrencyText(pevo.number(QStringLiteral("ASSESSED")))
                                                           : QString());
     const Dataset& viol = m_rules.violations();
     if (viol.isOpen() && !viol.isEmpty()) {

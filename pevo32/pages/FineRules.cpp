@@ -5,11 +5,11 @@
 #include "data/DataModule.h"
 #include "data/Lookups.h"
 #include "data/ProgramState.h"
+#include "money/Money.h"
 #include "shell/Lifecycle.h"
 #include "tables/Dataset.h"
 #include "ui/UserInteraction.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -85,8 +85,6 @@ struct RowKept {
     }
 };
 
-QString thousands(long long whole) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(whole); }
-
 } // namespace
 
 int chargedRatioPercent(int discovered, int checked)
@@ -137,18 +135,6 @@ int RecommendedChargedCount(TfdmPevo& dm, const Dataset& v, CountRule rule, int 
     return int(std::max<long long>(count, 1));
 }
 
-QString penaltyText(double amount)
-{
-    const long long whole = std::llround(amount);
-    return whole < 0 ? QStringLiteral("-$") + thousands(-whole) : QStringLiteral("$") + thousands(whole);
-}
-
-QString proposedText(double amount)
-{
-    const long long whole = std::llround(amount);
-    return whole < 0 ? QStringLiteral("(") + thousands(-whole) + QStringLiteral(")") : QStringLiteral("$") + thousands(whole);
-}
-
 bool StoreAdjustPerCount(TfdmPevo& dm, bool down)
 {
     Dataset& pevo = dm.tPevo;
@@ -174,7 +160,7 @@ Dataset& FineRules::assessment() { return m_dm.tPevo; }
 
 QString FineRules::displayLimitText(int assessedCap)
 {
-    return QStringLiteral("Pevo cannot properly display penalties in excess of ") + penaltyText(assessedCap)
+    return QStringLiteral("Pevo cannot properly display penalties in excess of ") + currencyText(assessedCap)
         + QStringLiteral(".");
 }
 

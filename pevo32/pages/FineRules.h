@@ -27,10 +27,6 @@ int RecommendedChargedCount(TfdmPevo& dm, const Dataset& violation, CountRule ru
 // Round(100 x discovered / checked), ties to even; 0 when nothing was checked.
 int chargedRatioPercent(int discovered, int checked);
 
-// Money as the Fine page shows it: whole dollars with thousands separators.
-QString penaltyText(double amount);   // "$###,###,###,##0"
-QString proposedText(double amount);  // "$,0;(,0)": a negative amount in parentheses
-
 // The "Adjust Per Count to Recommended" toggle: "Y" when down, "N" when up, stored in the open
 // assessment's DELETE field, leaving the record in the edit state it was in. False (nothing
 // stored) when no keyed assessment is the current record.

@@ -2,6 +2,7 @@
 
 #include "data/DataModule.h"
 #include "errors/PevoError.h"
+#include "money/Money.h"
 #include "pages/SinCRType.h"
 #include "shell/GeneralErrorReport.h"
 #include "shell/Lifecycle.h"
@@ -30,8 +31,6 @@
 namespace pevo {
 
 namespace {
-
-const QString kDateFormat = QStringLiteral("MM/dd/yyyy");
 
 // Letters a to z become capitals as they are typed; nothing else changes.
 class UpperCaseValidator : public QValidator {
@@ -385,13 +384,13 @@ void TfSubject::syncFields()
         dbeGeneralName->setText(m_logic.nameText());
     if (!dbeGeneralReviewDate->hasFocus()) {
         const QDate d = row ? t.dateValue(QStringLiteral("REVDATE")) : QDate();
-        dbeGeneralReviewDate->setText(d.isValid() ? d.toString(kDateFormat) : QString());
+        dbeGeneralReviewDate->setText(d.isValid() ? d.toString(kReviewDateFormat) : QString());
     }
     if (!edGeneralCaseNum->hasFocus())
         edGeneralCaseNum->setText(str("PROSCNUMB"));
     if (!dbeGeneralGrossRev->hasFocus())
         dbeGeneralGrossRev->setText(row && !t.isNull(QStringLiteral("REVENUE"))
-                                        ? formatRevenue(t.number(QStringLiteral("REVENUE")))
+                                        ? bracketedCurrencyText(t.number(QStringLiteral("REVENUE")))
                                         : QString());
     if (!dbeGeneralNrvNum->hasFocus())
         dbeGeneralNrvNum->setText(str("FED_NUM"));
@@ -504,14 +503,21 @@ void TfSubject::revenueLeft()
 
 void TfSubject::reviewDateEdited(const QString& text)
 {
-    QString digits = text;
-    digits.remove(QLatin1Char('/')).remove(QLatin1Char('_')).remove(QLatin1Char(' '));
-    const QDate d = QDate::fromString(text, kDateFormat);
-    // A half-typed date stays on screen only; leaving the edit shows the stored date again.
-    if (digits.isEmpty())
-        handle([this] { m_logic.setField(QStringLiteral("REVDATE"), QVariant()); });
-    else if (d.isValid())
-        handle([this, d] { m_logic.setField(QStringLiteral("REVDATE"), d); });
+    // A half-typed or impossible date is not stored; leaving the edit says what is wrong.
+    if (reviewDateProblem(dbeGeneralReviewDate->displayText()))
+        return;
+    const QDate d = QDate::fromString(text, kReviewDateFormat);
+    handle([this, d] { m_logic.setField(QStringLiteral("REVDATE"), d.isValid() ? QVariant(d) : QVariant()); });
+}
+
+bool TfSubject::reviewDateRefused()
+{
+    if (m_closed || m_dm.state().assessmentClosing)
+        return false;
+    const auto problem = reviewDateProblem(dbeGeneralReviewDate->displayText());
+    if (problem)
+        m_ui.ShowMessageKind(*problem, QStringLiteral("W"));
+    return problem.has_value();
 }
 
 bool TfSubject::eventFilter(QObject* watched, QEvent* e)
@@ -519,6 +525,10 @@ bool TfSubject::eventFilter(QObject* watched, QEvent* e)
     const auto type = e->type();
     if (type == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
+        // Tab does not leave a review date that is no date: the user is told why and stays.
+        if (watched == dbeGeneralReviewDate && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && reviewDateRefused())
+            return true;
         if (watched == dbeGeneralName)
             m_nameTimer->start(); // each key restarts the reminder
         if (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier)
@@ -546,7 +556,12 @@ bool TfSubject::eventFilter(QObject* watched, QEvent* e)
                 revenueLeft();
             }
         } else if (watched == dbeGeneralReviewDate && type == QEvent::FocusOut && realMove) {
-            handle([] {});
+            if (reviewDateRefused())
+                QMetaObject::invokeMethod(
+                    dbeGeneralReviewDate, [this] { dbeGeneralReviewDate->setFocus(Qt::OtherFocusReason); },
+                    Qt::QueuedConnection);
+            else
+                handle([] {});
         }
     }
     return QWidget::eventFilter(watched, e);
@@ -565,7 +580,7 @@ SubjectEntries TfSubject::subjectEntries() const
     const Dataset& t = m_dm.tPevo;
     const bool row = t.isOpen() && !t.isEmpty();
     e.reviewDate = row && t.dateValue(QStringLiteral("REVDATE")).isValid()
-        ? t.dateValue(QStringLiteral("REVDATE")).toString(kDateFormat)
+        ? t.dateValue(QStringLiteral("REVDATE")).toString(kReviewDateFormat)
         : QString();
     e.caseNumber = row ? t.str(QStringLiteral("PROSCNUMB")) : QString();
     e.grossRevenue = dbeGeneralGrossRev->text();

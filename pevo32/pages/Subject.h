@@ -94,6 +94,8 @@ private:
     void revenueEdited(const QString& text);
     void revenueLeft();
     void reviewDateEdited(const QString& text);
+    // A review date that is typed but no date is reported; true when it is, so it is not left.
+    bool reviewDateRefused();
     QVariant comboScore(QComboBox* box) const;
 
     TfdmPevo& m_dm;

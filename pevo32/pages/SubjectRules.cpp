@@ -4,14 +4,14 @@
 #include "data/DataModule.h"
 #include "data/Lookups.h"
 #include "errors/PevoError.h"
+#include "money/Money.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
 #include "util/Finally.h"
 
-#include <QLocale>
+#include <QDate>
 #include <QSqlQuery>
-#include <cmath>
 
 namespace pevo {
 
@@ -54,6 +54,8 @@ const QString IndividualNote = QStringLiteral(
 const QString ExplainCulpability = QStringLiteral("You must explain the Culpability in the Memo section");
 const QString ExplainOtherMatters = QStringLiteral("You must explain the Other Matters in the Memo section");
 const QString PevoTableError = QStringLiteral("Unable to access main Pevo table.");
+const QString InvalidReviewDate = QStringLiteral(
+    "The Review Date %1 is not a date.\n\rType it as MM/DD/YYYY (for example 02/29/2024), or clear it.");
 } // namespace subjecttext
 
 namespace {
@@ -94,7 +96,8 @@ bool keptForCaseType(int caseIndex, const QString& violType, const QSet<QString>
     const QString first = violType.left(1);
     switch (caseIndex) {
     case casetype::Brevan: return isSafety(first);
-    case casetype::HM: return first == QLatin1String("H");
+    // HM offers the safety-permit type OUHM too, so it keeps those violations.
+    case casetype::HM: return first == QLatin1String("H") || violType == QLatin1String("OUHM");
     case casetype::HMBrevan: return isSafety(first) || first == QLatin1String("H");
     case casetype::HHG: return first == QLatin1String("G");
     case casetype::HHGBrevan: return isSafety(first) || first == QLatin1String("G");
@@ -133,24 +136,20 @@ bool revenueTextCleared(const QString& text)
     return text.startsWith(QLatin1Char('-')) || text == QLatin1String("$") || text == QLatin1String("$0");
 }
 
-double roundEven(double v) { return std::nearbyint(v); }
+const QString kReviewDateFormat = QStringLiteral("MM/dd/yyyy");
 
-QString formatRevenue(double value)
+std::optional<QString> reviewDateProblem(const QString& shown)
 {
-    const QString digits = QLocale(QLocale::English, QLocale::UnitedStates).toString(roundEven(std::fabs(value)), 'f', 0);
-    return value < 0 && roundEven(std::fabs(value)) != 0 ? QStringLiteral("(") + digits + QStringLiteral(")")
-                                                         : QStringLiteral("$") + digits;
-}
-
-QString formatCurrency(double value)
-{
-    const QString digits = QLocale(QLocale::English, QLocale::UnitedStates).toString(roundEven(std::fabs(value)), 'f', 0);
-    return (value < 0 ? QStringLiteral("-$") : QStringLiteral("$")) + digits;
+    QString digits = shown;
+    digits.remove(QLatin1Char('/')).remove(QLatin1Char('_')).remove(QLatin1Char(' '));
+    if (digits.isEmpty() || QDate::fromString(shown, kReviewDateFormat).isValid())
+        return std::nullopt;
+    return subjecttext::InvalidReviewDate.arg(shown);
 }
 
 QStringList individualCalculationNote(const QString& key, double revenue, double empCap, const QVariant& adjGross)
 {
-    const QString rounded = QString::number(roundEven(revenue), 'f', 0);
+    const QString rounded = QString::number(roundHalfEven(revenue), 'f', 0);
     return {QStringLiteral("Employee"),
             QString(),
             QStringLiteral("Revkey = ") + key,
@@ -368,8 +367,8 @@ void SubjectLogic::applyReviewType(int index, bool newSubjectWrites)
         f.IndividualCase = true;
         break;
     }
-    // A revenue that reads "$0" or is negative is no revenue.
-    if (canWrite && !t.isNull(kRevenue) && t.number(kRevenue) <= 0)
+    // A revenue that reads "$0" is no revenue; one shown in parentheses (negative) is the user's and stays.
+    if (canWrite && !t.isNull(kRevenue) && revenueTextCleared(bracketedCurrencyText(t.number(kRevenue))))
         w("REVENUE", QVariant());
     m_c.unknownShown = true;
     applySmallBusiness();
@@ -577,7 +576,7 @@ void SubjectLogic::rgRevTypeClick(int index)
     } else {
         if (nameFilled() && index == review::Individual && m_rememberedCase != casetype::Individual
             && !m_changeConfirmed) {
-            if (!m_ui.AskMessageKind(subjecttext::ConfirmIndividual, QStringLiteral("W"))) {
+            if (!m_ui.AskToDestroy(subjecttext::ConfirmIndividual, QStringLiteral("W"), m_name.trimmed())) {
                 restoreGroups();
                 return;
             }
@@ -663,7 +662,7 @@ void SubjectLogic::caseTypeChosen(int index)
 
     filterViolations();
     if (hasViolations()) {
-        if (!m_changeConfirmed && !m_ui.AskMessageKind(subjecttext::ConfirmCaseType, QStringLiteral("W"))) {
+        if (!m_changeConfirmed && !m_ui.AskToDestroy(subjecttext::ConfirmCaseType, QStringLiteral("W"), m_name.trimmed())) {
             restoreGroups();
             return;
         }
@@ -950,9 +949,6 @@ void SubjectLogic::dbeGeneralNameExit()
         m_c.unknownShown = true;
         m_rememberedCase = m_c.caseIndex;
     }
-    // Printing follows the stored total again once the assessment has its name back.
-    if (hasKey() && m_hooks.enablePrint && t.number(QStringLiteral("ASSESSED")) != 0 && !m_newSubject)
-        m_hooks.enablePrint(true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -986,11 +982,11 @@ std::optional<QString> SubjectLogic::dbeGeneralGrossRevChange(const QString& tex
         Dataset& history = m_dm.tHistoryLU;
         if (revenue > 999 && calcFine > 0 && !t.isNull(QStringLiteral("HISTORYS"))
             && history.locate(QStringLiteral("Score"), t.integer(QStringLiteral("HISTORYS")))) {
-            const double v = roundEven(history.number(QStringLiteral("EmpCap")) * revenue / 10) * 10;
+            const double v = roundHalfEven(history.number(QStringLiteral("EmpCap")) * revenue / 10) * 10;
             if (v != calcFine) {
                 setField(QStringLiteral("CALC_FINE"), v);
                 setField(QStringLiteral("RESERVED2"), v);
-                setField(QStringLiteral("RESERVED3"), formatCurrency(v));
+                setField(QStringLiteral("RESERVED3"), currencyText(v));
             }
         }
     }
@@ -1007,7 +1003,7 @@ void SubjectLogic::dbeGeneralGrossRevExit()
     if (!t.isOpen() || t.isEmpty())
         return;
     if (sinKind() > 0 && m_c.unknownChecked && t.number(kRevenue) > 0 && !(t.number(kMiles) > 0)) {
-        setField(kMiles, roundEven(t.number(kRevenue) / 1.5));
+        setField(kMiles, roundHalfEven(t.number(kRevenue) / 1.5));
     }
     postEdit();
 }

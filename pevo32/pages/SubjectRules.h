@@ -45,7 +45,7 @@ namespace subjecttext {
 extern const QString NonRatableHint, NonRatableShown, SingleNotForNonRatable, NonRatableNotSingle;
 extern const QString ConfirmIndividual, ConfirmCaseType, AbandonNew, EnterName, PressEnter, Required;
 extern const QString RevenueLimit, SafetyNote, HMNote, NonHHGNote, IndividualNote;
-extern const QString ExplainCulpability, ExplainOtherMatters, PevoTableError;
+extern const QString ExplainCulpability, ExplainOtherMatters, PevoTableError, InvalidReviewDate;
 } // namespace subjecttext
 
 // Whether a violation of type `violType` stays when the case type becomes `caseIndex`;
@@ -58,12 +58,12 @@ bool letterHasDeletionRule(const QString& letter);
 
 // A revenue text that the page clears: "-" as first character, "$" or "$0".
 bool revenueTextCleared(const QString& text);
-// The revenue as shown: "$,0;(,0)".
-QString formatRevenue(double value);
-// Currency without decimals: "$###,###,###,##0".
-QString formatCurrency(double value);
-// Round to nearest, ties to even.
-double roundEven(double v);
+
+// How the review date is shown and typed.
+extern const QString kReviewDateFormat; // "MM/dd/yyyy"
+// What is wrong with a review date as shown in its edit ("02/31/2024", "02/3_/____"): nothing
+// for a real date or an empty field, otherwise the message that says so.
+std::optional<QString> reviewDateProblem(const QString& shown);
 
 // The lines the page adds to the calculation log for an individual case.
 QStringList individualCalculationNote(const QString& key, double revenue, double empCap, const QVariant& adjGross);

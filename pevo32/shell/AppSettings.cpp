@@ -25,7 +25,7 @@ public:
 void applyApplicationSettings(QApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("Pevo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Pevo"));
+    // No display name: with one, the desktop would add " — Pevo" to every window's caption.
     app.setStyle(new ShellStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
 }
 

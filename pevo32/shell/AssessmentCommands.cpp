@@ -104,6 +104,8 @@ void AssessmentCommands::New1Click()
         m_life->currentSource = QStringLiteral("U");
         d.tPevo.setValue(QStringLiteral("REVTYPE"), QString());
         main().showAssessmentOpen(true);
+        // A new assessment starts with the toggle's initial state, not the last one's.
+        main().AdjustPerCount1->setChecked(true);
         main().SetPageButtons(0);
         showSubjectPage();
     } catch (const PevoError&) {
@@ -165,6 +167,7 @@ void AssessmentCommands::Open1Click()
     }
     main().showAssessmentOpen(true);
     main().EnablePrint(opened.printEnabled);
+    main().AdjustPerCount1->setChecked(opened.adjustPerCount);
     main().setWindowTitle(kSelectedCaption + opened.name);
     main().setMemoEnabled(true);
     showSubjectPage();
@@ -248,8 +251,15 @@ void AssessmentCommands::deleteOne(TfSelSubject& picker, const QString& key)
     if (!d.tOverFlow.isOpen())
         d.tOverFlow.open();
     main().setMemoEnabled(false);
-    if (main().ui().AskMessageKind(
-            QStringLiteral("Company and any associated violations will be deleted from Pevo.  Continue?"), QStringLiteral("C")))
+    // The question names no company: the one about to go is named beside it.
+    const QString name = t.isEmpty() ? QString() : t.str(QStringLiteral("NAME"));
+    const QString norvik = t.isEmpty() ? QString() : t.str(QStringLiteral("FED_NUM"));
+    QString about = name.isEmpty() ? key : name;
+    if (!norvik.isEmpty())
+        about += QStringLiteral(" (Norvik# %1)").arg(norvik);
+    if (main().ui().AskToDestroy(
+            QStringLiteral("Company and any associated violations will be deleted from Pevo.  Continue?"),
+            QStringLiteral("C"), about))
         m_life->DeleteAssessment(key);
     t.close();
     t.clearFilter();

@@ -30,6 +30,16 @@ bool DialogInteraction::AskMessageKind(const QString& text, const QString& kind)
     return box.exec() == QMessageBox::Yes;
 }
 
+bool DialogInteraction::AskToDestroy(const QString& text, const QString& kind, const QString& about)
+{
+    // The question's own text is fixed; what it is about goes into the title.
+    const QString title = about.isEmpty() ? QStringLiteral("Pevo") : QStringLiteral("Pevo - ") + about;
+    QMessageBox box(iconFor(kind), title, displayText(text), QMessageBox::Yes | QMessageBox::No, m_parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool DialogInteraction::AskOkCancel(const QString& text, const QString& kind)
 {
     QMessageBox box(iconFor(kind), QStringLiteral("Pevo"), displayText(text), QMessageBox::Ok | QMessageBox::Cancel, m_parent);

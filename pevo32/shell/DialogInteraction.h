@@ -12,6 +12,7 @@ public:
     void setParent(QWidget* parent) { m_parent = parent; }
     void ShowMessageKind(const QString& text, const QString& kind) override;
     bool AskMessageKind(const QString& text, const QString& kind) override;
+    bool AskToDestroy(const QString& text, const QString& kind, const QString& about) override;
     bool AskOkCancel(const QString& text, const QString& kind) override;
     void QuikMsg(const QString& text, double seconds) override;
 

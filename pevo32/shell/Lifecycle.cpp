@@ -105,6 +105,7 @@ Lifecycle::Opened Lifecycle::OpenAssessment(const QString& key)
 
     Opened result;
     result.printEnabled = t.number(QStringLiteral("ASSESSED")) != 0;
+    result.adjustPerCount = t.str(QStringLiteral("DELETE")) != QLatin1String("N");
     result.name = t.str(QStringLiteral("NAME"));
     result.versionWarning = versionWarning(o.isEmpty() ? QString() : o.str(QStringLiteral("R7A")), state.ProgramVersion);
     return result;

@@ -25,6 +25,8 @@ public:
     // Open: the picked assessment becomes the open one, restricted and in edit mode.
     struct Opened {
         bool printEnabled = false;
+        // The assessment's "Adjust Per Count to Recommended" state; on when none was kept.
+        bool adjustPerCount = true;
         QString name;
         std::optional<QString> versionWarning;
     };

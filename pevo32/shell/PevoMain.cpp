@@ -14,6 +14,7 @@
 #include "ui/UserInteraction.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <tuple>
 
 namespace pevo {
 
@@ -516,6 +518,7 @@ void TfPevo::FormShow()
         QFile::remove(log);
     m_state.reportPrinting = false;
 
+    disableUnbuiltCommands();
     if (m_dm) {
         run([&] { Configuration(m_dm->tPevoCfg).loadDisplaySettings(m_state.settings, m_state.ProgramVersion); });
         enableNotOpened(true);
@@ -543,6 +546,30 @@ void TfPevo::FormShow()
 
     m_state.flags = CaseFlags{};
     unsetCursor();
+}
+
+const QString TfPevo::kNotAvailableYet = QStringLiteral(" (not available yet)");
+
+void TfPevo::disableUnbuiltCommands()
+{
+    if (!m_unbuilt) {
+        m_unbuilt = new QActionGroup(this);
+        m_unbuilt->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+        m_unbuilt->setEnabled(false);
+    }
+    const std::tuple<QAction*, QAction*, const std::function<void()>&> items[] = {
+        {Import1, tbtnImport, commands.Import},   {PrintPevoReport1, tbtnPrint, commands.Print},
+        {Backup1, tbtnBackup, commands.Backup},   {Archive1, tbtnArchive, commands.Archive},
+        {Restore1, tbtnRestore, commands.Restore}};
+    for (const auto& [item, button, hook] : items) {
+        if (hook || item->actionGroup() == m_unbuilt)
+            continue;
+        for (QAction* a : {item, button}) {
+            m_unbuilt->addAction(a);
+            a->setStatusTip(a->statusTip() + kNotAvailableYet);
+            a->setToolTip(a->toolTip() + kNotAvailableYet);
+        }
+    }
 }
 
 void TfPevo::applyEmptyTableEnabling()

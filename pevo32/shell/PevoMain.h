@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -88,6 +89,10 @@ public:
     bool coverShowing() const;
     // Enabling of Open, Delete, Backup, Archive, repair and Restore by whether Pevo.DB is empty.
     void applyEmptyTableEnabling();
+    // Commands whose window is not built (no hook in `commands`) stay disabled, whatever the
+    // enabling rules say, and their hint says so. Run when the window is first shown.
+    void disableUnbuiltCommands();
+    static const QString kNotAvailableYet;
 
     // Pages.
     QWidget* page(PageKind kind) const;
@@ -183,6 +188,7 @@ private:
     QHash<QAction*, void (TfPevo::*)()> m_handlers;
     QList<QAction*> m_toolbarSeparators;
     QList<QAction*> m_categoryButtons; // File, Tools and Help toolbar buttons
+    QActionGroup* m_unbuilt = nullptr;   // disabled: its commands cannot be enabled
     bool m_panelRight = false;
     bool m_shownOnce = false;
     bool m_closing = false;

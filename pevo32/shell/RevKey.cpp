@@ -42,14 +42,15 @@ QString timeStampPart(const QDateTime& local)
 {
     const QDate d = local.date();
     const QTime t = local.time();
-    long double m = d.month() - 2;
-    long double y = d.year();
+    double m = d.month() - 2;
+    double y = d.year();
     if (m <= 0) {
         m += 12;
         y -= 1;
     }
-    // True division throughout; extended precision keeps the fractions the formula relies on.
-    long double v = y / 4 - y / 100 + y / 400 + 367 * m / 12 + d.day() + 365 * y - 719499;
+    // True division in double precision, rounding after each operation: keys made elsewhere
+    // from the same moment come out the same.
+    double v = y / 4 - y / 100 + y / 400 + 367 * m / 12 + d.day() + 365 * y - 719499;
     v = v * 24 + t.hour();
     v = v * 60 + t.minute();
     v = v * 60 + t.second();

@@ -2,15 +2,25 @@
 
 namespace pevo::test {
 
-void RecordingInteraction::ShowMessageKind(const QString& text, const QString& kind) { messages.append({kind, text, 0}); }
+void RecordingInteraction::ShowMessageKind(const QString& text, const QString& kind) { messages.append({kind, text, 0, false, {}}); }
 
 bool RecordingInteraction::AskMessageKind(const QString& text, const QString& kind)
 {
-    messages.append({QStringLiteral("ask:") + kind, text, 0});
+    return ask({QStringLiteral("ask:") + kind, text, 0, false, {}});
+}
+
+bool RecordingInteraction::AskToDestroy(const QString& text, const QString& kind, const QString& about)
+{
+    return ask({QStringLiteral("ask:") + kind, text, 0, true, about});
+}
+
+bool RecordingInteraction::ask(const Message& question)
+{
+    messages.append(question);
     return answers.isEmpty() ? true : answers.takeFirst();
 }
 
-void RecordingInteraction::QuikMsg(const QString& text, double seconds) { messages.append({QStringLiteral("Q"), text, seconds}); }
+void RecordingInteraction::QuikMsg(const QString& text, double seconds) { messages.append({QStringLiteral("Q"), text, seconds, false, {}}); }
 
 QStringList RecordingInteraction::texts() const
 {

@@ -14,15 +14,21 @@ public:
         QString kind;   // the kind letter given, or "Q" for a timed alert
         QString text;
         double seconds = 0;
+        bool noByDefault = false; // asked with No as the default answer
+        QString about;            // what the question was said to concern
     };
     void ShowMessageKind(const QString& text, const QString& kind) override;
     bool AskMessageKind(const QString& text, const QString& kind) override;
+    bool AskToDestroy(const QString& text, const QString& kind, const QString& about) override;
     void QuikMsg(const QString& text, double seconds) override;
 
     QList<Message> messages;
     QList<bool> answers;
     QStringList texts() const;
     void clear() { messages.clear(); }
+
+private:
+    bool ask(const Message& question);
 };
 
 } // namespace pevo::test

@@ -95,7 +95,9 @@ void CalcFolder::addAssessment(const QString& key, const Subject& s, const QList
         viol.append();
         viol.setValue(QStringLiteral("REVKEY"), key);
         // Keys in the order the cases list them, which is the table's order.
-        viol.setValue(QStringLiteral("VKEY"), QStringLiteral("390.%1").arg(++n, 3, 10, QLatin1Char('0')));
+        ++n;
+        viol.setValue(QStringLiteral("VKEY"),
+                      v.vkey.isEmpty() ? QStringLiteral("390.%1").arg(n, 3, 10, QLatin1Char('0')) : v.vkey);
         viol.setValue(QStringLiteral("VIOLTYPE"), v.type);
         viol.setValue(QStringLiteral("CIRCUMSTANCES"), v.circumstances);
         viol.setValue(QStringLiteral("Gravity"), v.gravity);

@@ -45,6 +45,7 @@ struct Violation {
     bool statutory = false; // as stored before the run
     QString notes = {};
     QString tag = {};          // marks a row for a test trigger
+    QString vkey = {};         // catalogue key; empty: one made up in table order
 };
 
 // A fresh data folder from the shipped tables plus a few penalty ranges made for the tests:

@@ -6,6 +6,7 @@
 #include "errors/PevoError.h"
 #include "tables/Dataset.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace pevo;
@@ -58,6 +59,7 @@ private slots:
     void runIsAllOrNothing();
     void pendingEditIsKeptAndResumed();
     void otherAssessmentsUntouched();
+    void secondRunChangesNothing();
 
 private:
     void runCase();
@@ -276,7 +278,9 @@ void TstFineCalculation::extent_data()
     addRow("1 of 10 is High", Subject{}, one(1, 10), E{{"v0.EXTENT", 15}});
     addRow("1 of 11 is Low", Subject{}, one(1, 11), E{{"v0.EXTENT", 5}});
     addRow("19 of 200 rounds to 10 percent", Subject{}, one(19, 200), E{{"v0.EXTENT", 15}});
-    addRow("none checked counts as 0 percent", Subject{}, one(0, 0), E{{"v0.EXTENT", 5}, {"v0.VIOLCHKD", 1}});
+    // The save rules store such a record as 1 of 1, and the run works on what they store.
+    addRow("nothing counted is taken as 1 of 1", Subject{}, one(0, 0),
+           E{{"v0.EXTENT", 15}, {"v0.VIOLDSCV", 1}, {"v0.VIOLCHKD", 1}});
     addRow("missing extent row scores 0", Subject{}, Vs{V{.type = "TR01", .circumstances = 34, .checked = 1}},
            E{{"v0.EXTENT", 0}, {"v0.FINES", 1340}}, {"drop:ExtentLU:Text=High"});
 }
@@ -463,6 +467,35 @@ void TstFineCalculation::otherAssessmentsUntouched()
     QCOMPARE(folder.violations(kKey).value(0).value("FINES").toDouble(), 1500.0);
     QCOMPARE(folder.assessment(QStringLiteral("CASE-2")), otherBefore);
     QCOMPARE(folder.violations(QStringLiteral("CASE-2")), otherViolations);
+}
+
+void TstFineCalculation::secondRunChangesNothing()
+{
+    CalcFolder folder;
+    // Stored without its type and with no count discovered: the save rules fill both.
+    folder.addAssessment(kKey, Subject{},
+                         {V{.circumstances = 45, .discovered = 0, .vkey = "382.115(a)"},
+                          V{.type = "TR01", .circumstances = 45}});
+    const auto bytes = [&](const char* table) {
+        QFile f(folder.file(QString::fromLatin1(table)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    Session session(folder.folder(), kKey);
+    session.calculate();
+    const QVariantMap first = folder.violations(kKey).value(0);
+    QCOMPARE(first.value("VIOLTYPE").toString(), QStringLiteral("NDAT"));
+    QCOMPARE(first.value("VIOLDSCV").toInt(), 1);
+    // The type's own range, not the program minimum a violation without a type falls back to.
+    QVERIFY(first.value("FINES").toDouble() > 1000.0);
+    QCOMPARE(first.value("MaxFine").toDouble(), 16864.0);
+    const QByteArray pevo = bytes("Pevo"), viol = bytes("PevoViol");
+    const RunResults firstResults = session.state.results;
+
+    const RunResults second = session.calculate();
+    QCOMPARE(bytes("Pevo"), pevo);
+    QCOMPARE(bytes("PevoViol"), viol);
+    QCOMPARE(double(second.ProposedTotal), double(firstResults.ProposedTotal));
+    QCOMPARE(double(second.UnreducedTotal), double(firstResults.UnreducedTotal));
 }
 
 QTEST_GUILESS_MAIN(TstFineCalculation)

@@ -1,9 +1,11 @@
 // The Fine page itself over a real data folder, driven with keys as a user drives it; what it
 // stores is read back from the table files.
 
+#include "CommandWindows.h"
 #include "GridKeys.h"
 #include "FineFixture.h"
 
+#include "money/Money.h"
 #include "pages/Fine.h"
 #include "shell/PevoMain.h"
 #include "tables/Dataset.h"
@@ -262,7 +264,7 @@ void TstFinePage::chargedByKeyboard()
     QCOMPARE(s.c.said(), messages);
     QCOMPARE(s.c.violation(0, QStringLiteral("DOCUMENTED")).toInt(), stored);
     QCOMPARE(s.cell(0, TfFine::ColCharged), QString::number(stored));
-    QCOMPARE(s.cell(0, TfFine::ColTotal), penaltyText(stored * 1000.0));
+    QCOMPARE(s.cell(0, TfFine::ColTotal), currencyText(stored * 1000.0));
     QCOMPARE(s.cell(1, TfFine::ColTotal), QStringLiteral("$10,000"));
     QCOMPARE(s.page->dbeAssessed->text(), total);
     // Still on the row that was edited.
@@ -328,6 +330,7 @@ void TstFinePage::inMainWindow()
     FineCase c({viol("TONE", 5, 100), viol("TONE", 20, 100)});
     TfPevo main(c.dm.get(), c.state, c.ui);
     registerFinePage(main);
+    test::standInCommandWindows(main);
     main.resize(877, 671);
     main.show();
     QVERIFY(QTest::qWaitForWindowActive(&main));

@@ -59,8 +59,6 @@ private slots:
     void recommendedCount();
     void ratioPercent_data();
     void ratioPercent();
-    void moneyTexts_data();
-    void moneyTexts();
     void recalculationCounts_data();
     void recalculationCounts();
     void recalculationRecords_data();
@@ -159,27 +157,6 @@ void TstFineRules::ratioPercent()
     QFETCH(int, checked);
     QFETCH(int, expected);
     QCOMPARE(chargedRatioPercent(discovered, checked), expected);
-}
-
-void TstFineRules::moneyTexts_data()
-{
-    QTest::addColumn<double>("amount");
-    QTest::addColumn<QString>("penalty");
-    QTest::addColumn<QString>("proposed");
-    QTest::newRow("zero") << 0.0 << "$0" << "$0";
-    QTest::newRow("hundreds") << 400.0 << "$400" << "$400";
-    QTest::newRow("thousands") << 16864.0 << "$16,864" << "$16,864";
-    QTest::newRow("millions") << 1234567.0 << "$1,234,567" << "$1,234,567";
-    QTest::newRow("negative") << -2500.0 << "-$2,500" << "(2,500)";
-}
-
-void TstFineRules::moneyTexts()
-{
-    QFETCH(double, amount);
-    QFETCH(QString, penalty);
-    QFETCH(QString, proposed);
-    QCOMPARE(penaltyText(amount), penalty);
-    QCOMPARE(proposedText(amount), proposed);
 }
 
 void TstFineRules::recalculationCounts_data()

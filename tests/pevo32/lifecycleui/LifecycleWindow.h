@@ -3,6 +3,7 @@
 // A main window over a real data folder with the lifecycle commands installed, and a small
 // Subject page that offers what the main window and the commands read from the real one.
 
+#include "CommandWindows.h"
 #include "RecordingInteraction.h"
 #include "TestHome.h"
 #include "data/DataModule.h"
@@ -81,6 +82,7 @@ public:
             main->pageFactory().registerPage(PageKind::Subject,
                                              [this](TfPevo&) { return new NamePage(*commands, dm); });
         commands->install(*main);
+        standInCommandWindows(*main);
         // Modal windows are worked by the test's script instead of waiting in their own loop.
         commands->exec = [this](QDialog& d) {
             d.show();

@@ -53,6 +53,8 @@ private slots:
     void openWithVersionCheck_data();
     void openWithVersionCheck();
     void openCancelled();
+    void adjustPerCountKeptWithAssessment_data();
+    void adjustPerCountKeptWithAssessment();
     void deleteFromPicker_data();
     void deleteFromPicker();
     void closeWithEmptiedName_data();
@@ -208,6 +210,41 @@ void TstAssessmentCommands::openCancelled()
     QVERIFY(!w.dm.tPevo.isOpen());
 }
 
+void TstAssessmentCommands::adjustPerCountKeptWithAssessment_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("toggleBefore");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("kept off") << QVariant(QStringLiteral("N")) << true << false;
+    QTest::newRow("kept on") << QVariant(QStringLiteral("Y")) << false << true;
+    QTest::newRow("none kept: initial state") << QVariant() << false << true;
+}
+
+void TstAssessmentCommands::adjustPerCountKeptWithAssessment()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, toggleBefore);
+    QFETCH(bool, checked);
+    LifecycleWindow w(acme());
+    w.store.exec(QStringLiteral("UPDATE Pevo SET \"DELETE\" = ?"), {stored});
+    TfPevo& m = *w.main;
+    m.AdjustPerCount1->setChecked(toggleBefore);
+    w.script = pick(QStringLiteral("AC"));
+    m.Open1->trigger();
+    QCOMPARE(w.state.CurrentRevKey, acme()[0].key);
+    QCOMPARE(m.AdjustPerCount1->isChecked(), checked);
+    // Reading it back changes nothing.
+    const QVariant now = w.field(acme()[0].key, QStringLiteral("\"DELETE\""));
+    QCOMPARE(now.isNull(), stored.isNull());
+    QCOMPARE(now.toString(), stored.toString());
+
+    // A new assessment does not take over the open one's state.
+    m.Close1->trigger();
+    m.AdjustPerCount1->setChecked(false);
+    m.New1->trigger();
+    QVERIFY(m.AdjustPerCount1->isChecked());
+}
+
 void TstAssessmentCommands::deleteFromPicker_data()
 {
     QTest::addColumn<bool>("yes");
@@ -242,6 +279,10 @@ void TstAssessmentCommands::deleteFromPicker()
     QCOMPARE(cancelText, QStringLiteral("Close"));
     QCOMPARE(w.ui.texts(), QStringList{kDeleteQuestion});
     QCOMPARE(w.ui.messages[0].kind, QStringLiteral("ask:C"));
+    // No is the default answer, and the question says which assessment it is about.
+    QVERIFY(w.ui.messages[0].noByDefault);
+    const QString name = acme()[0].name;
+    QCOMPARE(w.ui.messages[0].about, QStringLiteral("%1 (Norvik# 12345%2)").arg(name).arg(name.size() % 10));
     QCOMPARE(deleteLeftEnabled, !yes);
     const int left = yes ? 0 : 1;
     QCOMPARE(w.count(QStringLiteral("Pevo"), key), left);

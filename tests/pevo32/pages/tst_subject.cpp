@@ -1,8 +1,10 @@
 #include "TableRows.h"
+#include "CommandWindows.h"
 #include "RecordingInteraction.h"
 #include "TestHome.h"
 
 #include "data/DataModule.h"
+#include "money/Money.h"
 #include "pages/SinCRType.h"
 #include "pages/Subject.h"
 #include "shell/Lifecycle.h"
@@ -61,6 +63,7 @@ struct Fixture {
             life.CloseAssessment();
         };
         registerSubjectPage(*main, hooks);
+        test::standInCommandWindows(*main);
         main->show();
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main.get()));
@@ -129,6 +132,14 @@ struct Fixture {
             t << q.value(0).toString();
         return t;
     }
+    // The first message with this text; null when there is none.
+    const RecordingInteraction::Message* message(const QString& text) const
+    {
+        for (const auto& m : ui.messages)
+            if (m.text == text)
+                return &m;
+        return nullptr;
+    }
     bool shown(const QString& text, const QString& kind = QString()) const
     {
         for (const auto& m : ui.messages)
@@ -194,6 +205,11 @@ private slots:
     void fitsMinimumWindow();
     void closingWritesIndividualNote_data();
     void closingWritesIndividualNote();
+    void reviewDateOnTab_data();
+    void reviewDateOnTab();
+    void reviewTypeKeepsNegativeRevenue_data();
+    void reviewTypeKeepsNegativeRevenue();
+    void nameBackLeavesPrintingOff();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -222,6 +238,7 @@ void TstSubject::individualReviewForcesCaseType()
 
     click(p->reviewButtons->button(7));
     QVERIFY(f.shown(subjecttext::ConfirmIndividual, QStringLiteral("ask:W")));
+    QVERIFY(f.message(subjecttext::ConfirmIndividual)->noByDefault);
     QCOMPARE(f.stored(QStringLiteral("REVTYPE")).toString(), QStringLiteral("E"));
     QCOMPARE(f.stored(QStringLiteral("CASETYPE")).toString(), QStringLiteral("E"));
     QCOMPARE(f.stored(QStringLiteral("SBREFA")).toBool(), false);
@@ -283,11 +300,15 @@ void TstSubject::caseTypeChangeDeletesViolations_data()
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("letter");
     QTest::addColumn<QStringList>("kept");
-    QTest::newRow("imported HM && Brevan to HM") << "C" << "B" << 1 << subjecttext::SafetyNote << "H" << QStringList{"HSHP"};
-    QTest::newRow("inspection HM && Brevan to HM") << "S" << "B" << 1 << subjecttext::SafetyNote << "H" << QStringList{"HSHP"};
+    // HM offers the safety-permit type OUHM: it stays.
+    QTest::newRow("imported HM && Brevan to HM")
+        << "C" << "B" << 1 << subjecttext::SafetyNote << "H" << QStringList{"HSHP", "OUHM"};
+    QTest::newRow("inspection HM && Brevan to HM")
+        << "S" << "B" << 1 << subjecttext::SafetyNote << "H" << QStringList{"HSHP", "OUHM"};
     QTest::newRow("imported HM && Brevan to Brevan")
         << "C" << "B" << 0 << subjecttext::HMNote << "F" << QStringList{"NDRV", "RKCL"};
-    QTest::newRow("own HM && Brevan to HM") << "U" << "B" << 1 << QString() << "H" << QStringList{"HSHP"};
+    QTest::newRow("own HM && Brevan to HM") << "U" << "B" << 1 << QString() << "H" << QStringList{"HSHP", "OUHM"};
+    QTest::newRow("own Brevan to HM") << "U" << "F" << 1 << QString() << "H" << QStringList{"HSHP", "OUHM"};
     QTest::newRow("own Brevan to HHG && Brevan")
         << "U" << "F" << 4 << QString() << "X" << QStringList{"GEST", "NDRV", "OUHM", "RKCL"};
     QTest::newRow("own Brevan to All")
@@ -313,6 +334,9 @@ void TstSubject::caseTypeChangeDeletesViolations()
 
     click(p->caseButtons->button(clicked));
     QVERIFY(f.shown(subjecttext::ConfirmCaseType, QStringLiteral("ask:W")));
+    // Yes deletes violations: No is the default answer.
+    QVERIFY(f.message(subjecttext::ConfirmCaseType)->noByDefault);
+    QCOMPARE(f.message(subjecttext::ConfirmCaseType)->about, QStringLiteral("ACME FREIGHT"));
     QCOMPARE(f.violationTypes(), kept);
     QCOMPARE(f.stored(QStringLiteral("CASETYPE")).toString(), letter);
     if (!note.isEmpty())
@@ -745,6 +769,100 @@ void TstSubject::criteriaMemoReminders()
     } else {
         QVERIFY(f.shown(reminder, QStringLiteral("W")));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TstSubject::reviewDateOnTab_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("impossible day") << "02312024" << "02/31/2024" << true << QDate();
+    QTest::newRow("half typed") << "0231" << "02/31/____" << true << QDate();
+    QTest::newRow("leap day") << "02292024" << "02/29/2024" << false << QDate(2024, 2, 29);
+}
+
+void TstSubject::reviewDateOnTab()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, refused);
+    QFETCH(QDate, date);
+    Fixture f;
+    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")},
+                     {QStringLiteral("REVDATE"), QDate(2024, 1, 15)}});
+    TfSubject* p = f.openPage();
+    QLineEdit* edit = p->dbeGeneralReviewDate;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->displayText(), shown);
+    f.ui.clear();
+
+    QTest::keyClick(edit, Qt::Key_Tab);
+    if (refused) {
+        QCOMPARE(f.ui.messages.size(), 1);
+        QCOMPARE(f.ui.messages.first().kind, QStringLiteral("W"));
+        QCOMPARE(f.ui.messages.first().text, subjecttext::InvalidReviewDate.arg(shown));
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(edit->displayText(), shown); // left for the user to correct, not erased
+    } else {
+        QVERIFY(f.ui.messages.isEmpty());
+        QVERIFY(p->edGeneralCaseNum->hasFocus());
+    }
+    QCOMPARE(f.dm.tPevo.dateValue(QStringLiteral("REVDATE")), date);
+}
+
+void TstSubject::reviewTypeKeepsNegativeRevenue_data()
+{
+    QTest::addColumn<QVariant>("revenue");
+    QTest::addColumn<QVariant>("after");
+    QTest::newRow("negative revenue stays") << QVariant(-5000.0) << QVariant(-5000.0);
+    QTest::newRow("revenue shown as $0 goes") << QVariant(0.4) << QVariant();
+    QTest::newRow("zero revenue goes") << QVariant(0.0) << QVariant();
+    QTest::newRow("revenue stays") << QVariant(250000.0) << QVariant(250000.0);
+}
+
+void TstSubject::reviewTypeKeepsNegativeRevenue()
+{
+    QFETCH(QVariant, revenue);
+    QFETCH(QVariant, after);
+    Fixture f;
+    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")},
+                     {QStringLiteral("REVENUE"), revenue}, {QStringLiteral("SBREFA"), false}});
+    TfSubject* p = f.openPage();
+    click(p->reviewButtons->button(4));
+    QCOMPARE(f.stored(QStringLiteral("REVTYPE")).toString(), QStringLiteral("N"));
+    const QVariant stored = f.stored(QStringLiteral("REVENUE"));
+    QCOMPARE(stored.isNull(), after.isNull());
+    if (!after.isNull()) {
+        QCOMPARE(stored.toDouble(), after.toDouble());
+        QCOMPARE(p->dbeGeneralGrossRev->text(), bracketedCurrencyText(after.toDouble()));
+    }
+}
+
+void TstSubject::nameBackLeavesPrintingOff()
+{
+    Fixture f;
+    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")},
+                     {QStringLiteral("ASSESSED"), 5000.0}});
+    TfSubject* p = f.openPage();
+    QVERIFY(f.main->PrintPevoReport1->isEnabled());
+    p->dbeGeneralName->setFocus();
+    p->dbeGeneralName->selectAll();
+    QTest::keyClick(p->dbeGeneralName, Qt::Key_Delete);
+    QVERIFY(!f.main->PrintPevoReport1->isEnabled());
+    QTest::keyClicks(p->dbeGeneralName, QStringLiteral("ACME FREIGHT"));
+    QTest::keyClick(p->dbeGeneralName, Qt::Key_Tab);
+    QCOMPARE(f.dm.tPevo.str(QStringLiteral("NAME")), QStringLiteral("ACME FREIGHT"));
+    QVERIFY(p->dbeGeneralReviewDate->isEnabled());
+    // Only the Fine page and Open turn printing on.
+    QVERIFY(!f.main->PrintPevoReport1->isEnabled());
+    QVERIFY(!f.main->tbtnPrint->isEnabled());
 }
 
 QTEST_MAIN(TstSubject)

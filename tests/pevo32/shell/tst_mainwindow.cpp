@@ -1,4 +1,5 @@
 #include "TableRows.h"
+#include "CommandWindows.h"
 #include "RecordingInteraction.h"
 #include "Screenshots.h"
 #include "TestHome.h"
@@ -124,7 +125,7 @@ class tst_MainWindow : public QObject {
         m_state = std::make_unique<ProgramState>();
         m_ui = std::make_unique<RecordingInteraction>();
     }
-    void start()
+    void start(bool commandWindows = true)
     {
         m_dm = std::make_unique<TfdmPevo>(*m_store, *m_state, *m_ui);
         m_dm->fdmPevoCreate();
@@ -132,6 +133,8 @@ class tst_MainWindow : public QObject {
         m_w = std::make_unique<TfPevo>(m_dm.get(), *m_state, *m_ui);
         m_w->setReviewConnection(m_review.get());
         m_w->setProgramFolder(m_home->path(QStringLiteral("bin")));
+        if (commandWindows)
+            test::standInCommandWindows(*m_w);
         m_w->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
     }
@@ -664,6 +667,47 @@ private slots:
         QCOMPARE(shownPage(), QStringLiteral("list"));
         QVERIFY(!m_w->pageOpen(PageKind::Subject));
         QVERIFY(!m_w->ViolationsList1->isEnabled());
+    }
+
+    void unbuiltCommandsStayDisabled()
+    {
+        arrange();
+        test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
+        start(false);
+        const QList<QAction*> unbuilt{m_w->Import1, m_w->tbtnImport, m_w->PrintPevoReport1, m_w->tbtnPrint,
+                                      m_w->Backup1, m_w->tbtnBackup, m_w->Archive1, m_w->tbtnArchive,
+                                      m_w->Restore1, m_w->tbtnRestore};
+        const auto check = [&] {
+            for (QAction* a : unbuilt) {
+                QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+                QVERIFY2(a->statusTip().endsWith(TfPevo::kNotAvailableYet), qPrintable(a->statusTip()));
+                QVERIFY2(a->toolTip().endsWith(TfPevo::kNotAvailableYet), qPrintable(a->toolTip()));
+            }
+        };
+        check();
+        QCOMPARE(m_w->PrintPevoReport1->statusTip(), QStringLiteral("Print Pevo Report (not available yet)"));
+        // The enabling rules that would switch them on leave them off.
+        m_w->showAssessmentOpen(true);
+        m_w->EnablePrint(true);
+        check();
+        m_w->showAssessmentOpen(false);
+        m_w->applyEmptyTableEnabling();
+        check();
+        // Their neighbours work as before.
+        QVERIFY(m_w->New1->isEnabled() && m_w->Open1->isEnabled() && m_w->ToolsMenu->menuAction()->isEnabled());
+        QVERIFY(m_w->LocateTOLVO1->isEnabled());
+    }
+
+    void captionsAreTheProgramsOwn()
+    {
+        // A display name makes the desktop append " — <name>" to each caption; none may be set, so
+        // the display name keeps following the application name.
+        applyApplicationSettings(*qApp);
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("OtherName"));
+        const QString shown = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(shown, QStringLiteral("OtherName"));
     }
 
     // Pictures of the window for a person to look at: written when PEVO_SCREENSHOT_DIR is set.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace pevo {
+
+// Money as every page and the report show it: whole dollars with thousands separators, rounded
+// to the nearest dollar with ties to even. An amount that rounds to nothing shows as "$0",
+// never as a negative zero.
+
+// Nearest whole number, ties to even, whatever the current rounding mode.
+double roundHalfEven(double value);
+
+// "$###,###,###,##0": "-$2,500" below zero.
+QString currencyText(double amount);
+
+// "$,0;(,0)": "(2,500)" below zero.
+QString bracketedCurrencyText(double amount);
+
+} // namespace pevo
