@@ -4,6 +4,7 @@
 #include "data/NoteMarkers.h"
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
+#include "schema/SchemaRegistry.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 
@@ -146,6 +147,11 @@ void FineCalculation::CalculateAssessmentFines()
     m_amounts = m_lookups.amounts();
     try {
         TableStore::Transaction tx(m_dm.store(), tablesOfRun());
+        // What the run writes back is read inside its transaction: a change another program
+        // committed before is the one the run works from, and none can come in before its writes.
+        pevo.refresh();
+        viol.refresh();
+        refuseUnreadableValues();
         runSteps();
         tx.commit();
     } catch (...) {
@@ -167,6 +173,38 @@ void FineCalculation::CalculateAssessmentFines()
         pevo.edit();
 }
 
+void FineCalculation::refuseUnreadableValues()
+{
+    const QString key = m_dm.tPevo.str(fREVKEY);
+    QStringList found;
+    const auto check = [&](const QString& table, const QStringList& fields) {
+        const TableDef* def = schema::findTable(table);
+        QStringList columns, suspects;
+        for (const QString& f : fields) {
+            columns << QStringLiteral("\"%1\"").arg(f);
+            suspects << QStringLiteral("typeof(\"%1\") IN ('text', 'blob')").arg(f);
+        }
+        // Only rows holding text or bytes in such a field can hold a value that cannot be read.
+        QSqlQuery q = m_dm.store().exec(QStringLiteral("SELECT %1 FROM \"%2\".\"%2\" WHERE \"REVKEY\" = ? AND (%3)")
+                                            .arg(columns.join(QLatin1String(", ")), def->tableName(),
+                                                 suspects.join(QLatin1String(" OR "))),
+                                        {key}, {table});
+        while (q.next())
+            for (int i = 0; i < fields.size(); ++i)
+                if (!readableAs(*def->field(fields[i]), q.value(i)))
+                    found << QStringLiteral("%1, field %2 of assessment %3: \"%4\"")
+                                 .arg(def->fileName, fields[i], key, q.value(i).toString().left(40));
+    };
+    check(QStringLiteral("Pevo"), {fHISTORYS, fGOODFAITH, fCULPABILITY, fREVENUE, fGrUnknown, QStringLiteral("SBREFA")});
+    check(QStringLiteral("PevoViol"), {fCIRCUMSTANCES, fEXTENT, fGravity, fHARM, fCOMPENSATION, fVIOLDSCV, fVIOLCHKD,
+                                       fDOCUMENTED, f222, fZero, fStatutory});
+    if (!found.isEmpty())
+        throw PevoError(QStringLiteral("The fines were not calculated: these stored values cannot be read as their "
+                                       "fields' kind (a number or yes/no):\n%1\n"
+                                       "Enter the values again on the assessment's pages, then calculate again.")
+                            .arg(found.join(QLatin1Char('\n'))));
+}
+
 void FineCalculation::runSteps()
 {
     const Dataset& pevo = m_dm.tPevo;
@@ -181,6 +219,8 @@ void FineCalculation::runSteps()
     m_case.cap = std::max(m_case.adjustedRevenue, least);
 
     readViolations();
+    if (afterRead)
+        afterRead();
     Extended caseTotal = 0;
     for (Violation& v : m_viols) {
         m_cur = &v;
