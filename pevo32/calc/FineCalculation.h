@@ -64,8 +64,9 @@ private:
     };
 
     void runSteps();
-    // Refuses the run when a value it reads is stored in a form its field cannot take.
-    void refuseUnreadableValues();
+    // Brings the datasets in line with the files for what the run reads and writes; refuses
+    // the run when a value it reads is stored in a form its field cannot take.
+    void readStoredValues();
     void readViolations();
     void writeViolations();
     void writeAssessment();
