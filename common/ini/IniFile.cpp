@@ -25,6 +25,12 @@ bool readIniFile(const QString& path, QList<IniEntry>* entries)
     return ini_parse(QFile::encodeName(path).constData(), collect, entries) >= 0;
 }
 
+int parseIniText(const QByteArray& text, QList<IniEntry>* entries)
+{
+    entries->clear();
+    return ini_parse_string(text.constData(), collect, entries);
+}
+
 QString iniValue(const QList<IniEntry>& entries, const QString& section, const QString& key, const QString& fallback)
 {
     for (const IniEntry& e : entries)

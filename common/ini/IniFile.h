@@ -15,6 +15,10 @@ struct IniEntry {
 // lines over 199 characters are cut). Returns false when the file cannot be read.
 bool readIniFile(const QString& path, QList<IniEntry>* entries);
 
+// Same for INI text read already; returns the number of the first line that is neither a
+// section, a comment nor a key=value line, 0 when there is none.
+int parseIniText(const QByteArray& text, QList<IniEntry>* entries);
+
 // First value of section/key, compared without regard to case; `fallback` when absent.
 QString iniValue(const QList<IniEntry>& entries, const QString& section, const QString& key,
                  const QString& fallback = QString());

@@ -10,4 +10,11 @@ QString aliasFilePath();
 QString readAlias(const QString& alias);
 bool writeAlias(const QString& alias, const QString& folder);
 
+// Why the alias file gives no folder for `alias`, in words for the user that name the file, what
+// is wrong with it and Relocar as the remedy; empty when it gives one or does not exist yet.
+QString aliasFileProblem(const QString& alias);
+
+// What to tell the user to do about PEVODATA, at the end of every such message.
+QString relocarRemedy();
+
 } // namespace pevo

@@ -1,6 +1,7 @@
 #include "paths/DataFolder.h"
 
 #include "errors/PevoError.h"
+#include "paths/AliasFile.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/ShippedTable.h"
 #include "tables/TableStore.h"
@@ -9,7 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pevo {
 
@@ -26,7 +28,7 @@ bool isValidDataFolder(const QString& folder)
 
 QString dataFolderProblem(const QString& folder)
 {
-    const QString how = QStringLiteral("Use Relocar to point PEVODATA at the folder that holds the Pevo tables.");
+    const QString how = relocarRemedy();
     if (folder.isEmpty())
         return QStringLiteral("The data folder alias PEVODATA is not set.\n") + how;
     if (!QFileInfo(folder).isDir())
@@ -37,31 +39,88 @@ QString dataFolderProblem(const QString& folder)
     return {};
 }
 
-void createDataFolder(const QString& folder)
+QString aliasedDataFolder(QString* problem)
 {
-    if (!QDir().mkpath(folder))
-        throw PevoError(QStringLiteral("Unable to create the folder %1.").arg(QDir::toNativeSeparators(folder)));
-    if (isValidDataFolder(folder))
-        throw PevoError(QStringLiteral("The folder %1 already holds Pevo tables.").arg(QDir::toNativeSeparators(folder)));
-    // Pevo.DB comes last, so a folder left half made by a failure is never taken for a data folder.
-    QList<TableDef> order = schema::allTables();
-    std::stable_partition(order.begin(), order.end(),
-                          [](const TableDef& d) { return d.tableName().compare(QLatin1String("Pevo"), Qt::CaseInsensitive) != 0; });
-    QStringList created;
+    const QString alias = QStringLiteral("PEVODATA");
+    *problem = aliasFileProblem(alias);
+    if (!problem->isEmpty())
+        return {};
+    const QString folder = readAlias(alias);
+    *problem = dataFolderProblem(folder);
+    return folder;
+}
+
+namespace {
+
+// A folder left by an interrupted run holds only table files, the catalog and their journals.
+bool isLeftoverBuild(const QString& folder)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& e : entries) {
+        QString name = e.fileName();
+        if (name.endsWith(QLatin1String("-journal")))
+            name.chop(8);
+        if (!e.isFile() || (name != QLatin1String(".pevo-catalog.sqlite") && !schema::findTable(name)))
+            return false;
+    }
+    return true;
+}
+
+// Makes a rename in the folder last through a power cut.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+void createDataFolder(const QString& folder, const std::function<void(const QString&)>& tableMade)
+{
+    const QFileInfo target(QDir::cleanPath(QDir(folder).absolutePath()));
+    const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
+    if (isValidDataFolder(target.absoluteFilePath()))
+        throw PevoError(QStringLiteral("The folder %1 already holds Pevo tables.").arg(shown));
+    if (target.exists() && !(target.isDir() && QDir(target.absoluteFilePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)))
+        throw PevoError(QStringLiteral("%1 already exists and is not an empty folder. Name a new or empty folder for the data.")
+                            .arg(shown));
+    const QString parent = target.absolutePath();
+    if (!QDir().mkpath(parent))
+        throw PevoError(QStringLiteral("Unable to create the folder %1.").arg(QDir::toNativeSeparators(parent)));
+
+    // Built beside its place and renamed into it, so the folder is there whole or not at all.
+    const QString building = QDir(parent).filePath(QStringLiteral(".%1.pevo-partial").arg(target.fileName()));
+    if (QFileInfo::exists(building)) {
+        if (!isLeftoverBuild(building) || !QDir(building).removeRecursively())
+            throw PevoError(QStringLiteral("The folder %1 is in the way of a new data folder; move or remove it and run again.")
+                                .arg(QDir::toNativeSeparators(building)));
+    }
+    if (!QDir().mkdir(building))
+        throw PevoError(QStringLiteral("Unable to create the folder %1.").arg(QDir::toNativeSeparators(building)));
     try {
-        TableStore store(folder);
-        for (const TableDef& def : order) {
-            store.createTable(def);
-            created << store.filePath(def.tableName());
-            QFile shipped(QStringLiteral(":/shipped/tables/%1.tsv").arg(def.tableName()));
-            if (shipped.open(QIODevice::ReadOnly | QIODevice::Text))
-                loadShippedRows(store, def.tableName(),
-                                parseShippedTable(QString::fromUtf8(shipped.readAll()), shipped.fileName()));
+        {
+            TableStore store(building);
+            for (const TableDef& def : schema::allTables()) {
+                store.createTable(def);
+                QFile shipped(QStringLiteral(":/shipped/tables/%1.tsv").arg(def.tableName()));
+                if (shipped.open(QIODevice::ReadOnly | QIODevice::Text))
+                    loadShippedRows(store, def.tableName(),
+                                    parseShippedTable(QString::fromUtf8(shipped.readAll()), shipped.fileName()));
+                if (tableMade)
+                    tableMade(def.fileName);
+            }
+            store.detachAll();
         }
-        store.detachAll();
+        if (target.exists() && !QDir().rmdir(target.absoluteFilePath()))
+            throw PevoError(QStringLiteral("Unable to replace the empty folder %1.").arg(shown));
+        if (!QDir().rename(building, target.absoluteFilePath()))
+            throw PevoError(QStringLiteral("Unable to move the new tables into %1.").arg(shown));
+        syncFolder(parent);
     } catch (...) {
-        for (const QString& f : created)
-            QFile::remove(f);
+        QDir(building).removeRecursively();
         throw;
     }
 }

@@ -39,7 +39,8 @@ QString ensureProgramHome()
     const QString data = defaultDataFolder(home);
     if (!isValidDataFolder(data) && !QFileInfo::exists(data))
         createDataFolder(data);
-    if (readAlias(QStringLiteral("PEVODATA")).isEmpty())
+    // An alias file that exists is the user's, even when it cannot be read: it is never replaced.
+    if (const QFileInfo alias(aliasFilePath()); !alias.exists() && !alias.isSymLink())
         writeAlias(QStringLiteral("PEVODATA"), data);
     return home;
 }

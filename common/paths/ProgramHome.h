@@ -10,7 +10,8 @@ namespace pevo {
 QString programHome();
 
 // Creates the program home on first start: shipped BRA.ini and Ver.Txt, the default data
-// folder "Data" and, when no alias exists yet, PEVODATA pointing at it. Returns the home.
+// folder "Data" and, when there is no alias file yet, one with PEVODATA pointing at it.
+// Returns the home.
 QString ensureProgramHome();
 
 QString defaultDataFolder(const QString& home);

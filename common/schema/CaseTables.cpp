@@ -9,13 +9,13 @@ QList<TableDef> caseTables()
          text("NAME", 120, true), date("REVDATE"), text("CT_NUM", 8), text("FED_NUM", 7), int16("FACTOR6"),
          int16("GOODFAITH"), flt("MILETOT"), int32("DR_TOTAL"), int16("SIZE"), flt("REVENUE"),
          int16("HISTORYHM"), int16("HISTORYS"), text("SOURCE", 1), memo("NOTE"), int16("PRIORCASE"),
-         int16("SCAS_H"), int16("SCAS_S"), int32("MAXFINE_S"), int32("MAXFINE_H"), int32("ADJGROSS_S"),
-         int32("CALC_FINE"), money("ASSESSED"), text("DELETE", 1), text("TAG", 1), date("BACKDATE"),
+         int16("SCAS_H"), int16("SCAS_S"), int32("MAXFINE_S"), int32("MAXFINE_H"), int64("ADJGROSS_S"),
+         int64("CALC_FINE"), money("ASSESSED"), text("DELETE", 1), text("TAG", 1), date("BACKDATE"),
          text("BACKTIME", 5), int32("RESERVED1"), flt("RESERVED2"), text("RESERVED3", 36),
          text("RESERVED4", 1), autoinc("RESERVED5"), text("PROSCNUMB", 24), int16("PREDATORY"),
          int16("HistoryG"), int16("PriorCase_G"), int16("Scas_G"), int32("MaxFine_G"), int32("ADJGROSS_G"),
          int32("ADJGROSS_H"), int16("SINType"), logical("GrUnknown"), int32("TRAILERS"), logical("HasOOS"),
-         int16("CULPABILITY"), logical("SBREFA"), int32("Unreduced"), int32("ReduceMax")},
+         int16("CULPABILITY"), logical("SBREFA"), int64("Unreduced"), int64("ReduceMax")},
         {QStringLiteral("REVKEY")},
         {QStringLiteral("REVKEY")}};
 
@@ -46,5 +46,7 @@ QList<TableDef> caseTables()
 }
 
 // The violation total is calculated, never stored; it is declared on the dataset.
+// ADJGROSS_S, CALC_FINE, Unreduced and ReduceMax are wider than the old whole-number fields: a
+// revenue of $65,000,000,000 or 9,999 counts of a large penalty go past 32 bits.
 
 } // namespace pevo::schema

@@ -4,12 +4,14 @@ namespace pevo::schema {
 
 namespace {
 
-// A scored-wording table: Score and Text, then any extra columns.
+// A scored-wording table: Score and Text, then any extra columns. A score is what a level is
+// worth, not what names it: two levels may share one (a gravity level marked critical beside an
+// unmarked one), so no criterion table has a unique key.
 TableDef criterionTable(const QString& file, int textSize = 120, const QList<FieldDef>& extra = {})
 {
     QList<FieldDef> fields{int16("Score"), text("Text", textSize)};
     fields << extra;
-    return {file, fields, {QStringLiteral("Score")}, {QStringLiteral("Score")}};
+    return {file, fields, {QStringLiteral("Score")}, {}};
 }
 
 } // namespace
@@ -47,7 +49,7 @@ QList<TableDef> referenceTables()
     TableDef hhgCrit{QStringLiteral("HHGCrit.DB"),
         {text("CaseType", 1), text("Criterion", 1), int16("Score"), text("Text", 160)},
         {QStringLiteral("Criterion"), QStringLiteral("Score")},
-        {QStringLiteral("Criterion"), QStringLiteral("Score")}};
+        {}};
     TableDef pevoCrit{QStringLiteral("PevoCrit.DB"),
         {text("CaseType", 1), text("Category", 1), text("Text", 140), int16("Score")},
         {QStringLiteral("CaseType"), QStringLiteral("Category"), QStringLiteral("Score")},

@@ -20,7 +20,7 @@ QList<TableDef> reportTables()
          text("InRange_B", 3),
          memo("Note"), logical("Changed"), text("Predatory", 4), text("Prior_G", 2), int32("TRAILERS"),
          logical("HasOOS"), text("CaseType2", 65), text("PevoVersion", 12), logical("GrUnknown"),
-         int32("ScoreCulpability"), logical("SBREFA"), int32("Unreduced"), int32("ReduceMax"),
+         int32("ScoreCulpability"), logical("SBREFA"), int64("Unreduced"), int64("ReduceMax"),
          flt("SBREFA_Factor"), text("TextHistory", 120), text("TextCulpability", 120),
          text("TextOtherMatters", 120), int32("ScoreHistory"), int32("ScoreOtherMatters"), memo("FormulaText"),
          memo("CriteriaText"), memo("SubjectText"), memo("ViolationsText")},

@@ -837,16 +837,19 @@ QVariant Dataset::normalised(const FieldDef& f, const QVariant& v) const
         const QString s = v.toString();
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
-    case FieldType::Int16: case FieldType::Int32: case FieldType::AutoInc: {
+    case FieldType::Int16: case FieldType::Int32: case FieldType::Int64: case FieldType::AutoInc: {
         bool ok = false;
         const double d = v.toDouble(&ok);
         if (!ok) {
             if (v.toString().trimmed().isEmpty()) return {};
             throw PevoError(QStringLiteral("'%1' is not a valid number for field '%2'.").arg(v.toString(), f.name));
         }
-        const double lim = f.type == FieldType::Int16 ? 32767.0 : 2147483647.0;
+        // A wide whole number stays within 2^53, where the double it passes through is exact.
+        const double lim = f.type == FieldType::Int16 ? 32767.0 : f.type == FieldType::Int64 ? 9007199254740992.0 : 2147483647.0;
         if (std::trunc(d) > lim || std::trunc(d) < -lim - 1)
             throw PevoError(QStringLiteral("The value %1 is out of range for field '%2'.").arg(v.toString(), f.name));
+        if (f.type == FieldType::Int64)
+            return qint64(std::trunc(d));
         return int(std::trunc(d));
     }
     case FieldType::Float: case FieldType::Money: {
@@ -898,7 +901,7 @@ QVariant Dataset::fromStorage(const FieldDef& f, const QVariant& raw) const
         const QString s = raw.toString();
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
-    case FieldType::Int16: case FieldType::Int32: case FieldType::AutoInc:
+    case FieldType::Int16: case FieldType::Int32: case FieldType::Int64: case FieldType::AutoInc:
     case FieldType::Float: case FieldType::Money: {
         // A file written by other tools may hold text in a number field: it reads as empty.
         bool ok = false;
@@ -907,6 +910,8 @@ QVariant Dataset::fromStorage(const FieldDef& f, const QVariant& raw) const
             return {};
         if (f.type == FieldType::Float || f.type == FieldType::Money)
             return d;
+        if (f.type == FieldType::Int64)
+            return qint64(std::trunc(d));
         return int(std::trunc(d));
     }
     case FieldType::Logical: return raw.toBool();

@@ -1,6 +1,10 @@
 #include "tables/TableDef.h"
 
+#include <QDate>
 #include <QFileInfo>
+#include <QVariant>
+
+#include <cmath>
 #include <QRegularExpression>
 
 namespace pevo {
@@ -27,12 +31,13 @@ QString sqlType(const FieldDef& f)
     case FieldType::Text: return QStringLiteral("VARCHAR(%1)").arg(f.size);
     case FieldType::Int16: return QStringLiteral("SMALLINT");
     case FieldType::Int32: return QStringLiteral("INTEGER");
+    case FieldType::Int64: return QStringLiteral("BIGINT");
     case FieldType::Float: return QStringLiteral("DOUBLE");
     case FieldType::Money: return QStringLiteral("MONEY");
     case FieldType::Date: return QStringLiteral("DATE");
-    case FieldType::Time: return QStringLiteral("TIME");
+    case FieldType::Time: return QStringLiteral("TIME TEXT");
     case FieldType::Logical: return QStringLiteral("BOOLEAN");
-    case FieldType::Memo: return QStringLiteral("MEMO");
+    case FieldType::Memo: return QStringLiteral("MEMO TEXT");
     case FieldType::AutoInc: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     }
     return {};
@@ -52,12 +57,43 @@ bool parseSqlType(const QString& declared, FieldType* type, int* size)
     if (d.startsWith(QLatin1String("INTEGER PRIMARY KEY"))) { *type = FieldType::AutoInc; return true; }
     static const QList<QPair<QString, FieldType>> names = {
         {QStringLiteral("SMALLINT"), FieldType::Int16}, {QStringLiteral("INTEGER"), FieldType::Int32},
-        {QStringLiteral("DOUBLE"), FieldType::Float},   {QStringLiteral("MONEY"), FieldType::Money},
-        {QStringLiteral("DATE"), FieldType::Date},      {QStringLiteral("TIME"), FieldType::Time},
-        {QStringLiteral("BOOLEAN"), FieldType::Logical}, {QStringLiteral("MEMO"), FieldType::Memo}};
+        {QStringLiteral("BIGINT"), FieldType::Int64},   {QStringLiteral("DOUBLE"), FieldType::Float},
+        {QStringLiteral("MONEY"), FieldType::Money},    {QStringLiteral("DATE"), FieldType::Date},
+        {QStringLiteral("TIME TEXT"), FieldType::Time}, {QStringLiteral("BOOLEAN"), FieldType::Logical},
+        {QStringLiteral("MEMO TEXT"), FieldType::Memo},
+        // as files of earlier versions declare them
+        {QStringLiteral("TIME"), FieldType::Time},      {QStringLiteral("MEMO"), FieldType::Memo}};
     for (const auto& [name, t] : names)
         if (d == name) { *type = t; return true; }
     return false;
+}
+
+bool readableAs(const FieldDef& f, const QVariant& stored)
+{
+    if (!stored.isValid() || stored.isNull())
+        return true;
+    const bool isText = stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QByteArray;
+    switch (f.type) {
+    case FieldType::Int16: case FieldType::Int32: case FieldType::Int64: case FieldType::AutoInc:
+    case FieldType::Float: case FieldType::Money: {
+        bool ok = false;
+        const double d = stored.toDouble(&ok);
+        return ok && std::isfinite(d);
+    }
+    case FieldType::Logical: {
+        if (!isText)
+            return true;
+        static const QStringList words{QStringLiteral("T"), QStringLiteral("TRUE"), QStringLiteral("Y"), QStringLiteral("1"),
+                                       QStringLiteral("F"), QStringLiteral("FALSE"), QStringLiteral("N"), QStringLiteral("0"),
+                                       QString()};
+        return words.contains(stored.toString().trimmed().toUpper());
+    }
+    case FieldType::Date:
+        return QDate::fromString(stored.toString().left(10), Qt::ISODate).isValid();
+    case FieldType::Text: case FieldType::Memo: case FieldType::Time:
+        return true;
+    }
+    return true;
 }
 
 QString createTableSql(const TableDef& def)

@@ -7,7 +7,7 @@
 namespace pevo {
 
 // Kinds of field a table can hold; the declared SQLite type keeps kind and size.
-enum class FieldType { Text, Int16, Int32, Float, Money, Date, Time, Logical, Memo, AutoInc };
+enum class FieldType { Text, Int16, Int32, Int64, Float, Money, Date, Time, Logical, Memo, AutoInc };
 
 struct FieldDef {
     QString name;
@@ -32,6 +32,7 @@ struct TableDef {
 inline FieldDef text(const QString& n, int size, bool required = false) { return {n, FieldType::Text, size, required}; }
 inline FieldDef int16(const QString& n) { return {n, FieldType::Int16, 0, false}; }
 inline FieldDef int32(const QString& n) { return {n, FieldType::Int32, 0, false}; }
+inline FieldDef int64(const QString& n) { return {n, FieldType::Int64, 0, false}; }
 inline FieldDef flt(const QString& n) { return {n, FieldType::Float, 0, false}; }
 inline FieldDef money(const QString& n) { return {n, FieldType::Money, 0, false}; }
 inline FieldDef date(const QString& n) { return {n, FieldType::Date, 0, false}; }
@@ -40,9 +41,13 @@ inline FieldDef logical(const QString& n) { return {n, FieldType::Logical, 0, fa
 inline FieldDef memo(const QString& n) { return {n, FieldType::Memo, 0, false}; }
 inline FieldDef autoinc(const QString& n) { return {n, FieldType::AutoInc, 0, false}; }
 
-// Declared SQLite column type, e.g. "VARCHAR(13)"; parseSqlType reads it back.
+// Declared SQLite column type, e.g. "VARCHAR(13)"; parseSqlType reads it back. Every kind that
+// holds text is declared with text affinity, so SQLite never turns "007" into 7.
 QString sqlType(const FieldDef& f);
 bool parseSqlType(const QString& declared, FieldType* type, int* size);
+
+// Whether a value as SQLite returns it can be read as the field's kind (null always can).
+bool readableAs(const FieldDef& f, const QVariant& stored);
 
 // Statement that creates the table inside its file.
 QString createTableSql(const TableDef& def);

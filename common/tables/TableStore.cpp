@@ -1,6 +1,7 @@
 #include "tables/TableStore.h"
 
 #include "errors/PevoError.h"
+#include "schema/FolderUpgrade.h"
 #include "schema/SchemaRegistry.h"
 
 #include <QAtomicInt>
@@ -36,6 +37,8 @@ TableStore::TableStore(const QString& dataFolder)
 {
     if (!QFileInfo(m_folder).isDir())
         throw PevoError(QStringLiteral("The data folder %1 does not exist.").arg(QDir::toNativeSeparators(m_folder)));
+    // A folder made by an earlier version is brought up to date before any table is used.
+    schema::upgradeDataFolder(*this);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     // A real file as the main database keeps a commit over several attached files all-or-nothing.
     db.setDatabaseName(QDir(m_folder).filePath(QStringLiteral(".pevo-catalog.sqlite")));

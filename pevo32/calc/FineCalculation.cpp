@@ -4,6 +4,7 @@
 #include "data/NoteMarkers.h"
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
+#include "schema/SchemaRegistry.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 
@@ -146,6 +147,10 @@ void FineCalculation::CalculateAssessmentFines()
     m_amounts = m_lookups.amounts();
     try {
         TableStore::Transaction tx(m_dm.store(), tablesOfRun());
+        // What the run reads and writes back is checked against the files inside its
+        // transaction: a change another program committed before is the one the run works
+        // from, and none can come in before its writes.
+        readStoredValues();
         runSteps();
         tx.commit();
     } catch (...) {
@@ -167,6 +172,108 @@ void FineCalculation::CalculateAssessmentFines()
         pevo.edit();
 }
 
+namespace {
+
+// The fields a run depends on: those it reads (checked for values their kind cannot take) and
+// those it writes back; the autoinc field tells the rows apart, and every row read is of the
+// run's key.
+struct RunFields {
+    QString table;
+    QStringList read, written;
+    QString id;
+};
+
+const RunFields kAssessmentFields{QStringLiteral("Pevo"),
+                                  {fHISTORYS, fGOODFAITH, fCULPABILITY, fREVENUE, fGrUnknown, QStringLiteral("SBREFA"),
+                                   QStringLiteral("REVTYPE"), QStringLiteral("CASETYPE")},
+                                  {fSCAS_S, fADJGROSS_S, fCALC_FINE, fASSESSED, fUnreduced, fReduceMax},
+                                  QStringLiteral("RESERVED5")};
+const RunFields kViolationFields{QStringLiteral("PevoViol"),
+                                 {fVIOLTYPE, fSECTION1_F, fSECTION2_F, fCIRCUMSTANCES, fEXTENT, fGravity, fHARM,
+                                  fCOMPENSATION, fVIOLDSCV, fVIOLCHKD, fDOCUMENTED, f222, fGravity_Fatal, fZero, fStatutory,
+                                  fViolNotes},
+                                 {fFINES, fInitFine, fMinFine, fMaxFine, fPevoMin},
+                                 QStringLiteral("Record")};
+
+// Whether a value a dataset holds is what the file holds (as SQLite returns it).
+bool sameAsStored(const FieldDef& f, const QVariant& held, const QVariant& stored)
+{
+    const bool storedNull = stored.isNull() || (stored.typeId() == QMetaType::QString && stored.toString().isEmpty());
+    if (held.isNull() != storedNull)
+        return false;
+    if (storedNull)
+        return true;
+    switch (f.type) {
+    case FieldType::Int16: case FieldType::Int32: case FieldType::Int64: case FieldType::AutoInc:
+    case FieldType::Float: case FieldType::Money: {
+        bool ok = false;
+        const double d = stored.toDouble(&ok);
+        return ok && held.toDouble() == d;
+    }
+    case FieldType::Logical:
+        return stored.typeId() != QMetaType::QString && held.toBool() == (stored.toLongLong() != 0);
+    default:
+        return held.toString() == stored.toString();
+    }
+}
+
+} // namespace
+
+// Reading every field of every row again costs more than the rest of the run, so the files are
+// read for the fields the run depends on, and a dataset is read again only where they differ.
+void FineCalculation::readStoredValues()
+{
+    const QString key = m_dm.tPevo.str(fREVKEY);
+    QStringList unreadable;
+    const auto holdsStored = [&](const Dataset& ds, const RunFields& run) {
+        const TableDef* def = schema::findTable(run.table);
+        const QStringList fields = QStringList{run.id} + run.read + run.written;
+        QStringList columns, order;
+        for (const QString& f : fields)
+            columns << QStringLiteral("\"%1\"").arg(f);
+        for (const QString& f : ds.indexFields())
+            order << QStringLiteral("\"%1\"").arg(f);
+        order << QStringLiteral("rowid");
+        QSqlQuery& q = m_dm.store().execCached(QStringLiteral("SELECT %1 FROM \"%2\".\"%2\" WHERE \"REVKEY\" = ? ORDER BY %3")
+                                                   .arg(columns.join(QLatin1String(", ")), def->tableName(),
+                                                        order.join(QLatin1String(", "))),
+                                               {key}, {run.table});
+        QList<int> held;
+        QList<const FieldDef*> kinds;
+        for (const QString& f : fields) {
+            held << ds.fieldIndex(f);
+            kinds << def->field(f);
+        }
+        bool same = true;
+        int row = 0;
+        for (; q.next(); ++row) {
+            for (int i = 0; i < fields.size(); ++i) {
+                const FieldDef& f = *kinds[i];
+                const QVariant stored = q.value(i);
+                if (i <= run.read.size() && !readableAs(f, stored))
+                    unreadable << QStringLiteral("%1, field %2 of assessment %3: \"%4\"")
+                                      .arg(def->fileName, f.name, key, stored.toString().left(40));
+                same = same && row < ds.recordCount() && sameAsStored(f, ds.valueAt(row, held[i]), stored);
+            }
+        }
+        q.finish();
+        return same && row == ds.recordCount();
+    };
+    Dataset& pevo = m_dm.tPevo;
+    Dataset& viol = m_dm.tPevoViol;
+    const bool pevoCurrent = holdsStored(pevo, kAssessmentFields);
+    const bool violCurrent = holdsStored(viol, kViolationFields);
+    if (!unreadable.isEmpty())
+        throw PevoError(QStringLiteral("The fines were not calculated: these stored values cannot be read as their "
+                                       "fields' kind (a number or yes/no):\n%1\n"
+                                       "Enter the values again on the assessment's pages, then calculate again.")
+                            .arg(unreadable.join(QLatin1Char('\n'))));
+    if (!pevoCurrent)
+        pevo.refresh();
+    if (!violCurrent)
+        viol.refresh();
+}
+
 void FineCalculation::runSteps()
 {
     const Dataset& pevo = m_dm.tPevo;
@@ -181,6 +288,8 @@ void FineCalculation::runSteps()
     m_case.cap = std::max(m_case.adjustedRevenue, least);
 
     readViolations();
+    if (afterRead)
+        afterRead();
     Extended caseTotal = 0;
     for (Violation& v : m_viols) {
         m_cur = &v;

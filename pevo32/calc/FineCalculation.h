@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace pevo {
 
@@ -28,6 +29,10 @@ public:
 
     // The tables a run reads or writes; they take part in its transaction.
     static QStringList tablesOfRun();
+
+    // Called once the run has read what it will write, before it writes (tests use it to act
+    // as another program would at that moment).
+    std::function<void()> afterRead;
 
 private:
     // One violation as the run sees it. The steps work on this copy; each record is written
@@ -59,6 +64,9 @@ private:
     };
 
     void runSteps();
+    // Brings the datasets in line with the files for what the run reads and writes; refuses
+    // the run when a value it reads is stored in a form its field cannot take.
+    void readStoredValues();
     void readViolations();
     void writeViolations();
     void writeAssessment();

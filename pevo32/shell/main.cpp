@@ -1,6 +1,5 @@
 #include "data/DataModule.h"
 #include "errors/PevoError.h"
-#include "paths/AliasFile.h"
 #include "paths/DataFolder.h"
 #include "paths/ProgramHome.h"
 #include "pages/Fine.h"
@@ -50,8 +49,9 @@ int main(int argc, char** argv)
     std::unique_ptr<pevo::TfdmPevo> dm;
     try {
         pevo::ensureProgramHome();
-        const QString folder = pevo::readAlias(QStringLiteral("PEVODATA"));
-        if (const QString problem = pevo::dataFolderProblem(folder); !problem.isEmpty()) {
+        QString problem;
+        const QString folder = pevo::aliasedDataFolder(&problem);
+        if (!problem.isEmpty()) {
             // The window still comes up, so the user can read Help and leave.
             ui.ShowMessageKind(problem, QStringLiteral("W"));
         } else {

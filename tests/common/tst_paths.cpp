@@ -17,6 +17,8 @@ private slots:
     void firstStartMakesProgramHome();
     void secondStartKeepsAlias();
     void aliasWriteKeepsRestOfFile();
+    void damagedAliasFileIsNeverRewritten_data();
+    void damagedAliasFileIsNeverRewritten();
     void dataFolderProblems_data();
     void dataFolderProblems();
     void freshDataFolderRefusesExisting();
@@ -60,6 +62,49 @@ void TstPaths::aliasWriteKeepsRestOfFile()
     QCOMPARE(readAlias(QStringLiteral("Dravik")), QStringLiteral("/srv/dravik"));
     QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
     QVERIFY(f.readAll().startsWith("; aliases of this machine"));
+}
+
+void TstPaths::damagedAliasFileIsNeverRewritten_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: a folder of that name
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("wrong section") << QByteArray("[Paths]\nPEVODATA=/srv/pevo/Data\n") << "no PEVODATA= line";
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0A\0l\0i\0a\0s\0e\0s\0]\0\n\0", 22) << "UTF-16";
+    QTest::newRow("no equals sign") << QByteArray("[Aliases]\nPEVODATA /srv/pevo/Data\n") << "line 2";
+    QTest::newRow("random bytes") << QByteArray("\x8f\x13\xc3\x28\xfe\x01\x9a\xff\x80") << "not UTF-8";
+    QTest::newRow("a folder") << QByteArray() << "is a folder";
+}
+
+void TstPaths::damagedAliasFileIsNeverRewritten()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, mentions);
+    test::TestHome t(false);
+    const QString path = aliasFilePath();
+    if (content.isEmpty()) {
+        QVERIFY(QDir().mkpath(QDir(path).filePath(QStringLiteral("inside"))));
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    ensureProgramHome(); // the first step of every start
+    QString problem;
+    const QString folder = aliasedDataFolder(&problem);
+
+    QVERIFY(folder.isEmpty());
+    QVERIFY2(problem.contains(QDir::toNativeSeparators(path)), qPrintable(problem));
+    QVERIFY2(problem.contains(mentions), qPrintable(problem));
+    QVERIFY2(problem.contains(QLatin1String("Relocar")), qPrintable(problem));
+    if (content.isEmpty()) {
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(QFileInfo::exists(QDir(path).filePath(QStringLiteral("inside"))));
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
 }
 
 void TstPaths::dataFolderProblems_data()

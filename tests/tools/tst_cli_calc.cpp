@@ -135,18 +135,22 @@ void TstCliCalc::refuses_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("aliasSet");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("damage"); // a statement run on PevoViol.DB first
     QTest::newRow("unknown key") << QStringList{"calc", "NO-SUCH", "--data", "{data}"} << true
-                                 << "no assessment with the key NO-SUCH";
+                                 << "no assessment with the key NO-SUCH" << "";
     QTest::newRow("key of another letter case") << QStringList{"calc", "case-1", "--data", "{data}"} << true
-                                                << "no assessment with the key case-1";
+                                                << "no assessment with the key case-1" << "";
     QTest::newRow("data folder that does not exist") << QStringList{"calc", "CASE-1", "--data", "{missing}"} << true
-                                                     << "does not exist";
+                                                     << "does not exist" << "";
     QTest::newRow("folder without tables") << QStringList{"calc", "CASE-1", "--data", "{empty}"} << true
-                                           << "holds no Pevo.db";
-    QTest::newRow("alias not set") << QStringList{"calc", "CASE-1"} << false << "alias PEVODATA is not set";
-    QTest::newRow("no key") << QStringList{"calc", "--data", "{data}"} << true << "usage";
-    QTest::newRow("data option without folder") << QStringList{"calc", "CASE-1", "--data"} << true << "usage";
-    QTest::newRow("two keys") << QStringList{"calc", "CASE-1", "CASE-2", "--data", "{data}"} << true << "usage";
+                                           << "holds no Pevo.db" << "";
+    QTest::newRow("alias not set") << QStringList{"calc", "CASE-1"} << false << "alias PEVODATA is not set" << "";
+    QTest::newRow("no key") << QStringList{"calc", "--data", "{data}"} << true << "usage" << "";
+    QTest::newRow("data option without folder") << QStringList{"calc", "CASE-1", "--data"} << true << "usage" << "";
+    QTest::newRow("two keys") << QStringList{"calc", "CASE-1", "CASE-2", "--data", "{data}"} << true << "usage" << "";
+    QTest::newRow("text in a number field") << QStringList{"calc", "CASE-1", "--data", "{data}"} << true
+                                            << "field DOCUMENTED of assessment CASE-1"
+                                            << "UPDATE PevoViol SET DOCUMENTED = 'three'";
 }
 
 void TstCliCalc::refuses()
@@ -154,8 +158,11 @@ void TstCliCalc::refuses()
     QFETCH(QStringList, args);
     QFETCH(bool, aliasSet);
     QFETCH(QString, message);
+    QFETCH(QString, damage);
     CalcFolder folder;
     folder.addAssessment(QStringLiteral("CASE-1"), Subject{}, {Violation{.type = "TR01", .circumstances = 45}});
+    if (!damage.isEmpty())
+        execOnFile(folder.file(QStringLiteral("PevoViol")), damage);
     QDir().mkpath(folder.home.path(QStringLiteral("empty")));
     QDir().mkpath(folder.home.path(QStringLiteral("no-alias")));
     args.replaceInStrings(QStringLiteral("{data}"), folder.folder());

@@ -1,10 +1,13 @@
 #include "TestHome.h"
 #include "paths/DataFolder.h"
+#include "schema/SchemaRegistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include <csignal>
 
 class TstInitData : public QObject {
     Q_OBJECT
@@ -12,6 +15,8 @@ private slots:
     void makesValidDataFolder();
     void refusesFolderWithTables();
     void usageWithoutFolder();
+    void killedPartWayThenRunAgain_data();
+    void killedPartWayThenRunAgain();
 };
 
 namespace {
@@ -55,6 +60,48 @@ void TstInitData::usageWithoutFolder()
     QString out;
     QCOMPARE(run({QStringLiteral("init-data")}, &out), 2);
     QVERIFY(out.contains(QLatin1String("usage")));
+}
+
+void TstInitData::killedPartWayThenRunAgain_data()
+{
+    QTest::addColumn<int>("tablesMade"); // before the kill
+    QTest::newRow("after the first table") << 1;
+    QTest::newRow("half way") << 12;
+    QTest::newRow("before the last table") << int(pevo::schema::allTables().size()) - 1;
+}
+
+void TstInitData::killedPartWayThenRunAgain()
+{
+    QFETCH(int, tablesMade);
+    pevo::test::TestHome home(false);
+    const QString folder = home.path(QStringLiteral("place/Data"));
+    QProcess child;
+    child.start(QStringLiteral(PEVO_CLI), {QStringLiteral("init-data"), folder});
+    QVERIFY(child.waitForStarted());
+    int seen = 0;
+    while (seen < tablesMade) {
+        if (!child.canReadLine())
+            QVERIFY2(child.waitForReadyRead(60000), "the child ended before the kill");
+        while (seen < tablesMade && child.canReadLine())
+            seen += child.readLine().startsWith("Made table ") ? 1 : 0;
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    // Whole or not at all: a folder that is there is a complete data folder.
+    if (QFileInfo::exists(folder))
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), pevo::schema::allTables().size());
+    const int expected = QFileInfo::exists(folder) ? 2 : 0; // 2: already whole, so refused
+    QString out;
+    QCOMPARE(run({QStringLiteral("init-data"), folder}, &out), expected);
+    QVERIFY(pevo::isValidDataFolder(folder));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), pevo::schema::allTables().size());
+    QVERIFY(pevo::test::scalarOnFile(QDir(folder).filePath(QStringLiteral("PevoViolUS.DB")),
+                                     QStringLiteral("SELECT count(*) FROM PevoViolUS")).toInt() > 0);
+    // Nothing of the cut-short run is left beside it.
+    QCOMPARE(QDir(home.path(QStringLiteral("place"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Data")});
 }
 
 QTEST_GUILESS_MAIN(TstInitData)

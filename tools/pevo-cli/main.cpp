@@ -4,7 +4,6 @@
 #include "data/DataModule.h"
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
-#include "paths/AliasFile.h"
 #include "paths/DataFolder.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
@@ -39,8 +38,9 @@ int initData(const QStringList& args)
 {
     if (args.size() != 1)
         return usage();
-    pevo::createDataFolder(args[0]);
-    QTextStream(stdout) << "Created data folder " << QDir::toNativeSeparators(QDir(args[0]).absolutePath()) << '\n';
+    QTextStream out(stdout);
+    pevo::createDataFolder(args[0], [&out](const QString& file) { out << "Made table " << file << Qt::endl; });
+    out << "Created data folder " << QDir::toNativeSeparators(QDir(args[0]).absolutePath()) << '\n';
     return 0;
 }
 
@@ -85,9 +85,12 @@ int calc(const QStringList& args)
     }
     if (key.isEmpty())
         return usage();
-    if (!folderGiven)
-        folder = pevo::readAlias(QStringLiteral("PEVODATA"));
-    if (const QString problem = pevo::dataFolderProblem(folder); !problem.isEmpty())
+    QString problem;
+    if (folderGiven)
+        problem = pevo::dataFolderProblem(folder);
+    else
+        folder = pevo::aliasedDataFolder(&problem);
+    if (!problem.isEmpty())
         return fail(problem);
 
     pevo::TableStore store(folder);

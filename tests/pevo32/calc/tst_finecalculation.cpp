@@ -4,10 +4,16 @@
 #include "calc/FineCalculation.h"
 #include "calc/Precision.h"
 #include "errors/PevoError.h"
+#include "schema/SchemaRegistry.h"
 #include "tables/Dataset.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
+
+#include <cmath>
 
 using namespace pevo;
 using namespace pevo::test;
@@ -60,6 +66,11 @@ private slots:
     void pendingEditIsKeptAndResumed();
     void otherAssessmentsUntouched();
     void secondRunChangesNothing();
+    void editCommittedBeforeTheRunIsKept();
+    void noCommitComesBetweenReadAndWrite();
+    void unreadableValueStopsTheRun_data();
+    void unreadableValueStopsTheRun();
+    void largestAcceptedInputsCalculate();
 
 private:
     void runCase();
@@ -496,6 +507,114 @@ void TstFineCalculation::secondRunChangesNothing()
     QCOMPARE(bytes("PevoViol"), viol);
     QCOMPARE(double(second.ProposedTotal), double(firstResults.ProposedTotal));
     QCOMPARE(double(second.UnreducedTotal), double(firstResults.UnreducedTotal));
+}
+
+void TstFineCalculation::editCommittedBeforeTheRunIsKept()
+{
+    CalcFolder folder;
+    folder.addAssessment(kKey, Subject{}, {V{.type = "TW01", .circumstances = 32, .documented = 2, .notes = "mine"}});
+    Session session(folder.folder(), kKey); // the datasets have read the violation
+    // Another program changes the counts and the notes after that, before the run.
+    execOnFile(folder.file(QStringLiteral("PevoViol")),
+               QStringLiteral("UPDATE PevoViol SET DOCUMENTED = 3, ViolNotes = 'edited elsewhere'"));
+    session.calculate();
+    const QVariantMap v = folder.violations(kKey).value(0);
+    QCOMPARE(v.value("ViolNotes").toString(), QStringLiteral("edited elsewhere"));
+    QCOMPARE(v.value("DOCUMENTED").toInt(), 3);
+    QCOMPARE(folder.assessment(kKey).value("Unreduced").toDouble(), 3 * v.value("FINES").toDouble());
+    QCOMPARE(session.dm.tPevoViol.str(QStringLiteral("ViolNotes")), QStringLiteral("edited elsewhere"));
+}
+
+void TstFineCalculation::noCommitComesBetweenReadAndWrite()
+{
+    CalcFolder folder;
+    folder.addAssessment(kKey, Subject{}, {V{.type = "TW01", .circumstances = 32, .notes = "mine"}});
+    Session session(folder.folder(), kKey);
+    FineCalculation run(session.dm);
+    QString refusal;
+    const QString connection = QStringLiteral("second program");
+    run.afterRead = [&] {
+        // A second connection that does not wait: its commit must be refused while the run holds what it read.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        other.setDatabaseName(folder.file(QStringLiteral("PevoViol")));
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE PevoViol SET ViolNotes = 'edited elsewhere'")));
+        if (!q.exec(QStringLiteral("COMMIT"))) {
+            refusal = q.lastError().text();
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        q.finish();
+        other.close();
+    };
+    run.CalculateAssessmentFines();
+    QSqlDatabase::removeDatabase(connection);
+    QVERIFY2(refusal.contains(QLatin1String("locked")), qPrintable(refusal));
+    QCOMPARE(folder.violations(kKey).value(0).value("ViolNotes").toString(), QStringLiteral("mine"));
+    QVERIFY(folder.violations(kKey).value(0).value("FINES").toDouble() > 0);
+}
+
+void TstFineCalculation::unreadableValueStopsTheRun_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("text in DOCUMENTED") << "PevoViol" << "DOCUMENTED" << "three";
+    QTest::newRow("text in CIRCUMSTANCES") << "PevoViol" << "CIRCUMSTANCES" << "n/a";
+    QTest::newRow("word in Zero") << "PevoViol" << "Zero" << "maybe";
+    QTest::newRow("text in REVENUE") << "Pevo" << "REVENUE" << "$1,000,000";
+    QTest::newRow("text in HISTORYS") << "Pevo" << "HISTORYS" << "ten";
+}
+
+void TstFineCalculation::unreadableValueStopsTheRun()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    CalcFolder folder;
+    folder.addAssessment(kKey, Subject{}, {V{.type = "TW01", .circumstances = 32}, V{.type = "TR01"}});
+    const QString file = folder.file(table);
+    execOnFile(file, QStringLiteral("UPDATE %1 SET \"%2\" = '%3' WHERE rowid = (SELECT max(rowid) FROM %1)").arg(table, field, value));
+    const QVariantMap pevoBefore = folder.assessment(kKey);
+    const QList<QVariantMap> violBefore = folder.violations(kKey);
+
+    Session session(folder.folder(), kKey);
+    try {
+        session.calculate();
+        QFAIL("the run took the value as 0");
+    } catch (const PevoError& e) {
+        QVERIFY2(e.message().contains(schema::findTable(table)->fileName), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("field %1 of assessment %2").arg(field, kKey)), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(value), qPrintable(e.message()));
+    }
+    QCOMPARE(folder.assessment(kKey), pevoBefore);
+    QCOMPARE(folder.violations(kKey), violBefore);
+    QCOMPARE(scalarOnFile(file, QStringLiteral("SELECT \"%1\" FROM %2 WHERE rowid = (SELECT max(rowid) FROM %2)").arg(field, table))
+                 .toString(),
+             value);
+}
+
+void TstFineCalculation::largestAcceptedInputsCalculate()
+{
+    // The most the Subject page takes as revenue, and 9,999 counts (the most the pages take) of
+    // the dearest shipped penalty, in as many violations as push every total past 32 bits.
+    CalcFolder folder;
+    const V dear{.type = "HTRN", .gravity = 50, .discovered = 9999, .checked = 9999, .documented = 9999, .fatal = true};
+    folder.addAssessment(kKey, Subject{.caseType = "B", .revenue = 65'000'000'000.0}, Vs(3, dear));
+    Session session(folder.folder(), kKey);
+    const RunResults r = session.calculate();
+    const QVariantMap a = folder.assessment(kKey);
+    const double fine = folder.violations(kKey).value(0).value("InitFine").toDouble();
+    QVERIFY(fine > 0);
+    QCOMPARE(a.value("ADJGROSS_S").toLongLong(), 2'600'000'000LL); // 4% of the revenue
+    QCOMPARE(a.value("Unreduced").toDouble(), 3 * 9999 * fine);
+    QVERIFY(a.value("Unreduced").toDouble() > 2147483647.0);
+    QCOMPARE(double(r.UnreducedTotal), 3 * 9999 * fine);
+    QCOMPARE(a.value("CALC_FINE").toLongLong(), 2'600'000'000LL);
+    // Fatal violations are not reducible, so the total stands above the cap.
+    QCOMPARE(a.value("ASSESSED").toDouble(), std::trunc(3 * 9999 * fine / 10) * 10);
 }
 
 QTEST_GUILESS_MAIN(TstFineCalculation)
