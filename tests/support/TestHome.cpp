@@ -50,6 +50,36 @@ auto withFile(const QString& file, F f)
 }
 } // namespace
 
+HeldFile::HeldFile(const QString& file, Lock lock)
+    : m_connection(QStringLiteral("held-%1").arg(reinterpret_cast<quintptr>(this)))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(file);
+    if (!db.open())
+        qFatal("cannot open %s", qPrintable(file));
+    QSqlQuery q(db);
+    const bool ok = lock == Lock::Write ? q.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                                        : q.exec(QStringLiteral("BEGIN")) && q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
+                                              && q.next();
+    if (!ok)
+        qFatal("cannot lock %s: %s", qPrintable(file), qPrintable(q.lastError().text()));
+}
+
+HeldFile::~HeldFile() { release(); }
+
+void HeldFile::release()
+{
+    if (m_connection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
+}
+
 void execOnFile(const QString& file, const QString& sql)
 {
     withFile(file, [&](QSqlDatabase& db) {
