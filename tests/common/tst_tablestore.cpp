@@ -98,9 +98,7 @@ void TstTableStore::missingOrBrokenTableIsNamed()
     const QString file = QDir(home.dataFolder()).filePath(QStringLiteral("ExtentLU.DB"));
     QFile::remove(file);
     if (damage == QLatin1String("garbage")) {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'x'));
+        test::spoilFile(file);
     } else if (damage == QLatin1String("wrongtable")) {
         test::execOnFile(file, QStringLiteral("CREATE TABLE Something (a INTEGER)"));
     }
@@ -258,9 +256,7 @@ void TstTableStore::foldersAtFaultAreNamed()
     test::TestHome home;
     QString folder = home.dataFolder();
     if (damage == QLatin1String("catalog")) {
-        QFile f(QDir(folder).filePath(QStringLiteral(".pevo-catalog.sqlite")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'x'));
+        test::spoilFile(QDir(folder).filePath(QStringLiteral(".pevo-catalog.sqlite")));
     } else {
         folder = QDir(folder).filePath(QStringLiteral("Pevo.DB"));
     }

@@ -4,6 +4,7 @@
 #include "paths/DataFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -78,6 +79,13 @@ void HeldFile::release()
     }
     QSqlDatabase::removeDatabase(m_connection);
     m_connection.clear();
+}
+
+void spoilFile(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(QByteArray(4096, 'x')) != 4096)
+        qFatal("cannot write %s", qPrintable(file));
 }
 
 void execOnFile(const QString& file, const QString& sql)

@@ -36,6 +36,9 @@ private:
     QString m_connection;
 };
 
+// Replaces a file's content by bytes that are no database.
+void spoilFile(const QString& file);
+
 // Runs an SQL statement directly on one table file (for arranging and checking state).
 void execOnFile(const QString& file, const QString& sql);
 QVariant scalarOnFile(const QString& file, const QString& sql);

@@ -206,11 +206,8 @@ void TstCliCalc::refuses()
         arrangeForOtherUser(folder, fault == QLatin1String("unreadable"));
     if (fault == QLatin1String("duplicate"))
         QVERIFY(QFile::copy(folder.file(QStringLiteral("PevoViol")), QDir(folder.folder()).filePath(QStringLiteral("pevoviol.db"))));
-    if (fault == QLatin1String("catalog")) {
-        QFile catalog(QDir(folder.folder()).filePath(QStringLiteral(".pevo-catalog.sqlite")));
-        QVERIFY(catalog.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        catalog.write(QByteArray(4096, 'x'));
-    }
+    if (fault == QLatin1String("catalog"))
+        spoilFile(QDir(folder.folder()).filePath(QStringLiteral(".pevo-catalog.sqlite")));
     args.replaceInStrings(QStringLiteral("{data}"), folder.folder());
     args.replaceInStrings(QStringLiteral("{missing}"), folder.home.path(QStringLiteral("missing")));
     args.replaceInStrings(QStringLiteral("{empty}"), folder.home.path(QStringLiteral("empty")));

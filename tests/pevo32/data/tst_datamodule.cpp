@@ -377,9 +377,7 @@ void TstDataModule::closeTablesReleasesEveryFile()
     if (trouble == QLatin1String("damaged")) {
         f.dm->tPevoViol.close();
         f.store->detachAll();
-        QFile file(f.file(QStringLiteral("PevoViol.DB")));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(4096, 'x'));
+        test::spoilFile(f.file(QStringLiteral("PevoViol.DB")));
     } else if (trouble == QLatin1String("unsaved")) {
         f.dm->tTolvoViol.append(); // VKEY is required: saving it fails
         f.dm->tTolvoViol.setValue(QStringLiteral("USE"), QStringLiteral("0"));

@@ -494,9 +494,7 @@ private slots:
         start();
         if (damaged) {
             m_store->detachAll();
-            QFile table(QDir(m_home->dataFolder()).filePath(QStringLiteral("PevoViol.DB")));
-            QVERIFY(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            table.write(QByteArray(4096, 'x'));
+            test::spoilFile(QDir(m_home->dataFolder()).filePath(QStringLiteral("PevoViol.DB")));
         }
         QVERIFY(m_w->tbtnRepair->isEnabled());
         QTest::mouseClick(m_w->FileButtons->widgetForAction(m_w->tbtnRepair), Qt::LeftButton);
