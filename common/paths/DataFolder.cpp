@@ -31,8 +31,15 @@ QString dataFolderProblem(const QString& folder)
     const QString how = relocarRemedy();
     if (folder.isEmpty())
         return QStringLiteral("The data folder alias PEVODATA is not set.\n") + how;
-    if (!QFileInfo(folder).isDir())
-        return QStringLiteral("The data folder %1 does not exist.\n").arg(QDir::toNativeSeparators(folder)) + how;
+    const QFileInfo info(folder);
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("%1 is a file, not a data folder. Name the folder that holds Pevo.DB.\n").arg(shown) + how;
+    if (!info.isDir())
+        return QStringLiteral("The data folder %1 does not exist.\n").arg(shown) + how;
+    if (!info.isReadable() || !info.isExecutable())
+        return QStringLiteral("The data folder %1 cannot be read: your user has no access to it. Give your user read and "
+                              "write access to the folder and its files.\n").arg(shown) + how;
     if (!isValidDataFolder(folder))
         return QStringLiteral("The folder %1 holds no Pevo.db, so it is not a Pevo data folder.\n")
                    .arg(QDir::toNativeSeparators(folder)) + how;

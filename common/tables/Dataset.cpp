@@ -5,6 +5,7 @@
 #include "tables/TableStore.h"
 #include "util/Finally.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -55,6 +56,8 @@ Dataset::Dataset(TableStore& store, const QString& name, QObject* parent)
     : QObject(parent), m_store(store), m_name(name)
 {
 }
+
+Dataset::~Dataset() { m_store.forget(this); }
 
 void Dataset::setTableName(const QString& table)
 {
@@ -598,6 +601,7 @@ void Dataset::writeRow()
             QLatin1String("INSERT INTO ") + m_quotedTable + QLatin1String(" (") + names + QLatin1String(") VALUES (") + marks + QLatin1Char(')'),
             values, {m_table});
         rowid = q.lastInsertId().toLongLong();
+        wrote();
         // An autoinc field is the row's number; nothing else is filled in by the table.
         for (int i = 0; i < m_storedCount; ++i)
             if (m_fields[i].type == FieldType::AutoInc)
@@ -620,10 +624,14 @@ void Dataset::writeRow()
         }
         if (!values.isEmpty()) {
             values << rowid;
-            m_store.execCached(QLatin1String("UPDATE ") + m_quotedTable + QLatin1String(" SET ") + sets + QLatin1String(" WHERE rowid = ?"),
-                               values, {m_table});
+            const QSqlQuery& q = m_store.execCached(
+                QLatin1String("UPDATE ") + m_quotedTable + QLatin1String(" SET ") + sets + QLatin1String(" WHERE rowid = ?"), values,
+                {m_table});
+            if (q.numRowsAffected() < 1)
+                rowVanished();
         }
     }
+    wrote();
     m_rows[m_cur] = Row{rowid, m_buffer};
     m_state = State::Browse;
     m_buffer.clear();
@@ -633,6 +641,42 @@ void Dataset::writeRow()
     emit rowsReset();
     emit stateChanged();
     emit currentChanged();
+}
+
+// A write inside a change that may still be rolled back.
+void Dataset::wrote()
+{
+    if (m_store.inTransaction())
+        m_store.onRollback(this, [this] { reread(); });
+}
+
+// After a rollback: the rows as the files hold them, the current row kept where it still exists.
+void Dataset::reread()
+{
+    if (!isOpen())
+        return;
+    try {
+        const bool editing = m_state == State::Edit;
+        cancel(); // what was not saved belonged to the undone change
+        const qint64 at = bookmark();
+        reload(at);
+        if (editing && bookmark() == at)
+            edit();
+    } catch (const PevoError&) {
+        close(); // rows that cannot be read again must not be shown as stored
+    }
+}
+
+// The row written to is not in the file (deleted by another program, or a rolled-back insert).
+void Dataset::rowVanished()
+{
+    const QString file = QFileInfo(m_store.filePath(m_table)).fileName();
+    cancel();
+    reload(bookmark());
+    throw PevoError(QStringLiteral("The record being saved is no longer in table %1 of the data folder %2; another program "
+                                   "may have deleted it. Nothing was saved, and the table was read again: check the "
+                                   "assessment and enter the change again.")
+                        .arg(file, QDir::toNativeSeparators(m_store.folder())));
 }
 
 void Dataset::cancel()
@@ -670,8 +714,11 @@ void Dataset::remove()
         throw PevoError(QStringLiteral("%1: there is no record to delete.").arg(m_name));
     if (beforeDelete)
         beforeDelete(*this);
-    m_store.execCached(QLatin1String("DELETE FROM ") + m_quotedTable + QLatin1String(" WHERE rowid = ?"), {m_rows[m_cur].rowid},
-                       {m_table});
+    const QSqlQuery& q = m_store.execCached(QLatin1String("DELETE FROM ") + m_quotedTable + QLatin1String(" WHERE rowid = ?"),
+                                            {m_rows[m_cur].rowid}, {m_table});
+    if (q.numRowsAffected() < 1)
+        rowVanished();
+    wrote();
     m_rows.removeAt(m_cur);
     m_cur = std::min(m_cur, int(m_rows.size()) - 1);
     m_eof = m_rows.isEmpty();

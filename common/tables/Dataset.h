@@ -19,6 +19,7 @@ class TableStore;
 // master-detail links, browse/edit/insert states, post/cancel/append/delete, locate,
 // bookmarks, and the before-post, new-record, after-delete and calculated-field events.
 // Rows are read when the dataset opens or refreshes; every post or delete is written at once.
+// A change rolled back by the store is read again, so the rows always show what the files hold.
 class Dataset : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ public:
     using Event = std::function<void(Dataset&)>;
 
     Dataset(TableStore& store, const QString& name, QObject* parent = nullptr);
+    ~Dataset() override;
 
     QString name() const { return m_name; }
     TableStore& store() const { return m_store; }
@@ -146,6 +148,9 @@ private:
     int placeRow(int row);
     void indexColumns();
     void writeRow();
+    void wrote();
+    void reread();
+    [[noreturn]] void rowVanished();
     void masterMoved();
     QVariantList linkValues() const;
 

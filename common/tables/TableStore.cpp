@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 
+#include <algorithm>
+
 namespace pevo {
 
 namespace {
@@ -35,18 +37,28 @@ QString nextConnectionName()
 TableStore::TableStore(const QString& dataFolder)
     : m_folder(QDir(dataFolder).absolutePath()), m_connection(nextConnectionName())
 {
-    if (!QFileInfo(m_folder).isDir())
+    const QFileInfo info(m_folder);
+    if (info.exists() && !info.isDir())
+        throw PevoError(QStringLiteral("%1 is a file, not a data folder. Name the folder that holds Pevo.DB.")
+                            .arg(QDir::toNativeSeparators(m_folder)));
+    if (!info.isDir())
         throw PevoError(QStringLiteral("The data folder %1 does not exist.").arg(QDir::toNativeSeparators(m_folder)));
     // A folder made by an earlier version is brought up to date before any table is used.
     schema::upgradeDataFolder(*this);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     // A real file as the main database keeps a commit over several attached files all-or-nothing.
-    db.setDatabaseName(QDir(m_folder).filePath(QStringLiteral(".pevo-catalog.sqlite")));
+    const QString catalog = QDir(m_folder).filePath(QStringLiteral(".pevo-catalog.sqlite"));
+    db.setDatabaseName(catalog);
     if (!db.open())
-        throw PevoError(QStringLiteral("Unable to open the data folder %1: %2")
-                            .arg(QDir::toNativeSeparators(m_folder), db.lastError().text()));
+        throw PevoError(QStringLiteral("Unable to open the data folder %1 (%2). Make sure your user may read and write in it.")
+                            .arg(QDir::toNativeSeparators(m_folder), db.lastError().databaseText()));
     QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    // The catalog holds no data; a damaged one would otherwise be blamed on the first table attached.
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        throw PevoError(QStringLiteral("The helper file %1 of the data folder cannot be used (%2). It holds no data: "
+                                       "delete it, and Pevo makes a new one when the folder is opened again.")
+                            .arg(QDir::toNativeSeparators(catalog), q.lastError().databaseText()));
+    q.finish();
     q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
@@ -72,11 +84,18 @@ QString TableStore::filePath(const QString& tableName) const
     QString wanted = def ? def->fileName : tableName;
     if (QFileInfo(wanted).suffix().isEmpty())
         wanted += QStringLiteral(".DB");
+    QStringList found;
     const QStringList files = QDir(m_folder).entryList(QDir::Files);
     for (const QString& f : files)
         if (f.compare(wanted, Qt::CaseInsensitive) == 0)
-            return QDir(m_folder).filePath(f);
-    return QDir(m_folder).filePath(wanted);
+            found << f;
+    if (found.size() > 1)
+        throw PevoError(QStringLiteral("Table %1 has %2 files in the data folder %3: %4. Pevo cannot tell which one holds "
+                                       "the table, so it changes neither. Move the wrong one out of the folder, then try again.")
+                            .arg(wanted)
+                            .arg(found.size())
+                            .arg(QDir::toNativeSeparators(m_folder), found.join(QStringLiteral(" and "))));
+    return QDir(m_folder).filePath(found.isEmpty() ? wanted : found.first());
 }
 
 bool TableStore::tableExists(const QString& tableName) const { return QFileInfo::exists(filePath(tableName)); }
@@ -176,7 +195,9 @@ void TableStore::attachOne(const QString& tableName)
     q.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoted(schemaName)));
     q.addBindValue(path);
     if (!q.exec())
-        throw PevoError(QStringLiteral("Table %1 cannot be opened: %2").arg(shown, q.lastError().text()));
+        throw PevoError(QStringLiteral("Table %1 in the data folder %2 cannot be opened (%3). Run Database Repair, "
+                                       "or restore the file from a backup.")
+                            .arg(shown, QDir::toNativeSeparators(m_folder), q.lastError().databaseText()));
     m_attached << schemaName;
 
     QSqlQuery check(database());
@@ -191,6 +212,29 @@ void TableStore::attachOne(const QString& tableName)
         throw PevoError(QStringLiteral("Table %1 cannot be opened: it is not a table file%2")
                             .arg(shown, why.trimmed().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
     }
+    useRollbackJournal(schemaName, shown);
+}
+
+// A file kept with a write-ahead log commits on its own, so a change over several tables could be
+// left half done by a crash: such a file is switched back to a rollback journal, or refused.
+void TableStore::useRollbackJournal(const QString& schemaName, const QString& shownName)
+{
+    const QString pragma = QStringLiteral("PRAGMA %1.journal_mode").arg(quoted(schemaName));
+    QSqlQuery q(database());
+    if (q.exec(pragma) && q.next() && q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return;
+    q.finish();
+    if (q.exec(pragma + QStringLiteral(" = DELETE")) && q.next()
+        && q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
+        return;
+    const QString why = q.lastError().databaseText();
+    q.finish();
+    detach(schemaName);
+    throw PevoError(QStringLiteral("Table %1 in the data folder %2 is kept with a write-ahead log (WAL), and it could not be "
+                                   "switched to the rollback journal Pevo needs to save changes over several tables whole%3. "
+                                   "Close every other program that uses %1, then try again.")
+                        .arg(shownName, QDir::toNativeSeparators(m_folder),
+                             why.trimmed().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
 }
 
 void TableStore::detach(const QString& schema)
@@ -215,12 +259,41 @@ QSqlQuery TableStore::exec(const QString& sql, const QVariantList& values, const
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw PevoError(QStringLiteral("Database error: %1").arg(q.lastError().text()));
+        throw failure(q, sql, tables);
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw PevoError(QStringLiteral("Database error: %1").arg(q.lastError().text()));
+        throw failure(q, sql, tables);
     return q;
+}
+
+// What went wrong, naming the table files and what the user can do where that is known.
+PevoError TableStore::failure(const QSqlQuery& q, const QString& sql, const QStringList& tables) const
+{
+    const QSqlError e = q.lastError();
+    QStringList files;
+    for (const QString& t : tables.isEmpty() ? tablesNamedIn(sql) : tables)
+        files << QFileInfo(filePath(t)).fileName();
+    if (files.isEmpty()) // e.g. a commit: every table of the change
+        for (const QString& t : m_attached)
+            files << QFileInfo(filePath(t)).fileName();
+    const QString which = QStringLiteral("%1 in the data folder %2")
+                              .arg(files.join(QStringLiteral(", ")), QDir::toNativeSeparators(m_folder));
+    // SQLite's primary result codes; extended codes keep them in the low byte.
+    enum { Busy = 5, Locked = 6, ReadOnly = 8, CantOpen = 14 };
+    switch (e.nativeErrorCode().toInt() & 0xff) {
+    case Busy: case Locked:
+        return PevoError(QStringLiteral("Table %1 is in use by another program (%2). Nothing was saved. Close the other "
+                                        "program or wait until it is done, then try again.")
+                             .arg(which, e.databaseText()));
+    case ReadOnly: case CantOpen:
+        return PevoError(QStringLiteral("Table %1 cannot be changed (%2): the file or the folder is read-only for you. "
+                                        "Nothing was saved. Give your user write access to the folder and its files, or "
+                                        "copy the folder to a place you can write and point PEVODATA at it with Relocar.")
+                             .arg(which, e.databaseText()));
+    default:
+        return PevoError(QStringLiteral("Database error: %1 (table %2)").arg(e.text(), which));
+    }
 }
 
 QSqlQuery& TableStore::execCached(const QString& sql, const QVariantList& values, const QStringList& tables)
@@ -231,14 +304,14 @@ QSqlQuery& TableStore::execCached(const QString& sql, const QVariantList& values
         QSqlQuery q(database());
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            throw PevoError(QStringLiteral("Database error: %1").arg(q.lastError().text()));
+            throw failure(q, sql, tables);
         it = m_statements.insert(sql, q);
     }
     QSqlQuery& q = *it;
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
-        throw PevoError(QStringLiteral("Database error: %1").arg(q.lastError().text()));
+        throw failure(q, sql, tables);
     return q;
 }
 
@@ -261,11 +334,11 @@ QSqlQuery TableStore::execNamed(const QString& sql, const QVariantMap& values)
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw PevoError(QStringLiteral("Database error: %1").arg(q.lastError().text()));
+        throw failure(q, sql, {});
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
     if (!q.exec())
-        throw PevoError(QStringLiteral("Database error: %1").arg(q.lastError().text()));
+        throw failure(q, sql, {});
     return q;
 }
 
@@ -297,6 +370,7 @@ TableStore::Transaction::~Transaction()
         // nothing more can be done from a destructor; SQLite rolls back an open transaction on close
     }
     --m_store.m_depth;
+    m_store.rolledBack(m_level);
 }
 
 void TableStore::Transaction::commit()
@@ -307,6 +381,41 @@ void TableStore::Transaction::commit()
         m_store.exec(QStringLiteral("COMMIT"));
     m_done = true;
     --m_store.m_depth;
+    // What was written inside stays pending in the enclosing change, if any.
+    if (m_level == 1)
+        m_store.m_rereads.clear();
+    for (Reread& r : m_store.m_rereads)
+        r.level = std::min(r.level, m_level - 1);
+}
+
+void TableStore::onRollback(const void* owner, std::function<void()> reread)
+{
+    if (m_depth == 0)
+        return;
+    for (Reread& r : m_rereads)
+        if (r.owner == owner) {
+            r.level = std::max(r.level, m_depth);
+            return;
+        }
+    m_rereads.append(Reread{owner, m_depth, std::move(reread)});
+}
+
+void TableStore::forget(const void* owner)
+{
+    m_rereads.removeIf([owner](const Reread& r) { return r.owner == owner; });
+}
+
+void TableStore::rolledBack(int level)
+{
+    QList<Reread> due;
+    for (Reread& r : m_rereads)
+        if (r.level >= level) {
+            due << r;
+            r.level = level - 1; // still pending in the enclosing change
+        }
+    m_rereads.removeIf([](const Reread& r) { return r.level < 1; });
+    for (const Reread& r : due)
+        r.run();
 }
 
 } // namespace pevo

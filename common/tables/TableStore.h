@@ -7,8 +7,11 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 
 namespace pevo {
+
+class PevoError;
 
 // The tables of one data folder, each an SQLite file holding one table named after the file.
 // One connection serves them all: a table file is attached under its table name when a
@@ -23,6 +26,7 @@ public:
     QString folder() const { return m_folder; }
 
     // Path of a table's file, found in any letter case; for a missing file the registry's spelling.
+    // Two files that both match the name are an error: which one holds the table is not known.
     QString filePath(const QString& tableName) const;
     bool tableExists(const QString& tableName) const;
 
@@ -48,6 +52,11 @@ public:
     static QStringList tablesNamedIn(const QString& sql);
 
     bool inTransaction() const { return m_depth > 0; }
+
+    // Runs `reread` if the change under way is rolled back, so what `owner` holds in memory
+    // follows the files again. Asked once per owner and change; forget() drops the owner.
+    void onRollback(const void* owner, std::function<void()> reread);
+    void forget(const void* owner);
     QSqlDatabase database() const;
 
     // All-or-nothing change over several table files. Leaving the scope without commit() rolls back.
@@ -70,6 +79,15 @@ private:
     void attachFor(const QString& sql, const QStringList& tables);
     bool isAttached(const QString& tableName) const;
     void detach(const QString& schema);
+    void useRollbackJournal(const QString& schemaName, const QString& shownName);
+    PevoError failure(const QSqlQuery& q, const QString& sql, const QStringList& tables) const;
+    void rolledBack(int level);
+    struct Reread {
+        const void* owner;
+        int level; // the deepest change level it wrote in
+        std::function<void()> run;
+    };
+    QList<Reread> m_rereads;
     QString m_folder;
     QString m_connection;
     QStringList m_attached; // least recently used first

@@ -4,6 +4,7 @@
 #include "schema/SchemaRegistry.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
+#include "util/Finally.h"
 
 #include <cmath>
 
@@ -134,6 +135,11 @@ void TfdmPevo::OpenTables()
 
 void TfdmPevo::CloseTables()
 {
+    // Every table file is let go, also when a step fails: the repair needs them released most then.
+    Finally release{[this] {
+        if (!m_store.inTransaction())
+            m_store.detachAll();
+    }};
     try {
         ReleaseCaseTables();
         for (Dataset* ds : {&qPevoViolUS, &qPevoCrit, &qPevoCritA, &qPevoCritB, &qPevoCritG, &qHHGHarm,

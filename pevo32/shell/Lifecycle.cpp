@@ -1,6 +1,7 @@
 #include "shell/Lifecycle.h"
 
 #include "data/DataModule.h"
+#include "schema/SchemaRegistry.h"
 #include "tables/TableStore.h"
 
 #include <QDir>
@@ -46,6 +47,26 @@ bool Lifecycle::CreateAssessmentRecord(const QString& nameField)
         return q.next() && q.value(0).toInt() > 0;
     }, keySources);
 
+    const Unkeyed entered = unkeyed();
+    try {
+        keyAndSave(key, name);
+    } catch (...) {
+        // Left unkeyed as entered, so that leaving the name again tries once more.
+        try {
+            restore(entered);
+        } catch (...) {
+            // the keying's own error is the one to report
+        }
+        throw;
+    }
+    state.CurrentRevKey = key;
+    state.newAssessmentMode = false;
+    return true;
+}
+
+void Lifecycle::keyAndSave(const QString& key, const QString& name)
+{
+    Dataset& t = m_dm.tPevo;
     TableStore::Transaction tx(m_dm.store(), {QStringLiteral("Pevo"), QStringLiteral("OverFlows")});
     if (t.state() == Dataset::State::Browse)
         t.edit();
@@ -70,12 +91,44 @@ bool Lifecycle::CreateAssessmentRecord(const QString& nameField)
     o.append();
     o.setValue(QStringLiteral("Revkey"), key);
     if (o.str(QStringLiteral("R7A")).isEmpty())
-        o.setValue(QStringLiteral("R7A"), state.ProgramVersion);
+        o.setValue(QStringLiteral("R7A"), m_dm.state().ProgramVersion);
     o.post();
     tx.commit();
-    state.CurrentRevKey = key;
-    state.newAssessmentMode = false;
-    return true;
+}
+
+Lifecycle::Unkeyed Lifecycle::unkeyed() const
+{
+    const Dataset& t = m_dm.tPevo;
+    Unkeyed u;
+    u.inserting = t.state() == Dataset::State::Insert;
+    u.filter = t.filter();
+    u.bookmark = t.bookmark();
+    for (const FieldDef& f : schema::findTable(QStringLiteral("Pevo"))->fields)
+        if (f.type != FieldType::AutoInc)
+            u.values.insert(f.name, t.value(f.name));
+    return u;
+}
+
+void Lifecycle::restore(const Unkeyed& u)
+{
+    Dataset& o = m_dm.tOverFlow;
+    if (o.isOpen() && o.state() == Dataset::State::Insert)
+        o.cancel();
+    Dataset& t = m_dm.tPevo;
+    if (!u.inserting || t.state() != Dataset::State::Insert) {
+        // The record was saved and rolled back, or an existing row was keyed: back to it as it was.
+        t.close();
+        t.setFilter(u.filter);
+        t.open();
+        if (u.inserting)
+            t.append();
+        else if (t.gotoBookmark(u.bookmark))
+            t.edit();
+        else
+            return;
+    }
+    for (auto it = u.values.cbegin(); it != u.values.cend(); ++it)
+        t.setValue(it.key(), it.value());
 }
 
 Lifecycle::Opened Lifecycle::OpenAssessment(const QString& key)

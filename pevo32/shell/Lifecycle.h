@@ -1,8 +1,10 @@
 #pragma once
 
 #include "shell/RevKey.h"
+#include "tables/Dataset.h"
 
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 namespace pevo {
@@ -46,6 +48,17 @@ public:
     static std::optional<QString> versionWarning(const QString& createdWith, const QString& programVersion);
 
 private:
+    // The new assessment as entered before keying, to go back to when keying fails.
+    struct Unkeyed {
+        bool inserting = false;
+        Dataset::Filter filter;
+        qint64 bookmark = -2;
+        QVariantMap values;
+    };
+    void keyAndSave(const QString& key, const QString& name);
+    Unkeyed unkeyed() const;
+    void restore(const Unkeyed& u);
+
     TfdmPevo& m_dm;
 };
 

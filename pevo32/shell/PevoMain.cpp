@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <exception>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -950,22 +951,26 @@ void TfPevo::LocateTOLVO1Click()
 void TfPevo::DBToolClick()
 {
     TfdmPevo& d = dm();
-    d.CloseTables();
+    // A damaged table can make closing fail; the files are released all the same, and the
+    // repair is what the user needs then, so it starts before the error is reported.
+    std::exception_ptr closeFailure;
     try {
-        const QString mendora = QDir(m_programFolder).filePath(QStringLiteral("mendora"));
-        if (!QFileInfo(mendora).isExecutable())
-            m_ui.ShowMessageKind(QStringLiteral("The table repair program Mendora is not installed:\n\r%1")
-                                     .arg(QDir::toNativeSeparators(mendora)),
-                                 QStringLiteral("E"));
-        else if (!QProcess::startDetached(mendora, {QStringLiteral("PEVODATA")}, m_programFolder))
-            m_ui.ShowMessageKind(QStringLiteral("The table repair program Mendora could not be started:\n\r%1")
-                                     .arg(QDir::toNativeSeparators(mendora)),
-                                 QStringLiteral("E"));
-    } catch (...) {
-        d.OpenTables();
-        throw;
+        d.CloseTables();
+    } catch (const PevoError&) {
+        closeFailure = std::current_exception();
     }
+    const QString mendora = QDir(m_programFolder).filePath(QStringLiteral("mendora"));
+    if (!QFileInfo(mendora).isExecutable())
+        m_ui.ShowMessageKind(QStringLiteral("The table repair program Mendora is not installed:\n\r%1")
+                                 .arg(QDir::toNativeSeparators(mendora)),
+                             QStringLiteral("E"));
+    else if (!QProcess::startDetached(mendora, {QStringLiteral("PEVODATA")}, m_programFolder))
+        m_ui.ShowMessageKind(QStringLiteral("The table repair program Mendora could not be started:\n\r%1")
+                                 .arg(QDir::toNativeSeparators(mendora)),
+                             QStringLiteral("E"));
     d.OpenTables();
+    if (closeFailure)
+        std::rethrow_exception(closeFailure);
 }
 
 void TfPevo::ShowToolbars1Click()

@@ -4,7 +4,9 @@
 #include "tables/TableStore.h"
 
 #include <QTest>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace pevo;
 
@@ -30,6 +32,25 @@ struct Fixture {
         addViolation(QStringLiteral("ACME2"), QStringLiteral("395.8(a)"), 5);
         pevo.close();
         viol.close();
+    }
+    QString pevoFile() const { return store.filePath(QStringLiteral("Pevo")); }
+    // The assessments as the file holds them, and as the dataset shows them, in row order.
+    QString namesInFile() const
+    {
+        return test::scalarOnFile(pevoFile(), QStringLiteral("SELECT group_concat(REVKEY || '=' || NAME, '|') FROM "
+                                                             "(SELECT REVKEY, NAME FROM Pevo ORDER BY rowid)"))
+            .toString();
+    }
+    QString namesShown()
+    {
+        QStringList rows;
+        for (int i = 0; i < pevo.recordCount(); ++i)
+            rows << pevo.valueAt(i, pevo.fieldIndex(QStringLiteral("REVKEY"))).toString() + QLatin1Char('=')
+                    + pevo.valueAt(i, pevo.fieldIndex(QStringLiteral("NAME"))).toString();
+        std::sort(rows.begin(), rows.end());
+        QStringList stored = namesInFile().split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        std::sort(stored.begin(), stored.end());
+        return rows == stored ? QStringLiteral("equal") : rows.join(QLatin1Char('|'));
     }
     void addAssessment(const QString& key, const QString& name)
     {
@@ -69,6 +90,10 @@ private slots:
     void queryWithNamedParameter();
     void emptyTextIsNull();
     void deleteRunsAfterDelete();
+    void rollbackRereadsWhatFilesHold_data();
+    void rollbackRereadsWhatFilesHold();
+    void writeToVanishedRowIsAnError_data();
+    void writeToVanishedRowIsAnError();
 };
 
 void TstDataset::filterByKeyWithPunctuation_data()
@@ -330,6 +355,91 @@ void TstDataset::deleteRunsAfterDelete()
     f.viol.close();
     f.viol.open();
     QCOMPARE(f.viol.recordCount(), 2);
+}
+
+void TstDataset::rollbackRereadsWhatFilesHold_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("insert") << "insert";
+    QTest::newRow("edit, left in edit") << "edit";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("savepoint inside a committed change") << "savepoint";
+}
+
+void TstDataset::rollbackRereadsWhatFilesHold()
+{
+    QFETCH(QString, change);
+    Fixture f;
+    f.pevo.open();
+    QVERIFY(f.pevo.locate(QStringLiteral("REVKEY"), QStringLiteral("ACME2")));
+    const QString before = f.namesInFile();
+    {
+        TableStore::Transaction outer(f.store, {QStringLiteral("Pevo")});
+        {
+            std::optional<TableStore::Transaction> inner;
+            if (change == QLatin1String("savepoint"))
+                inner.emplace(f.store, QStringList{QStringLiteral("Pevo")});
+            if (change == QLatin1String("insert")) {
+                f.addAssessment(QStringLiteral("NEW3"), QStringLiteral("NEW CARRIER"));
+            } else if (change == QLatin1String("delete")) {
+                f.pevo.remove();
+            } else {
+                f.pevo.edit();
+                f.pevo.setValue(QStringLiteral("NAME"), QStringLiteral("CHANGED"));
+                f.pevo.post();
+                f.pevo.edit(); // as the pages keep the record
+            }
+        }
+        if (change == QLatin1String("savepoint"))
+            outer.commit();
+    }
+    QCOMPARE(f.namesInFile(), before);
+    QCOMPARE(f.namesShown(), QStringLiteral("equal"));
+    if (change != QLatin1String("insert") && change != QLatin1String("delete"))
+        QCOMPARE(f.pevo.str(QStringLiteral("REVKEY")), QStringLiteral("ACME2")); // the current record is kept
+    if (change == QLatin1String("edit"))
+        QCOMPARE(f.pevo.state(), Dataset::State::Edit);
+
+    // What is edited next reaches the file.
+    QVERIFY(f.pevo.locate(QStringLiteral("REVKEY"), QStringLiteral("ACME2")));
+    f.pevo.edit();
+    f.pevo.setValue(QStringLiteral("NAME"), QStringLiteral("AFTER"));
+    f.pevo.post();
+    QVERIFY2(f.namesInFile().contains(QLatin1String("ACME2=AFTER")), qPrintable(f.namesInFile()));
+    QVERIFY(!f.namesInFile().contains(QLatin1String("NEW3")));
+}
+
+void TstDataset::writeToVanishedRowIsAnError_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("post of an edit") << false;
+    QTest::newRow("delete") << true;
+}
+
+void TstDataset::writeToVanishedRowIsAnError()
+{
+    QFETCH(bool, deleting);
+    Fixture f;
+    f.pevo.open();
+    QVERIFY(f.pevo.locate(QStringLiteral("REVKEY"), QStringLiteral("ACME2")));
+    test::execOnFile(f.pevoFile(), QStringLiteral("DELETE FROM Pevo WHERE REVKEY = 'ACME2'")); // another program
+    const QString before = f.namesInFile();
+    try {
+        if (deleting) {
+            f.pevo.remove();
+        } else {
+            f.pevo.edit();
+            f.pevo.setValue(QStringLiteral("NAME"), QStringLiteral("LOST"));
+            f.pevo.post();
+        }
+        QFAIL("writing to a row that is gone must be an error");
+    } catch (const PevoError& e) {
+        QVERIFY2(e.message().contains(QLatin1String("Pevo.DB")) && e.message().contains(QLatin1String("no longer")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(f.namesInFile(), before);
+    QCOMPARE(f.pevo.state(), Dataset::State::Browse);
+    QCOMPARE(f.namesShown(), QStringLiteral("equal"));
 }
 
 QTEST_GUILESS_MAIN(TstDataset)

@@ -25,6 +25,11 @@ private slots:
     void moreTablesThanAttachSlots();
     void everyOrderIsServedByAnIndex();
     void violationDetailReadsThroughTheIndex();
+    void twoFilesForOneTableRefused();
+    void walFileSwitchedToRollbackJournal();
+    void walFileInUseRefused();
+    void foldersAtFaultAreNamed_data();
+    void foldersAtFaultAreNamed();
 };
 
 void TstTableStore::everyTableFileHoldsItsOneTable()
@@ -96,9 +101,7 @@ void TstTableStore::missingOrBrokenTableIsNamed()
     const QString file = QDir(home.dataFolder()).filePath(QStringLiteral("ExtentLU.DB"));
     QFile::remove(file);
     if (damage == QLatin1String("garbage")) {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'x'));
+        test::spoilFile(file);
     } else if (damage == QLatin1String("wrongtable")) {
         test::execOnFile(file, QStringLiteral("CREATE TABLE Something (a INTEGER)"));
     }
@@ -201,6 +204,109 @@ void TstTableStore::violationDetailReadsThroughTheIndex()
     const QString text = plan.join(QLatin1Char('\n'));
     QVERIFY2(text.contains(QLatin1String("USING INDEX PevoViol_order (REVKEY=?)")), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("TEMP B-TREE")), qPrintable(text));
+}
+
+void TstTableStore::twoFilesForOneTableRefused()
+{
+    test::TestHome home;
+    const QDir dir(home.dataFolder());
+    test::execOnFile(dir.filePath(QStringLiteral("PevoViol.DB")), QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES ('K1', 'GOOD')"));
+    QVERIFY(QFile::copy(dir.filePath(QStringLiteral("PevoViol.DB")), dir.filePath(QStringLiteral("pevoviol.db"))));
+    test::execOnFile(dir.filePath(QStringLiteral("pevoviol.db")), QStringLiteral("UPDATE PevoViol SET VKEY = 'OTHER'"));
+    const QByteArray upper = [&] { QFile f(dir.filePath(QStringLiteral("PevoViol.DB"))); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    TableStore store(home.dataFolder());
+    try {
+        TableStore::Transaction tx(store, {QStringLiteral("Pevo"), QStringLiteral("PevoViol")});
+        store.exec(QStringLiteral("UPDATE PevoViol SET FINES = 0"));
+        tx.commit();
+        QFAIL("a table with two files must be refused");
+    } catch (const PevoError& e) {
+        QVERIFY2(e.message().contains(QLatin1String("PevoViol.DB")) && e.message().contains(QLatin1String("pevoviol.db")),
+                 qPrintable(e.message()));
+    }
+    QFile f(dir.filePath(QStringLiteral("PevoViol.DB")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), upper);
+    QCOMPARE(test::scalarOnFile(dir.filePath(QStringLiteral("pevoviol.db")), QStringLiteral("SELECT VKEY FROM PevoViol")).toString(),
+             QStringLiteral("OTHER"));
+}
+
+void TstTableStore::walFileSwitchedToRollbackJournal()
+{
+    test::TestHome home;
+    const QString file = QDir(home.dataFolder()).filePath(QStringLiteral("PevoViol.DB"));
+    QCOMPARE(test::scalarOnFile(file, QStringLiteral("PRAGMA journal_mode=WAL")).toString(), QStringLiteral("wal"));
+    {
+        TableStore store(home.dataFolder());
+        try {
+            TableStore::Transaction tx(store, {QStringLiteral("Pevo"), QStringLiteral("PevoViol")});
+            store.exec(QStringLiteral("INSERT INTO Pevo (REVKEY, NAME) VALUES ('K1', 'ACME')"));
+            store.exec(QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES ('K1', 'x')"));
+            store.exec(QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES (NULL, 'x')")); // REVKEY is required
+            tx.commit();
+        } catch (const PevoError&) {
+        }
+    }
+    // The file says so itself: format bytes 1 and 1 mean a rollback journal, 2 and 2 a WAL.
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray header = f.read(20);
+    QCOMPARE(int(header[18]), 1);
+    QCOMPARE(int(header[19]), 1);
+    QCOMPARE(test::scalarOnFile(file, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT count(*) FROM PevoViol")).toInt(), 0);
+}
+
+void TstTableStore::walFileInUseRefused()
+{
+    test::TestHome home;
+    const QString file = QDir(home.dataFolder()).filePath(QStringLiteral("PevoViol.DB"));
+    test::scalarOnFile(file, QStringLiteral("PRAGMA journal_mode=WAL"));
+    test::HeldFile other(file, test::HeldFile::Lock::Read);
+    TableStore store(home.dataFolder());
+    store.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+    try {
+        store.exec(QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES ('K1', 'x')"));
+        QFAIL("a WAL file that cannot be switched must be refused");
+    } catch (const PevoError& e) {
+        QVERIFY2(e.message().contains(QLatin1String("PevoViol.DB")) && e.message().contains(QLatin1String("WAL")),
+                 qPrintable(e.message()));
+    }
+    other.release();
+    QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT count(*) FROM PevoViol")).toInt(), 0);
+}
+
+void TstTableStore::foldersAtFaultAreNamed_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("remedy");
+    QTest::newRow("damaged catalog") << "catalog" << ".pevo-catalog.sqlite" << "delete it";
+    QTest::newRow("a file given as the folder") << "file" << "Pevo.DB" << "is a file, not a data folder";
+}
+
+void TstTableStore::foldersAtFaultAreNamed()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, named);
+    QFETCH(QString, remedy);
+    test::TestHome home;
+    QString folder = home.dataFolder();
+    if (damage == QLatin1String("catalog")) {
+        test::spoilFile(QDir(folder).filePath(QStringLiteral(".pevo-catalog.sqlite")));
+    } else {
+        folder = QDir(folder).filePath(QStringLiteral("Pevo.DB"));
+    }
+    try {
+        TableStore store(folder);
+        Dataset ds(store, QStringLiteral("tPevo"));
+        ds.setTableName(QStringLiteral("Pevo"));
+        ds.open();
+        QFAIL("the fault must be reported");
+    } catch (const PevoError& e) {
+        QVERIFY2(e.message().contains(named) && e.message().contains(remedy, Qt::CaseInsensitive), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains(QLatin1String("Table Pevo.DB cannot be opened")), qPrintable(e.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstTableStore)

@@ -4,6 +4,7 @@
 #include "paths/DataFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -49,6 +50,43 @@ auto withFile(const QString& file, F f)
     return result;
 }
 } // namespace
+
+HeldFile::HeldFile(const QString& file, Lock lock)
+    : m_connection(QStringLiteral("held-%1").arg(reinterpret_cast<quintptr>(this)))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(file);
+    if (!db.open())
+        qFatal("cannot open %s", qPrintable(file));
+    QSqlQuery q(db);
+    const bool ok = lock == Lock::Write ? q.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                                        : q.exec(QStringLiteral("BEGIN")) && q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
+                                              && q.next();
+    if (!ok)
+        qFatal("cannot lock %s: %s", qPrintable(file), qPrintable(q.lastError().text()));
+}
+
+HeldFile::~HeldFile() { release(); }
+
+void HeldFile::release()
+{
+    if (m_connection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
+}
+
+void spoilFile(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(QByteArray(4096, 'x')) != 4096)
+        qFatal("cannot write %s", qPrintable(file));
+}
 
 void execOnFile(const QString& file, const QString& sql)
 {

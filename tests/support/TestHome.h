@@ -21,6 +21,24 @@ private:
     QByteArray m_oldHome, m_oldConfig;
 };
 
+// A second program's hold on one table file: a write lock (BEGIN IMMEDIATE) or a read lock
+// (a read transaction), kept until release() or destruction.
+class HeldFile {
+public:
+    enum class Lock { Write, Read };
+    HeldFile(const QString& file, Lock lock);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    void release();
+
+private:
+    QString m_connection;
+};
+
+// Replaces a file's content by bytes that are no database.
+void spoilFile(const QString& file);
+
 // Runs an SQL statement directly on one table file (for arranging and checking state).
 void execOnFile(const QString& file, const QString& sql);
 QVariant scalarOnFile(const QString& file, const QString& sql);

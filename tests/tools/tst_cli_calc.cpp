@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace pevo::test;
 
 namespace {
@@ -21,13 +23,20 @@ struct Result {
     QString err;
 };
 
-Result runCli(const QStringList& args, const QString& configDir)
+// Runs as the user "nobody" when the test runs as root, whom no file permission stops.
+const QStringList kAsOtherUser{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups"), QStringLiteral("--")};
+
+Result runCli(const QStringList& args, const QString& configDir, bool asOtherUser = false)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PEVO_CONFIG_DIR"), configDir);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(PEVO_CLI), args);
+    if (asOtherUser && geteuid() == 0)
+        p.start(kAsOtherUser.first(), kAsOtherUser.mid(1) + QStringList{QStringLiteral(PEVO_CLI)} + args);
+    else
+        p.start(QStringLiteral(PEVO_CLI), args);
     Result r;
     if (!p.waitForFinished(120000))
         return r;
@@ -57,6 +66,9 @@ private slots:
     void calculates();
     void refuses_data();
     void refuses();
+
+private:
+    void arrangeForOtherUser(CalcFolder& folder, bool unreadable);
 };
 
 // Folder placeholders in the arguments: {data} the data folder.
@@ -129,13 +141,14 @@ void TstCliCalc::calculates()
     QCOMPARE(folder.violations(QStringLiteral("CASE-2")), otherBefore);
 }
 
-// Placeholders: {data} the data folder, {missing} a folder that does not exist, {empty} a folder without tables.
+// Placeholders: {data} the data folder, {missing} a folder that does not exist, {empty} a folder without tables,
+// {file} a table file. `fault` arranges the data folder first.
 void TstCliCalc::refuses_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("aliasSet");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("damage"); // a statement run on PevoViol.DB first
+    QTest::addColumn<QString>("fault");
     QTest::newRow("unknown key") << QStringList{"calc", "NO-SUCH", "--data", "{data}"} << true
                                  << "no assessment with the key NO-SUCH" << "";
     QTest::newRow("key of another letter case") << QStringList{"calc", "case-1", "--data", "{data}"} << true
@@ -150,7 +163,34 @@ void TstCliCalc::refuses_data()
     QTest::newRow("two keys") << QStringList{"calc", "CASE-1", "CASE-2", "--data", "{data}"} << true << "usage" << "";
     QTest::newRow("text in a number field") << QStringList{"calc", "CASE-1", "--data", "{data}"} << true
                                             << "field DOCUMENTED of assessment CASE-1"
-                                            << "UPDATE PevoViol SET DOCUMENTED = 'three'";
+                                            << "text in a number field";
+    QTest::newRow("data option naming a file") << QStringList{"calc", "CASE-1", "--data", "{file}"} << true
+                                               << "is a file, not a data folder" << "";
+    QTest::newRow("two files for one table") << QStringList{"calc", "CASE-1", "--data", "{data}"} << true
+                                             << "PevoViol.DB and pevoviol.db" << "duplicate";
+    QTest::newRow("damaged catalog") << QStringList{"calc", "CASE-1", "--data", "{data}"} << true
+                                     << ".pevo-catalog.sqlite of the data folder cannot be used" << "catalog";
+    QTest::newRow("folder the user cannot read") << QStringList{"calc", "CASE-1", "--data", "{data}"} << true
+                                                 << "cannot be read: your user has no access" << "unreadable";
+    QTest::newRow("read-only data folder") << QStringList{"calc", "CASE-1", "--data", "{data}"} << true
+                                           << "read-only for you" << "readonly";
+}
+
+// Everyone may reach the data folder; it is readable by its owner only, or read-only for others.
+// As root the folder is then tried as another user, whom the permissions do stop.
+void TstCliCalc::arrangeForOtherUser(CalcFolder& folder, bool unreadable)
+{
+    if (geteuid() == 0 && QProcess::execute(kAsOtherUser.first(), kAsOtherUser.mid(1) + QStringList{QStringLiteral("true")}) != 0)
+        QSKIP("no other user to run the program as");
+    for (QString dir = folder.folder(); dir != QDir::rootPath() && dir.startsWith(QDir::tempPath()); dir = QFileInfo(dir).path())
+        QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ExeOther | QFile::ReadOther);
+    QFile::setPermissions(folder.home.configDir(), QFile::permissions(folder.home.configDir()) | QFile::ExeOther | QFile::ReadOther);
+    const QFileDevice::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QVERIFY(QFile::setPermissions(folder.folder(), unreadable ? owner : owner | QFile::ReadOther | QFile::ExeOther));
+    if (geteuid() == 0
+        && QProcess::execute(kAsOtherUser.first(), kAsOtherUser.mid(1) + QStringList{QStringLiteral("test"), QStringLiteral("-x"),
+                                                                                      QStringLiteral(PEVO_CLI)}) != 0)
+        QSKIP("the program cannot be run as another user from this folder");
 }
 
 void TstCliCalc::refuses()
@@ -158,19 +198,27 @@ void TstCliCalc::refuses()
     QFETCH(QStringList, args);
     QFETCH(bool, aliasSet);
     QFETCH(QString, message);
-    QFETCH(QString, damage);
+    QFETCH(QString, fault);
     CalcFolder folder;
     folder.addAssessment(QStringLiteral("CASE-1"), Subject{}, {Violation{.type = "TR01", .circumstances = 45}});
-    if (!damage.isEmpty())
-        execOnFile(folder.file(QStringLiteral("PevoViol")), damage);
+    if (fault == QLatin1String("text in a number field"))
+        execOnFile(folder.file(QStringLiteral("PevoViol")), QStringLiteral("UPDATE PevoViol SET DOCUMENTED = 'three'"));
     QDir().mkpath(folder.home.path(QStringLiteral("empty")));
     QDir().mkpath(folder.home.path(QStringLiteral("no-alias")));
+    args.replaceInStrings(QStringLiteral("{file}"), folder.file(QStringLiteral("Pevo")));
+    const bool otherUser = fault == QLatin1String("unreadable") || fault == QLatin1String("readonly");
+    if (otherUser)
+        arrangeForOtherUser(folder, fault == QLatin1String("unreadable"));
+    if (fault == QLatin1String("duplicate"))
+        QVERIFY(QFile::copy(folder.file(QStringLiteral("PevoViol")), QDir(folder.folder()).filePath(QStringLiteral("pevoviol.db"))));
+    if (fault == QLatin1String("catalog"))
+        spoilFile(QDir(folder.folder()).filePath(QStringLiteral(".pevo-catalog.sqlite")));
     args.replaceInStrings(QStringLiteral("{data}"), folder.folder());
     args.replaceInStrings(QStringLiteral("{missing}"), folder.home.path(QStringLiteral("missing")));
     args.replaceInStrings(QStringLiteral("{empty}"), folder.home.path(QStringLiteral("empty")));
     const QByteArray before = fingerprint(folder.folder());
 
-    const Result r = runCli(args, aliasSet ? folder.home.configDir() : folder.home.path(QStringLiteral("no-alias")));
+    const Result r = runCli(args, aliasSet ? folder.home.configDir() : folder.home.path(QStringLiteral("no-alias")), otherUser);
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(message, Qt::CaseInsensitive), qPrintable(r.err));
     QVERIFY2(r.out.isEmpty(), r.out.constData());

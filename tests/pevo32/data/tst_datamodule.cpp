@@ -4,7 +4,9 @@
 #include "errors/PevoError.h"
 #include "tables/TableStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace pevo;
@@ -62,6 +64,8 @@ private slots:
     void importedViolationRule();
     void missingTableStopsStartNamingIt();
     void closeFailureIsReported();
+    void closeTablesReleasesEveryFile_data();
+    void closeTablesReleasesEveryFile();
 };
 
 void TstDataModule::violationSaveRules_data()
@@ -340,6 +344,49 @@ void TstDataModule::closeFailureIsReported()
     QCOMPARE(f.ui.messages.size(), 1);
     QCOMPARE(f.ui.messages[0].text, QStringLiteral("Unable to access database tables."));
     QCOMPARE(f.ui.messages[0].seconds, 1.5);
+}
+
+// Table files of the data folder this process holds open, as the system sees them.
+static QStringList openTableFiles(const QString& folder)
+{
+    QStringList open;
+    const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget();
+        if (target.startsWith(prefix) && !QFileInfo(target).fileName().startsWith(QLatin1String(".pevo-catalog")))
+            open << QFileInfo(target).fileName();
+    }
+    return open;
+}
+
+void TstDataModule::closeTablesReleasesEveryFile_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("all well") << "";
+    QTest::newRow("damaged PevoViol.DB") << "damaged";
+    QTest::newRow("unsaved import row") << "unsaved";
+}
+
+void TstDataModule::closeTablesReleasesEveryFile()
+{
+    QFETCH(QString, trouble);
+    Fixture f;
+    f.openAssessment(QStringLiteral("KEY1"));
+    f.dm->tTolvoViol.open();
+    QVERIFY(!openTableFiles(f.home.dataFolder()).isEmpty());
+    if (trouble == QLatin1String("damaged")) {
+        f.dm->tPevoViol.close();
+        f.store->detachAll();
+        test::spoilFile(f.file(QStringLiteral("PevoViol.DB")));
+    } else if (trouble == QLatin1String("unsaved")) {
+        f.dm->tTolvoViol.append(); // VKEY is required: saving it fails
+        f.dm->tTolvoViol.setValue(QStringLiteral("USE"), QStringLiteral("0"));
+    }
+    if (trouble.isEmpty())
+        f.dm->CloseTables();
+    else
+        QVERIFY_THROWS_EXCEPTION(PevoError, f.dm->CloseTables());
+    QCOMPARE(openTableFiles(f.home.dataFolder()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstDataModule)

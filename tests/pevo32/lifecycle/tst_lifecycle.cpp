@@ -5,6 +5,7 @@
 #include "shell/Lifecycle.h"
 #include "tables/TableStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -52,6 +53,8 @@ private slots:
     void newThenCloseWithoutNameAddsNothing();
     void keyingSavesRecordAndOverflow();
     void keyingNeedsNameAndNoKey();
+    void failedKeyingIsRetried_data();
+    void failedKeyingIsRetried();
     void apostropheNameFoundAgain();
     void openSetsSourceAndPrint();
     void versionWarning_data();
@@ -107,6 +110,58 @@ void TstLifecycle::keyingNeedsNameAndNoKey()
     f.dm.tPevo.setValue(QStringLiteral("NAME"), QStringLiteral("GAMMA RENAMED"));
     QVERIFY(!f.life.CreateAssessmentRecord(QStringLiteral("Gamma Renamed"))); // already keyed
     QCOMPARE(f.state.CurrentRevKey, key);
+}
+
+void TstLifecycle::failedKeyingIsRetried_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("writer"); // a writer stops the first write; a reader stops the commit
+    QTest::newRow("Pevo.DB held by a writer") << "Pevo.DB" << true;
+    QTest::newRow("OverFlows.db held by a writer") << "OverFlows.db" << true;
+    QTest::newRow("Pevo.DB held by a reader") << "Pevo.DB" << false;
+}
+
+void TstLifecycle::failedKeyingIsRetried()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, writer);
+    Fixture f;
+    f.store.exec(QStringLiteral("PRAGMA busy_timeout = 0")); // the other program does not let go while we wait
+    f.life.AppendAssessmentRecord();
+    Dataset& t = f.dm.tPevo;
+    t.setValue(QStringLiteral("REVTYPE"), QStringLiteral("C")); // entered before the name
+    {
+        test::HeldFile other(QDir(f.home.dataFolder()).filePath(file),
+                             writer ? test::HeldFile::Lock::Write : test::HeldFile::Lock::Read);
+        try {
+            f.life.CreateAssessmentRecord(QStringLiteral("Acme Hauling"));
+            QFAIL("keying must fail while the table is held");
+        } catch (const PevoError& e) {
+            QVERIFY2(e.message().contains(file) && e.message().contains(QLatin1String("another program")), qPrintable(e.message()));
+        }
+        // Still the new, unkeyed assessment as entered; the files unchanged.
+        QVERIFY(f.state.CurrentRevKey.isEmpty());
+        QCOMPARE(t.state(), Dataset::State::Insert);
+        QVERIFY(t.str(QStringLiteral("REVKEY")).isEmpty());
+        QCOMPARE(t.str(QStringLiteral("REVTYPE")), QStringLiteral("C"));
+        QCOMPARE(t.str(QStringLiteral("SOURCE")), QStringLiteral("U"));
+        QVERIFY(f.dm.tOverFlow.state() != Dataset::State::Insert);
+    }
+    QCOMPARE(f.count(QStringLiteral("Pevo")), 0);
+    QCOMPARE(f.count(QStringLiteral("OverFlows")), 0);
+
+    // Leaving the name again, once the other program is done, keys it.
+    QVERIFY(f.life.CreateAssessmentRecord(QStringLiteral("Acme Hauling")));
+    const QString key = f.state.CurrentRevKey;
+    QVERIFY(!key.isEmpty());
+    QCOMPARE(f.count(QStringLiteral("Pevo"), key), 1);
+    QCOMPARE(f.count(QStringLiteral("OverFlows"), key), 1);
+    QCOMPARE(t.str(QStringLiteral("REVTYPE")), QStringLiteral("C"));
+    t.setValue(QStringLiteral("FED_NUM"), QStringLiteral("12345"));
+    t.post();
+    QCOMPARE(test::scalarOnFile(QDir(f.home.dataFolder()).filePath(QStringLiteral("Pevo.DB")),
+                                QStringLiteral("SELECT FED_NUM FROM Pevo")).toString(),
+             QStringLiteral("12345"));
 }
 
 void TstLifecycle::apostropheNameFoundAgain()

@@ -472,12 +472,15 @@ private slots:
     void repairCommand_data()
     {
         QTest::addColumn<bool>("installed");
-        QTest::newRow("mendora missing") << false;
-        QTest::newRow("mendora present") << true;
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("mendora missing") << false << false;
+        QTest::newRow("mendora present") << true << false;
+        QTest::newRow("closing fails on a damaged table") << true << true;
     }
     void repairCommand()
     {
         QFETCH(bool, installed);
+        QFETCH(bool, damaged);
         arrange();
         test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}});
         const QString bin = m_home->path(QStringLiteral("bin"));
@@ -492,9 +495,18 @@ private slots:
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         start();
+        if (damaged) {
+            m_store->detachAll();
+            test::spoilFile(QDir(m_home->dataFolder()).filePath(QStringLiteral("PevoViol.DB")));
+        }
         QVERIFY(m_w->tbtnRepair->isEnabled());
         QTest::mouseClick(m_w->FileButtons->widgetForAction(m_w->tbtnRepair), Qt::LeftButton);
-        if (installed) {
+        if (damaged) {
+            // The repair starts all the same; the failure is reported after.
+            QCOMPARE(m_ui->texts().value(0), QStringLiteral("Unable to access database tables."));
+            QVERIFY2(m_ui->texts().value(1).contains(QLatin1String("PevoViol.DB")), qPrintable(m_ui->texts().join('|')));
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 30000);
+        } else if (installed) {
             QVERIFY(m_ui->messages.isEmpty());
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 30000);
             QFile f(marker);
