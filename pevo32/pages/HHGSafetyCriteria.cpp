@@ -2,6 +2,8 @@
 
 #include "data/DataModule.h"
 #include "errors/PevoError.h"
+#include "pages/GridEditor.h"
+#include "pages/GridStyle.h"
 #include "shell/GeneralErrorReport.h"
 #include "shell/PevoMain.h"
 #include "tables/Dataset.h"
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -90,6 +93,15 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
+        // Incomplete violations are marked, so that a refused Fine command can be acted on.
+        if ((role == Qt::DecorationRole && index.column() == TfHHGSafetyCriteria::ColPrimary)
+            || role == Qt::ToolTipRole) {
+            if (complete(index.row()))
+                return {};
+            if (role == Qt::ToolTipRole)
+                return QStringLiteral("Not complete: choose the criteria of this violation (steps 2 and 3)");
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        }
         if (index.column() == TfHHGSafetyCriteria::ColZero) {
             if (role == Qt::CheckStateRole)
                 return QIdentityProxyModel::data(index, Qt::EditRole).toBool() ? Qt::Checked : Qt::Unchecked;
@@ -111,6 +123,13 @@ public:
             return true;
         }
         return false;
+    }
+
+private:
+    bool complete(int row) const
+    {
+        const Dataset& v = static_cast<const DatasetModel*>(sourceModel())->dataset();
+        return v.isOpen() && v.valueAt(row, v.fieldIndex(QStringLiteral("COMPLETE"))).toString() == QLatin1String("Y");
     }
 };
 
@@ -213,16 +232,13 @@ void TfHHGSafetyCriteria::buildControls()
     m_gridModel->setSourceModel(m_model);
     dbgCritViol->setModel(m_gridModel);
     dbgCritViol->setItemDelegateForColumn(Col222, new Section222Delegate(dbgCritViol));
+    dbgCritViol->setTabKeyNavigation(false); // Tab goes on to the criteria; arrows move in the grid
     dbgCritViol->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgCritViol->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgCritViol->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                                  | QAbstractItemView::EditKeyPressed);
-    dbgCritViol->verticalHeader()->setDefaultSectionSize(22);
-    dbgCritViol->verticalHeader()->setVisible(false);
-    dbgCritViol->setAlternatingRowColors(true);
+    styleGrid(dbgCritViol);
     QHeaderView* h = dbgCritViol->horizontalHeader();
-    h->setHighlightSections(false);
-    h->setMinimumSectionSize(40);
     h->resizeSection(ColPrimary, 80);
     h->resizeSection(ColSecondary, 80);
     h->resizeSection(ColVKey, 90);
@@ -545,9 +561,12 @@ void TfHHGSafetyCriteria::showEvent(QShowEvent* e)
         dbgCritViol->setFocus(Qt::OtherFocusReason);
 }
 
+void TfHHGSafetyCriteria::commitEdits() { commitOpenEditor(dbgCritViol); }
+
 void TfHHGSafetyCriteria::closeEvent(QCloseEvent* e)
 {
     try {
+        commitEdits();
         m_rules.FormClose();
     } catch (const PevoError& err) {
         reportUnhandledError(m_dm.ui(), err.message());
