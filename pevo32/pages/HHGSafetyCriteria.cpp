@@ -4,6 +4,7 @@
 #include "errors/PevoError.h"
 #include "pages/GridEditor.h"
 #include "pages/GridStyle.h"
+#include "pages/WrapCombo.h"
 #include "shell/GeneralErrorReport.h"
 #include "shell/PevoMain.h"
 #include "tables/Dataset.h"
@@ -206,10 +207,8 @@ TfHHGSafetyCriteria::~TfHHGSafetyCriteria()
 
 QComboBox* TfHHGSafetyCriteria::criterionCombo(const QString& name)
 {
-    auto* c = new QComboBox;
+    auto* c = new WrapCombo;
     c->setObjectName(name);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c->setMinimumContentsLength(24);
     c->setFocusPolicy(Qt::StrongFocus);
     c->installEventFilter(this);
     return c;
@@ -239,13 +238,22 @@ void TfHHGSafetyCriteria::buildControls()
                                  | QAbstractItemView::EditKeyPressed);
     styleGrid(dbgCritViol);
     QHeaderView* h = dbgCritViol->horizontalHeader();
-    h->resizeSection(ColPrimary, 80);
-    h->resizeSection(ColSecondary, 80);
-    h->resizeSection(ColVKey, 90);
-    h->resizeSection(ColType, 70);
-    h->resizeSection(ColZero, 90);
-    // The Section 222 wording takes what is left, so the grid fits without scrolling sideways.
-    h->setSectionResizeMode(Col222, QHeaderView::Stretch);
+    // The sections share what is left; the other columns keep the width of their longest text.
+    const QFontMetrics cells = dbgCritViol->fontMetrics();
+    const QFontMetrics titles(h->font());
+    const auto fit = [&](int column, const QStringList& texts, int extra) {
+        int widest = titles.horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString());
+        for (const QString& t : texts)
+            widest = std::max(widest, cells.horizontalAdvance(t) + extra);
+        h->resizeSection(column, widest + 16);
+        h->setSectionResizeMode(column, QHeaderView::Fixed);
+    };
+    fit(ColVKey, {QStringLiteral("391.11(a)")}, 0);
+    fit(ColType, {QStringLiteral("WWWW")}, 0);
+    fit(Col222, CriteriaRules::kSection222Kinds, 8);
+    fit(ColZero, {}, 0);
+    h->setSectionResizeMode(ColPrimary, QHeaderView::Stretch);
+    h->setSectionResizeMode(ColSecondary, QHeaderView::Stretch);
 
     dbmDescription = new QPlainTextEdit;
     dbmDescription->setObjectName(QStringLiteral("dbmDescription"));
@@ -255,8 +263,8 @@ void TfHHGSafetyCriteria::buildControls()
     auto* step1 = new QGroupBox(QStringLiteral("Step1: Select Violation ( Complete All Steps for Each Violation)"));
     auto* step1Layout = new QHBoxLayout(step1);
     step1Layout->setContentsMargins(8, 4, 8, 8);
-    step1Layout->addWidget(dbgCritViol, 5);
-    step1Layout->addWidget(dbmDescription, 2);
+    step1Layout->addWidget(dbgCritViol, 3);
+    step1Layout->addWidget(dbmDescription, 1);
 
     // Step 2: the nature of the violation.
     comboListCritCat = criterionCombo(QStringLiteral("comboListCritCat"));

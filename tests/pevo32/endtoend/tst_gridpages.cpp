@@ -3,16 +3,20 @@
 
 #include "GridKeys.h"
 #include "MainProgram.h"
+#include "Screenshots.h"
 
 #include "pages/Fine.h"
 #include "pages/HHGSafetyCriteria.h"
 #include "pages/List.h"
+#include "pages/Subject.h"
 #include "tables/Dataset.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -63,6 +67,30 @@ void leave(Program& p, const QString& way, PageButton to)
         p.main->close();
 }
 
+// The texts of a shipped list table.
+QStringList shippedTexts(Program& p, const char* table)
+{
+    Dataset t(*p.store, QStringLiteral("texts"));
+    t.setTableName(QString::fromLatin1(table));
+    t.open();
+    QStringList texts;
+    for (t.first(); !t.eof(); t.next())
+        texts << t.str(QStringLiteral("Text"));
+    return texts;
+}
+
+// Whether the closed list shows `text` whole in its box, wrapped to two lines at most.
+bool showsWhole(QComboBox* combo, const QString& text)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.rect = combo->rect();
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    const QRect needed = combo->fontMetrics().boundingRect(QRect(0, 0, field.width() - 4, 1000),
+                                                           Qt::AlignLeft | Qt::TextWordWrap, text);
+    return needed.width() <= field.width() - 4 && needed.height() <= field.height();
+}
+
 } // namespace
 
 class TstGridPages : public QObject {
@@ -75,6 +103,8 @@ private slots:
     void escapeOnNewRow_data();
     void escapeOnNewRow();
     void tabFromLastCell();
+    void pagesAtBothSizes();
+    void criteriaKeysAndMarks();
 };
 
 void TstGridPages::refusedFineKeepsViolation_data()
@@ -247,6 +277,77 @@ void TstGridPages::tabFromLastCell()
     for (int r = 0; r < grid->model()->rowCount(); ++r)
         QVERIFY(!grid->indexWidget(grid->model()->index(r, TfList::colPrimary)));
     QCOMPARE(p.dm->tPevoViol.str(QStringLiteral("SECTION1_F")), section);
+}
+
+void TstGridPages::pagesAtBothSizes()
+{
+    Program p;
+    TfPevo& m = *p.main;
+    QVERIFY(toListPage(p, kEntries));
+    const QList<QSize> sizes{m.minimumSize(), QSize(1280, 900)};
+    const auto picture = [&](const QString& name) {
+        for (const QSize& size : sizes) {
+            m.resize(size);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(saveScreenshot(&m, QStringLiteral("grids-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+        }
+    };
+    picture(QStringLiteral("list"));
+    TfHHGSafetyCriteria* criteria = toCriteriaPage(p);
+    QVERIFY(criteria);
+    gradeRow(p, 0, kEntries);
+    picture(QStringLiteral("criteria"));
+    m.resize(m.minimumSize());
+    QCoreApplication::sendPostedEvents();
+    for (QComboBox* combo : {criteria->comboCritCircumstances, criteria->comboCritGravity})
+        for (const QString& text : shippedTexts(p, combo == criteria->comboCritGravity ? "GravityLU" : "CircumstancesLU"))
+            QVERIFY2(showsWhole(combo, text), qPrintable(text));
+    QHeaderView* h = criteria->dbgCritViol->horizontalHeader();
+    for (const QString& kind : CriteriaRules::kSection222Kinds)
+        QVERIFY2(h->sectionSize(TfHHGSafetyCriteria::Col222) > criteria->dbgCritViol->fontMetrics().horizontalAdvance(kind) + 8,
+                 qPrintable(kind));
+    for (int row = 1; row < kEntries.size(); ++row)
+        gradeRow(p, row, kEntries);
+    press(Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(qobject_cast<TfFine*>(m.currentPage()));
+    picture(QStringLiteral("fine"));
+    press(Qt::Key_S, Qt::ControlModifier);
+    picture(QStringLiteral("subject"));
+    auto* subject = qobject_cast<TfSubject*>(m.currentPage());
+    QVERIFY(subject);
+    m.resize(m.minimumSize());
+    QCoreApplication::sendPostedEvents();
+    for (const QString& text : shippedTexts(p, "CulpabilityLU"))
+        QVERIFY2(showsWhole(subject->cbCulpabilityLU, text), qPrintable(text));
+}
+
+void TstGridPages::criteriaKeysAndMarks()
+{
+    Program p;
+    QVERIFY(toListPage(p, kEntries.mid(0, 2)));
+    TfHHGSafetyCriteria* criteria = toCriteriaPage(p);
+    QVERIFY(criteria);
+    QTableView* grid = criteria->dbgCritViol;
+    const auto marked = [grid](int row) {
+        return !grid->model()->index(row, TfHHGSafetyCriteria::ColPrimary).data(Qt::DecorationRole).isNull();
+    };
+    QVERIFY(marked(0) && marked(1));
+    gradeRow(p, 0, kEntries);
+    QVERIFY(!marked(0));
+    QVERIFY(marked(1));
+
+    // From the grid, Tab reaches the criteria and then the notes.
+    QVERIFY(moveGridTo(grid, 1, TfHHGSafetyCriteria::ColPrimary));
+    QList<QWidget*> stops;
+    for (int i = 0; i < 3; ++i) {
+        press(Qt::Key_Tab);
+        stops << focused();
+    }
+    QCOMPARE(stops, (QList<QWidget*>{criteria->comboCritCircumstances, criteria->comboCritGravity, criteria->dbmViolNotes}));
+    press(Qt::Key_Backtab);
+    press(Qt::Key_Backtab);
+    press(Qt::Key_Backtab);
+    QCOMPARE(focused(), grid);
 }
 
 int main(int argc, char** argv)
