@@ -3,6 +3,8 @@
 #include "data/DataModule.h"
 #include "errors/PevoError.h"
 #include "money/Money.h"
+#include "pages/GridEditor.h"
+#include "pages/GridStyle.h"
 #include "shell/GeneralErrorReport.h"
 #include "shell/PevoMain.h"
 #include "tables/Dataset.h"
@@ -137,11 +139,8 @@ void TfFine::buildControls()
     dbgFine->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
     dbgFine->setTabKeyNavigation(false);
-    dbgFine->setAlternatingRowColors(true);
-    dbgFine->verticalHeader()->setVisible(false);
-    dbgFine->verticalHeader()->setDefaultSectionSize(24);
+    styleGrid(dbgFine);
     QHeaderView* h = dbgFine->horizontalHeader();
-    h->setHighlightSections(false);
     // The amounts keep their width; the sections share what is left.
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setSectionResizeMode(ColPrimary, QHeaderView::Stretch);
@@ -151,7 +150,6 @@ void TfFine::buildControls()
     h->resizeSection(ColPenalty, 140);
     h->resizeSection(ColTotal, 140);
     h->setMinimumSectionSize(80);
-    h->setDefaultAlignment(Qt::AlignCenter);
     connect(dbgFine->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { gridRowChanged(current.row()); });
 
@@ -292,14 +290,18 @@ void TfFine::showEvent(QShowEvent* e)
     dbgFine->setFocus(Qt::OtherFocusReason);
 }
 
+void TfFine::commitEdits()
+{
+    commitOpenEditor(dbgFine);
+    if (tCharged->isActive() || m_rules.chargedCheckPending())
+        tChargedTimer();
+}
+
 void TfFine::closeEvent(QCloseEvent* e)
 {
     try {
         // A count typed just before leaving is still checked.
-        if (tCharged->isActive() || m_rules.chargedCheckPending()) {
-            tCharged->stop();
-            m_rules.tChargedTimer();
-        }
+        commitEdits();
         m_rules.FormClose();
     } catch (const PevoError& err) {
         reportUnhandledError(m_dm.ui(), err.message());

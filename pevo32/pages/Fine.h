@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/FineRules.h"
+#include "shell/PageFactory.h"
 
 #include <QWidget>
 #include <functional>
@@ -22,13 +23,17 @@ class TfdmPevo;
 // The Fine page: the charged counts and penalties of the open assessment's violations and the
 // proposed total. Only the charged counts can be edited; every change is handed to FineRules,
 // and the page then shows what the recalculation left in the records.
-class TfFine : public QWidget {
+class TfFine : public QWidget, public PageEdits {
     Q_OBJECT
 public:
     // `main` gives the state of its "Adjust Per Count to Recommended" toggle and the print
     // commands enabled on showing; without it the toggle counts as down.
     explicit TfFine(TfdmPevo& dm, TfPevo* main = nullptr, QWidget* parent = nullptr);
     ~TfFine() override;
+
+    // A charged count still in its editor is taken as Enter takes it, and the checks that would
+    // follow it run now rather than after the command.
+    void commitEdits() override;
 
     FineRules& rules() { return m_rules; }
 

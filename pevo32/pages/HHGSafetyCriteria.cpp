@@ -2,6 +2,9 @@
 
 #include "data/DataModule.h"
 #include "errors/PevoError.h"
+#include "pages/GridEditor.h"
+#include "pages/GridStyle.h"
+#include "pages/WrapCombo.h"
 #include "shell/GeneralErrorReport.h"
 #include "shell/PevoMain.h"
 #include "tables/Dataset.h"
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -90,6 +94,15 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
+        // Incomplete violations are marked, so that a refused Fine command can be acted on.
+        if ((role == Qt::DecorationRole && index.column() == TfHHGSafetyCriteria::ColPrimary)
+            || role == Qt::ToolTipRole) {
+            if (complete(index.row()))
+                return {};
+            if (role == Qt::ToolTipRole)
+                return QStringLiteral("Not complete: choose the criteria of this violation (steps 2 and 3)");
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        }
         if (index.column() == TfHHGSafetyCriteria::ColZero) {
             if (role == Qt::CheckStateRole)
                 return QIdentityProxyModel::data(index, Qt::EditRole).toBool() ? Qt::Checked : Qt::Unchecked;
@@ -111,6 +124,13 @@ public:
             return true;
         }
         return false;
+    }
+
+private:
+    bool complete(int row) const
+    {
+        const Dataset& v = static_cast<const DatasetModel*>(sourceModel())->dataset();
+        return v.isOpen() && v.valueAt(row, v.fieldIndex(QStringLiteral("COMPLETE"))).toString() == QLatin1String("Y");
     }
 };
 
@@ -187,10 +207,8 @@ TfHHGSafetyCriteria::~TfHHGSafetyCriteria()
 
 QComboBox* TfHHGSafetyCriteria::criterionCombo(const QString& name)
 {
-    auto* c = new QComboBox;
+    auto* c = new WrapCombo;
     c->setObjectName(name);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c->setMinimumContentsLength(24);
     c->setFocusPolicy(Qt::StrongFocus);
     c->installEventFilter(this);
     return c;
@@ -213,23 +231,29 @@ void TfHHGSafetyCriteria::buildControls()
     m_gridModel->setSourceModel(m_model);
     dbgCritViol->setModel(m_gridModel);
     dbgCritViol->setItemDelegateForColumn(Col222, new Section222Delegate(dbgCritViol));
+    dbgCritViol->setTabKeyNavigation(false); // Tab goes on to the criteria; arrows move in the grid
     dbgCritViol->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgCritViol->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgCritViol->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                                  | QAbstractItemView::EditKeyPressed);
-    dbgCritViol->verticalHeader()->setDefaultSectionSize(22);
-    dbgCritViol->verticalHeader()->setVisible(false);
-    dbgCritViol->setAlternatingRowColors(true);
+    styleGrid(dbgCritViol);
     QHeaderView* h = dbgCritViol->horizontalHeader();
-    h->setHighlightSections(false);
-    h->setMinimumSectionSize(40);
-    h->resizeSection(ColPrimary, 80);
-    h->resizeSection(ColSecondary, 80);
-    h->resizeSection(ColVKey, 90);
-    h->resizeSection(ColType, 70);
-    h->resizeSection(ColZero, 90);
-    // The Section 222 wording takes what is left, so the grid fits without scrolling sideways.
-    h->setSectionResizeMode(Col222, QHeaderView::Stretch);
+    // The sections share what is left; the other columns keep the width of their longest text.
+    const QFontMetrics cells = dbgCritViol->fontMetrics();
+    const QFontMetrics titles(h->font());
+    const auto fit = [&](int column, const QStringList& texts, int extra) {
+        int widest = titles.horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString());
+        for (const QString& t : texts)
+            widest = std::max(widest, cells.horizontalAdvance(t) + extra);
+        h->resizeSection(column, widest + 16);
+        h->setSectionResizeMode(column, QHeaderView::Fixed);
+    };
+    fit(ColVKey, {QStringLiteral("391.11(a)")}, 0);
+    fit(ColType, {QStringLiteral("WWWW")}, 0);
+    fit(Col222, CriteriaRules::kSection222Kinds, 8);
+    fit(ColZero, {}, 0);
+    h->setSectionResizeMode(ColPrimary, QHeaderView::Stretch);
+    h->setSectionResizeMode(ColSecondary, QHeaderView::Stretch);
 
     dbmDescription = new QPlainTextEdit;
     dbmDescription->setObjectName(QStringLiteral("dbmDescription"));
@@ -239,8 +263,8 @@ void TfHHGSafetyCriteria::buildControls()
     auto* step1 = new QGroupBox(QStringLiteral("Step1: Select Violation ( Complete All Steps for Each Violation)"));
     auto* step1Layout = new QHBoxLayout(step1);
     step1Layout->setContentsMargins(8, 4, 8, 8);
-    step1Layout->addWidget(dbgCritViol, 5);
-    step1Layout->addWidget(dbmDescription, 2);
+    step1Layout->addWidget(dbgCritViol, 3);
+    step1Layout->addWidget(dbmDescription, 1);
 
     // Step 2: the nature of the violation.
     comboListCritCat = criterionCombo(QStringLiteral("comboListCritCat"));
@@ -545,9 +569,12 @@ void TfHHGSafetyCriteria::showEvent(QShowEvent* e)
         dbgCritViol->setFocus(Qt::OtherFocusReason);
 }
 
+void TfHHGSafetyCriteria::commitEdits() { commitOpenEditor(dbgCritViol); }
+
 void TfHHGSafetyCriteria::closeEvent(QCloseEvent* e)
 {
     try {
+        commitEdits();
         m_rules.FormClose();
     } catch (const PevoError& err) {
         reportUnhandledError(m_dm.ui(), err.message());

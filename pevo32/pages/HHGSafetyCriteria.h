@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/CriteriaRules.h"
+#include "shell/PageFactory.h"
 
 #include <QWidget>
 #include <memory>
@@ -25,11 +26,14 @@ class CritViolModel;
 // The violation criteria page: the violations of the open assessment in a grid, and the
 // criteria of the focused one. Every choice is handed to CriteriaRules; the page then shows
 // what the rules left in the record.
-class TfHHGSafetyCriteria : public QWidget {
+class TfHHGSafetyCriteria : public QWidget, public PageEdits {
     Q_OBJECT
 public:
     explicit TfHHGSafetyCriteria(TfdmPevo& dm, QWidget* parent = nullptr);
     ~TfHHGSafetyCriteria() override;
+
+    // A Section 222 choice still open in its cell is taken.
+    void commitEdits() override;
 
     CriteriaRules& rules() { return m_rules; }
 

@@ -2,6 +2,8 @@
 
 #include "data/DataModule.h"
 #include "errors/PevoError.h"
+#include "pages/GridEditor.h"
+#include "pages/GridStyle.h"
 #include "shell/GeneralErrorReport.h"
 #include "shell/PevoMain.h"
 #include "tables/DatasetModel.h"
@@ -131,6 +133,12 @@ protected:
                 break; // the open list takes these
             finish(combo, key->key() == Qt::Key_Tab);
             return true;
+        case Qt::Key_Escape:
+            if (combo->view()->isVisible())
+                break;
+            emit const_cast<PrimaryDelegate*>(this)->closeEditor(combo, QAbstractItemDelegate::RevertModelCache);
+            m_page->EscapePressed();
+            return true;
         default:
             if (!key->text().isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
                 const QString typed = ListRules::primaryKeyText(combo->lineEdit()->text(), key->text());
@@ -231,6 +239,19 @@ public:
 
 } // namespace
 
+void ListGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Tab ends at a row's last cell: going on would open the next row's Primary list, and the
+    // first Tab after the last row would wrap round to the first one.
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        const QModelIndex to = moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious,
+                                          Qt::NoModifier);
+        if (to.row() != currentIndex().row())
+            hint = QAbstractItemDelegate::NoHint;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
 TfList::TfList(TfdmPevo& dm, QWidget* parent) : QWidget(parent), m_dm(dm), m_rules(dm)
 {
     setObjectName(QStringLiteral("TfList"));
@@ -267,9 +288,7 @@ TfList::TfList(TfdmPevo& dm, QWidget* parent) : QWidget(parent), m_dm(dm), m_rul
     cxListGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     cxListGrid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
                                 | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    cxListGrid->verticalHeader()->hide();
-    cxListGrid->verticalHeader()->setDefaultSectionSize(cxListGrid->fontMetrics().height() + 10);
-    cxListGrid->setAlternatingRowColors(true);
+    styleGrid(cxListGrid);
     cxListGrid->setItemDelegateForColumn(colPrimary, new PrimaryDelegate(this));
     cxListGrid->setItemDelegateForColumn(
         colSecondary, new ChoiceDelegate(
@@ -301,7 +320,6 @@ TfList::TfList(TfdmPevo& dm, QWidget* parent) : QWidget(parent), m_dm(dm), m_rul
     header->resizeSection(colDiscovered, 110);
     header->resizeSection(colChecked, 110);
     header->resizeSection(colDateRange, 220);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cxListGrid->setColumnHidden(colVkey, true);
     cxListGrid->installEventFilter(this);
 
@@ -428,18 +446,20 @@ void TfList::FormShow()
     cxListGrid->setFocus();
 }
 
-void TfList::commitOpenEditor()
+void TfList::commitEdits()
 {
-    const QModelIndex at = cxListGrid->currentIndex();
-    if (QWidget* editor = cxListGrid->editing() ? cxListGrid->indexWidget(at) : nullptr)
-        cxListGrid->itemDelegateForIndex(at)->setModelData(editor, m_model, at);
+    if (!commitOpenEditor(cxListGrid) || m_dm.state().assessmentClosing)
+        return;
+    // The violation may have moved to its place in key order.
+    syncGrid();
+    FocusedRowChanged();
 }
 
 void TfList::closeEvent(QCloseEvent* e)
 {
     // Whatever is typed in a cell or pending on the row is saved with the page.
     guarded([this] {
-        commitOpenEditor();
+        commitEdits();
         Dataset& v = m_dm.tPevoViol;
         if (v.isOpen() && (v.state() == Dataset::State::Edit || v.state() == Dataset::State::Insert))
             v.post();
@@ -464,7 +484,7 @@ void TfList::syncGrid(int column)
 
 void TfList::AddClick()
 {
-    commitOpenEditor();
+    commitEdits();
     m_busy = true;
     try {
         m_rules.addViolation();
@@ -504,7 +524,7 @@ void TfList::DeleteClick()
 
 void TfList::SaveClick()
 {
-    commitOpenEditor();
+    commitEdits();
     m_rules.saveViolation();
     syncGrid();
 }
@@ -526,6 +546,21 @@ void TfList::PrimaryDone(bool moveOn)
         FocusedRowChanged();
         cxListGrid->setFocus();
     });
+}
+
+void TfList::EscapePressed()
+{
+    if (cxListGrid->editing())
+        return;
+    bool dropped = false;
+    m_busy = true;
+    guarded([&] { dropped = m_rules.dropUntouchedNewViolation(); });
+    m_busy = false;
+    if (dropped) {
+        syncGrid();
+        FocusedRowChanged();
+    }
+    cxListGrid->setFocus();
 }
 
 void TfList::FocusedRowChanged()
@@ -573,6 +608,10 @@ bool TfList::eventFilter(QObject* watched, QEvent* e)
         }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && ctrl) {
             guarded([this] { SaveClick(); });
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && !cxListGrid->editing()) {
+            EscapePressed();
             return true;
         }
     }

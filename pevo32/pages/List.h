@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/ListRules.h"
+#include "shell/PageFactory.h"
 
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -21,15 +22,21 @@ class ListGridView : public QTableView {
 public:
     using QTableView::QTableView;
     bool editing() const { return state() == QAbstractItemView::EditingState; }
+
+protected:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 };
 
 // The Violation List page: the open assessment's violations, each picked from the catalogue
 // offered for the case type. Widgets only; what they do is in ListRules.
-class TfList : public QWidget {
+class TfList : public QWidget, public PageEdits {
     Q_OBJECT
 public:
     explicit TfList(TfdmPevo& dm, QWidget* parent = nullptr);
     ~TfList() override;
+
+    // A value typed into a cell is taken as Enter takes it.
+    void commitEdits() override;
 
     ListRules& rules() { return m_rules; }
 
@@ -53,6 +60,8 @@ public:
     void PrimaryChosen(const QString& text, const QString& key);
     // The Primary editor closed after a choice; Tab moves on to the next column.
     void PrimaryDone(bool moveOn);
+    // Escape: a violation just added and not touched since goes again.
+    void EscapePressed();
     void FocusedRowChanged();
 
 protected:
@@ -62,7 +71,6 @@ protected:
 
 private:
     void guarded(const std::function<void()>& handler);
-    void commitOpenEditor();
     void syncGrid(int column = -1);
     void showDescription();
     void memoEntered();

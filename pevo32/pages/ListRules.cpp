@@ -548,12 +548,34 @@ void ListRules::saveDescription(const QString& text)
     v.post();
 }
 
+namespace {
+QVariantList currentValues(const Dataset& v)
+{
+    QVariantList values;
+    for (const QString& f : v.fieldNames())
+        values << v.value(f);
+    return values;
+}
+} // namespace
+
 void ListRules::addViolation()
 {
     Dataset& v = m_dm.tPevoViol;
     if (!v.isOpen())
         v.open();
     v.append();
+    m_added = v.bookmark();
+    m_addedValues = currentValues(v);
+}
+
+bool ListRules::dropUntouchedNewViolation()
+{
+    Dataset& v = m_dm.tPevoViol;
+    if (m_added < 0 || !v.isOpen() || v.isEmpty() || v.bookmark() != m_added || currentValues(v) != m_addedValues)
+        return false;
+    m_added = -1;
+    v.remove();
+    return true;
 }
 
 void ListRules::deleteViolation()

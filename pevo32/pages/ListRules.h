@@ -79,6 +79,10 @@ public:
 
     // The Add, Delete and Save commands of the page.
     void addViolation();
+    // Deletes the current violation when it is the one just added and still holds only what the
+    // new-record fill gave it (it is stored at once, and a blank one blocks the criteria). True
+    // when it went.
+    bool dropUntouchedNewViolation();
     void deleteViolation();
     void saveViolation();
 
@@ -92,6 +96,8 @@ private:
     void editViolation();
 
     TfdmPevo& m_dm;
+    qint64 m_added = -1;           // bookmark of the violation just added
+    QVariantList m_addedValues;    // and what the fill gave it
     QString m_rememberedKey;
     bool m_accepted = false;
 };

@@ -4,6 +4,7 @@
 #include "errors/PevoError.h"
 #include "money/Money.h"
 #include "pages/SinCRType.h"
+#include "pages/WrapCombo.h"
 #include "shell/GeneralErrorReport.h"
 #include "shell/Lifecycle.h"
 #include "shell/PevoMain.h"
@@ -202,14 +203,14 @@ void TfSubject::build()
     gbCriteria = new QGroupBox(QStringLiteral("Step 3: Subject Criteria"), this);
     gbCriteria->setObjectName(QStringLiteral("gbCriteria"));
     lHistory = label(QStringLiteral("History (past 6 years)"), gbCriteria);
-    cbHistoryLU = new QComboBox(gbCriteria);
+    cbHistoryLU = new WrapCombo(gbCriteria);
     cbHistoryLU->setObjectName(QStringLiteral("cbHistoryLU"));
     lOtherMatters = label(QStringLiteral("Other Matters"), gbCriteria);
-    cbOtherMattersLU = new QComboBox(gbCriteria);
+    cbOtherMattersLU = new WrapCombo(gbCriteria);
     cbOtherMattersLU->setObjectName(QStringLiteral("cbOtherMattersLU"));
     cbOtherMattersLU->setMaxVisibleItems(5);
     lCulpability = label(QStringLiteral("Culpability"), gbCriteria);
-    cbCulpabilityLU = new QComboBox(gbCriteria);
+    cbCulpabilityLU = new WrapCombo(gbCriteria);
     cbCulpabilityLU->setObjectName(QStringLiteral("cbCulpabilityLU"));
     fillLookup(cbHistoryLU, m_dm.tHistoryLU);
     fillLookup(cbOtherMattersLU, m_dm.tOtherMattersLU);
@@ -258,9 +259,7 @@ void TfSubject::fillLookup(QComboBox* box, Dataset& table)
     const int text = int(names.indexOf(QStringLiteral("Text")));
     for (int r = 0; r < table.recordCount(); ++r)
         box->addItem(table.valueAt(r, text).toString(), table.valueAt(r, score));
-    // Long texts must not widen the page; the open list shows them whole.
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(24);
+    // Long texts must not widen the page: the box wraps them, the open list shows them whole.
     box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
     box->setCurrentIndex(-1);
     box->installEventFilter(this);

@@ -32,6 +32,15 @@ private:
     QHash<int, Maker> m_makers;
 };
 
+// A page whose controls may hold a value not yet taken (an open grid cell editor). The main window
+// has it taken, with the checks Enter makes, before any command runs; the page does the same as it
+// closes.
+class PageEdits {
+public:
+    virtual ~PageEdits() = default;
+    virtual void commitEdits() = 0;
+};
+
 // What the Subject page offers the main window for the Subject gate. The Subject page widget
 // implements it (the window finds it with dynamic_cast).
 class SubjectPageView {

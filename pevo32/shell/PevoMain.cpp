@@ -245,7 +245,7 @@ QAction* TfPevo::command(const QString& name, const QString& caption, const QKey
     if (handler)
         connect(a, &QAction::triggered, this, [this, a, handler] {
             if (commandAllowed(a))
-                run([this, handler] { (this->*handler)(); });
+                runCommand([this, handler] { (this->*handler)(); });
         });
     return a;
 }
@@ -260,7 +260,7 @@ QAction* TfPevo::twin(const QString& name, const QString& caption, const QString
     const auto handler = m_handlers.value(menuItem);
     connect(a, &QAction::triggered, this, [this, handler] {
         if (handler)
-            run([this, handler] { (this->*handler)(); });
+            runCommand([this, handler] { (this->*handler)(); });
     });
     return a;
 }
@@ -287,6 +287,20 @@ void TfPevo::run(const std::function<void()>& handler)
     }
 }
 
+void TfPevo::runCommand(const std::function<void()>& handler)
+{
+    run([this, &handler] {
+        commitPageEdits();
+        handler();
+    });
+}
+
+void TfPevo::commitPageEdits()
+{
+    if (auto* page = dynamic_cast<PageEdits*>(currentPage()))
+        page->commitEdits();
+}
+
 void TfPevo::runHook(const std::function<void()>& hook)
 {
     if (hook)
@@ -298,11 +312,11 @@ void TfPevo::buildActions()
     const auto ctrl = [](const char* k) { return QKeySequence(QString::fromLatin1(k)); };
     New1 = command(QStringLiteral("New1"), QStringLiteral("&New"), ctrl("Ctrl+N"), QStringLiteral("Create New Assessment"), &TfPevo::New1Click);
     LoadDravik1 = command(QStringLiteral("LoadDravik1"), QStringLiteral("Load Dravik"), {}, QStringLiteral("Load Dravik XML"), nullptr);
-    connect(LoadDravik1, &QAction::triggered, this, [this] { run([this] { runHook(commands.LoadDravik); }); });
+    connect(LoadDravik1, &QAction::triggered, this, [this] { runCommand([this] { runHook(commands.LoadDravik); }); });
     LoadDravik1->setVisible(false);
     Import1 = command(QStringLiteral("Import1"), QStringLiteral("&Import"), ctrl("Ctrl+I"), QStringLiteral("Import from TOLVO"), &TfPevo::Import1Click);
     CriteriaEditor1 = command(QStringLiteral("CriteriaEditor1"), QStringLiteral("Criteria Editor"), {}, QStringLiteral("Criteria Editor"), nullptr);
-    connect(CriteriaEditor1, &QAction::triggered, this, [this] { run([this] { runHook(commands.CriteriaEditor); }); });
+    connect(CriteriaEditor1, &QAction::triggered, this, [this] { runCommand([this] { runHook(commands.CriteriaEditor); }); });
     CriteriaEditor1->setVisible(false);
     Open1 = command(QStringLiteral("Open1"), QStringLiteral("&Open"), ctrl("Ctrl+O"), QStringLiteral("Open Assessment"), &TfPevo::Open1Click);
     Close1 = command(QStringLiteral("Close1"), QStringLiteral("Close"), ctrl("Ctrl+Alt+C"), QStringLiteral("Close Assessment"), &TfPevo::Close1Click);
@@ -855,31 +869,37 @@ void TfPevo::ViolationsList1Click()
     }
 }
 
-namespace {
-Dataset& restrictedViolations(TfdmPevo& d, const QString& key)
+Dataset& TfPevo::restrictedViolations()
 {
-    Dataset& v = d.tPevoViol;
-    v.setFilter({{QStringLiteral("REVKEY"), key}});
+    Dataset& v = dm().tPevoViol;
+    const Dataset::Filter wanted{{QStringLiteral("REVKEY"), m_state.CurrentRevKey}};
+    if (v.isOpen() && v.filter() == wanted
+        && (pageOpen(PageKind::List) || pageOpen(PageKind::Criteria) || pageOpen(PageKind::Fine))) {
+        // The page on screen works on these rows: a change it has not saved yet is saved where it
+        // is, and the row it shows stays current, so a refused command leaves the page as it was.
+        if (v.modified())
+            v.post();
+        return v;
+    }
+    v.setFilter(wanted);
     if (!v.isOpen())
         v.open();
     return v;
 }
-} // namespace
 
 void TfPevo::ViolationCriteria1Click()
 {
     if (pageOpen(PageKind::Subject) && !SubjectPageComplete())
         return;
     m_state.pageSwitching = true;
-    TfdmPevo& d = dm();
-    if (pageOpen(PageKind::Fine))
-        d.tPevoViol.close();
-    Dataset& v = restrictedViolations(d, m_state.CurrentRevKey);
+    Dataset& v = restrictedViolations();
     const ViolationProblem problem = checkViolations(v, false);
     if (const auto n = criteriaNotice(problem, pageOpen(PageKind::List), m_state.assessmentClosing))
         m_ui.QuikMsg(n->text, n->seconds);
     if (problem != ViolationProblem::None || !m_pageFactory.canCreate(PageKind::Criteria))
         return;
+    if (pageOpen(PageKind::Fine))
+        v.close();
     closePages({PageKind::Subject, PageKind::List, PageKind::Fine, PageKind::Criteria});
     showNewPage(PageKind::Criteria, 2);
 }
@@ -893,7 +913,7 @@ void TfPevo::FineAssessment1Click()
         QWidget* w;
         ~Redraw() { w->setUpdatesEnabled(true); }
     } redraw{this};
-    Dataset& v = restrictedViolations(dm(), m_state.CurrentRevKey);
+    Dataset& v = restrictedViolations();
     const ViolationProblem problem = checkViolations(v, true);
     if (const auto n = fineNotice(problem, pageOpen(PageKind::List), pageOpen(PageKind::Criteria), m_state.assessmentClosing))
         m_ui.QuikMsg(n->text, n->seconds);
@@ -1003,6 +1023,8 @@ void TfPevo::bringToFront()
 void TfPevo::closeEvent(QCloseEvent* e)
 {
     m_state.programExiting = true;
+    // A value still open in a grid cell is taken even when taking it fails: the pages close anyway.
+    run([this] { commitPageEdits(); });
     run([this] {
         if (coverShowing() || !commands.Close)
             closePages({PageKind::Subject, PageKind::List, PageKind::TolvoList, PageKind::Fine, PageKind::Criteria});

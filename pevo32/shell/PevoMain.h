@@ -20,6 +20,7 @@ class QToolButton;
 namespace pevo {
 
 class FolderPicker;
+class Dataset;
 class ReviewConnection;
 class TfdmPevo;
 class UserInteraction;
@@ -162,11 +163,16 @@ private:
                      void (TfPevo::*handler)());
     QAction* twin(const QString& name, const QString& caption, const QString& hint, QAction* menuItem, int icon);
     void run(const std::function<void()>& handler);
+    // A command: what the page on screen holds is taken first.
+    void runCommand(const std::function<void()>& handler);
+    void commitPageEdits();
     void runHook(const std::function<void()>& hook);
     bool commandAllowed(QAction* a) const;
     TfdmPevo& dm() const;
     // Creates and shows a page; false when that page kind cannot be made yet.
     bool showNewPage(PageKind kind, int pageButtons);
+    // The open assessment's violations, for the checks of the Criteria and Fine commands.
+    Dataset& restrictedViolations();
     void openReviewConnection();
     void setPage(PageKind kind, QWidget* w);
     QString assessmentSource() const;

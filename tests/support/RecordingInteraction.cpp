@@ -30,4 +30,12 @@ QStringList RecordingInteraction::texts() const
     return t;
 }
 
+QStringList RecordingInteraction::kindsAndTexts() const
+{
+    QStringList t;
+    for (const Message& m : messages)
+        t << m.kind + QLatin1Char(':') + m.text;
+    return t;
+}
+
 } // namespace pevo::test

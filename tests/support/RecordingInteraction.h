@@ -25,6 +25,7 @@ public:
     QList<Message> messages;
     QList<bool> answers;
     QStringList texts() const;
+    QStringList kindsAndTexts() const; // "kind:text" each, for failure reports
     void clear() { messages.clear(); }
 
 private:

@@ -143,12 +143,6 @@ bool FineCase::said(const QString& kind, const QString& text) const
     return false;
 }
 
-QStringList FineCase::said() const
-{
-    QStringList out;
-    for (const auto& m : ui.messages)
-        out << m.kind + QLatin1Char(':') + m.text;
-    return out;
-}
+QStringList FineCase::said() const { return ui.kindsAndTexts(); }
 
 } // namespace pevo::test
