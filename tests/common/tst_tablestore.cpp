@@ -214,8 +214,9 @@ void TstTableStore::twoFilesForOneTableRefused()
     QVERIFY(QFile::copy(dir.filePath(QStringLiteral("PevoViol.DB")), dir.filePath(QStringLiteral("pevoviol.db"))));
     test::execOnFile(dir.filePath(QStringLiteral("pevoviol.db")), QStringLiteral("UPDATE PevoViol SET VKEY = 'OTHER'"));
     const QByteArray upper = [&] { QFile f(dir.filePath(QStringLiteral("PevoViol.DB"))); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-    TableStore store(home.dataFolder());
     try {
+        // Refused when the folder is opened (its tables are checked then) or at the latest when used.
+        TableStore store(home.dataFolder());
         TableStore::Transaction tx(store, {QStringLiteral("Pevo"), QStringLiteral("PevoViol")});
         store.exec(QStringLiteral("UPDATE PevoViol SET FINES = 0"));
         tx.commit();

@@ -382,10 +382,11 @@ void TstDataModule::closeTablesReleasesEveryFile()
         f.dm->tTolvoViol.append(); // VKEY is required: saving it fails
         f.dm->tTolvoViol.setValue(QStringLiteral("USE"), QStringLiteral("0"));
     }
-    if (trouble.isEmpty())
-        f.dm->CloseTables();
-    else
+    // A damaged table that is already closed is not read again; a save that fails is reported.
+    if (trouble == QLatin1String("unsaved"))
         QVERIFY_THROWS_EXCEPTION(PevoError, f.dm->CloseTables());
+    else
+        f.dm->CloseTables();
     QCOMPARE(openTableFiles(f.home.dataFolder()), QStringList());
 }
 

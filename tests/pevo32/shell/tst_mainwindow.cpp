@@ -472,15 +472,16 @@ private slots:
     void repairCommand_data()
     {
         QTest::addColumn<bool>("installed");
-        QTest::addColumn<bool>("damaged");
-        QTest::newRow("mendora missing") << false << false;
-        QTest::newRow("mendora present") << true << false;
-        QTest::newRow("closing fails on a damaged table") << true << true;
+        QTest::addColumn<QString>("trouble");
+        QTest::newRow("mendora missing") << false << "";
+        QTest::newRow("mendora present") << true << "";
+        QTest::newRow("a damaged table") << true << "damaged";
+        QTest::newRow("closing fails on an unsaved import row") << true << "unsaved";
     }
     void repairCommand()
     {
         QFETCH(bool, installed);
-        QFETCH(bool, damaged);
+        QFETCH(QString, trouble);
         arrange();
         test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}});
         const QString bin = m_home->path(QStringLiteral("bin"));
@@ -495,16 +496,20 @@ private slots:
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         start();
-        if (damaged) {
+        if (trouble == QLatin1String("damaged")) {
             m_store->detachAll();
             test::spoilFile(QDir(m_home->dataFolder()).filePath(QStringLiteral("PevoViol.DB")));
+        } else if (trouble == QLatin1String("unsaved")) {
+            m_dm->tTolvoViol.open();
+            m_dm->tTolvoViol.append(); // VKEY is required: saving it fails
+            m_dm->tTolvoViol.setValue(QStringLiteral("USE"), QStringLiteral("0"));
         }
         QVERIFY(m_w->tbtnRepair->isEnabled());
         QTest::mouseClick(m_w->FileButtons->widgetForAction(m_w->tbtnRepair), Qt::LeftButton);
-        if (damaged) {
+        if (trouble == QLatin1String("unsaved")) {
             // The repair starts all the same; the failure is reported after.
             QCOMPARE(m_ui->texts().value(0), QStringLiteral("Unable to access database tables."));
-            QVERIFY2(m_ui->texts().value(1).contains(QLatin1String("PevoViol.DB")), qPrintable(m_ui->texts().join('|')));
+            QVERIFY2(m_ui->texts().value(1).contains(QLatin1String("VKEY")), qPrintable(m_ui->texts().join('|')));
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 30000);
         } else if (installed) {
             QVERIFY(m_ui->messages.isEmpty());
