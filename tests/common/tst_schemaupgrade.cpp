@@ -99,6 +99,7 @@ private slots:
     void previousFolderIsConvertedOnce();
     void failedConversionLeavesTheFileAsItWas();
     void copyLeftByAnInterruptedRunIsRemoved();
+    void orderIndexAddedWhenOpened();
 };
 
 void TstSchemaUpgrade::textKindsKeepTheirAffinity()
@@ -226,6 +227,12 @@ void TstSchemaUpgrade::previousFolderIsConvertedOnce()
         QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(def.tableName()))
                      .toString(),
                  createTableSql(def));
+        // The previous version had no order indexes (and the rename above dropped them too).
+        if (const QString index = createOrderIndexSql(def); !index.isEmpty())
+            QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '%1_order'")
+                                                  .arg(def.tableName()))
+                         .toString(),
+                     QString(index).remove(QStringLiteral(" IF NOT EXISTS")));
     }
     QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".pevo-upgrade"))));
     QCOMPARE(test::scalarOnFile(QDir(folder).filePath(QStringLiteral("GravityLU.DB")),
@@ -280,6 +287,24 @@ void TstSchemaUpgrade::copyLeftByAnInterruptedRunIsRemoved()
     QVERIFY(QFile::copy(QDir(home.dataFolder()).filePath(QStringLiteral("Pevo.DB")), copies.filePath(QStringLiteral("Pevo.DB"))));
     TableStore store(home.dataFolder());
     QVERIFY(!copies.exists());
+}
+
+// A folder of the version before the indexes: current declarations, no order index.
+void TstSchemaUpgrade::orderIndexAddedWhenOpened()
+{
+    test::TestHome home;
+    const QString viol = QDir(home.dataFolder()).filePath(QStringLiteral("PevoViol.DB"));
+    test::execOnFile(viol, QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES ('K1', 'A'), ('K2', 'B')"));
+    test::execOnFile(viol, QStringLiteral("DROP INDEX PevoViol_order"));
+    const auto indexes = [&] {
+        return test::scalarOnFile(viol, QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type = 'index'")).toString();
+    };
+    QCOMPARE(indexes(), QString());
+    TableStore store(home.dataFolder());
+    QCOMPARE(indexes(), QStringLiteral("PevoViol_order"));
+    QCOMPARE(test::scalarOnFile(viol, QStringLiteral("SELECT group_concat(REVKEY || VKEY) FROM PevoViol")).toString(),
+             QStringLiteral("K1A,K2B"));
+    QVERIFY(schema::upgradeDataFolder(store).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstSchemaUpgrade)
