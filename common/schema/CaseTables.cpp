@@ -2,6 +2,9 @@
 
 namespace pevo::schema {
 
+const QString kBlankViolationKey = QStringLiteral("trim(coalesce(\"VKEY\", ''), ' ' || char(9, 10, 11, 12, 13)) = ''");
+const QString kUnsetReductionChoice = QStringLiteral("coalesce(\"RESERVED4\", '') = ''");
+
 QList<TableDef> caseTables()
 {
     TableDef pevo{QStringLiteral("Pevo.DB"),
@@ -42,6 +45,8 @@ QList<TableDef> caseTables()
         {QStringLiteral("Revkey")},
         {}};
 
+    pevo.conditionIndexes = {{QStringLiteral("Pevo_unset_reduction"), QStringLiteral("REVKEY"), kUnsetReductionChoice}};
+    viol.conditionIndexes = {{QStringLiteral("PevoViol_blank_key"), QStringLiteral("Record"), kBlankViolationKey}};
     return {pevo, viol, overflow};
 }
 

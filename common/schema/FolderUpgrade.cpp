@@ -107,25 +107,28 @@ void redefine(QSqlDatabase& db, const TableDef& def)
     run(db, QStringLiteral("DROP TABLE %1").arg(quoted(previous)));
 }
 
-// The index serving the table's order and detail links, which files of earlier versions lack.
-bool orderIndexMissing(QSqlDatabase& db, const TableDef& def)
+// Indexes of the registry that files of earlier versions lack, found by name.
+QStringList missingIndexes(QSqlDatabase& db, const TableDef& def)
 {
-    if (createOrderIndexSql(def).isEmpty())
-        return false;
+    QStringList missing;
     const QString name = storedTable(db, def).first;
     if (name.isEmpty() || !sameFields(storedColumns(db, name), def))
-        return false;
-    QSqlQuery q = run(db, QStringLiteral("SELECT (SELECT group_concat(name) FROM pragma_index_info(l.name)) "
-                                         "FROM pragma_index_list(?) AS l"),
-                      {name});
-    const QString wanted = def.indexFields.join(QLatin1Char(','));
-    while (q.next())
-        if (q.value(0).toString().compare(wanted, Qt::CaseInsensitive) == 0)
-            return false;
-    return true;
+        return missing;
+    for (const auto& [index, statement] : indexStatements(def)) {
+        QSqlQuery q = run(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"), {index});
+        if (!q.next())
+            missing << statement;
+    }
+    return missing;
 }
 
-void addOrderIndex(QSqlDatabase& db, const TableDef& def) { run(db, createOrderIndexSql(def)); }
+bool indexesMissing(QSqlDatabase& db, const TableDef& def) { return !missingIndexes(db, def).isEmpty(); }
+
+void addIndexes(QSqlDatabase& db, const TableDef& def)
+{
+    for (const QString& statement : missingIndexes(db, def))
+        run(db, statement);
+}
 
 // A complete copy or none: written beside its place and renamed.
 void copyFile(const QString& from, const QString& to)
@@ -195,7 +198,7 @@ const QList<UpgradeStep>& upgradeSteps()
 {
     static const QList<UpgradeStep> steps{
         {QStringLiteral("its field declarations and keys"), definitionDiffers, redefine},
-        {QStringLiteral("the index of its order"), orderIndexMissing, addOrderIndex},
+        {QStringLiteral("its indexes"), indexesMissing, addIndexes},
     };
     return steps;
 }

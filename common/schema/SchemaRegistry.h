@@ -10,6 +10,11 @@ const QList<TableDef>& allTables();
 // Finds a table by its name or file name in any letter case ("Pevo", "PEVO.DB", "gravitylu.DB").
 const TableDef* findTable(const QString& nameOrFile);
 
+// Conditions the start-up clean-ups look for, each served by a condition index of its table so
+// that start-up does not read years of stored rows.
+extern const QString kBlankViolationKey;    // PevoViol rows without a catalogue key (orphans)
+extern const QString kUnsetReductionChoice; // Pevo rows saved before the reduction choice existed
+
 // The groups the registry is made of; each lives in its own file.
 QList<TableDef> caseTables();       // Pevo.DB, PevoViol.DB, OverFlows.db
 QList<TableDef> referenceTables();  // catalogue, types, amounts, criterion tables

@@ -113,16 +113,22 @@ QString createTableSql(const TableDef& def)
     return QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(def.tableName(), cols.join(QLatin1String(", ")));
 }
 
-QString createOrderIndexSql(const TableDef& def, const QString& schema)
+QList<std::pair<QString, QString>> indexStatements(const TableDef& def)
 {
-    if (def.indexFields.isEmpty() || def.indexFields == def.uniqueKey)
-        return {};
-    QStringList k;
-    for (const QString& f : def.indexFields)
-        k << QStringLiteral("\"%1\"").arg(f);
-    const QString prefix = schema.isEmpty() ? QString() : QStringLiteral("\"%1\".").arg(schema);
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1\"%2_order\" ON \"%2\" (%3)")
-        .arg(prefix, def.tableName(), k.join(QLatin1String(", ")));
+    QList<std::pair<QString, QString>> indexes;
+    const QString table = def.tableName();
+    if (!def.indexFields.isEmpty() && def.indexFields != def.uniqueKey) {
+        QStringList k;
+        for (const QString& f : def.indexFields)
+            k << QStringLiteral("\"%1\"").arg(f);
+        const QString name = table + QStringLiteral("_order");
+        indexes.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (%3)")
+                                  .arg(name, table, k.join(QLatin1String(", ")))});
+    }
+    for (const ConditionIndex& c : def.conditionIndexes)
+        indexes.append({c.name, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (\"%3\") WHERE %4")
+                                    .arg(c.name, table, c.field, c.where)});
+    return indexes;
 }
 
 } // namespace pevo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <utility>
 #include <QString>
 #include <QStringList>
 
@@ -16,11 +17,20 @@ struct FieldDef {
     bool required = false;
 };
 
+// An index over the rows that meet a condition: kept empty in normal use, it lets a clean-up
+// find those rows without reading the table. A statement uses it by repeating `where` exactly.
+struct ConditionIndex {
+    QString name;
+    QString field;
+    QString where;
+};
+
 struct TableDef {
     QString fileName;       // as the file is named in the data folder, e.g. "Pevo.DB"
     QList<FieldDef> fields; // in table order
     QStringList indexFields; // the table's order, e.g. {"REVKEY", "VKEY", "Record"}
     QStringList uniqueKey;  // fields that together identify a row, when the table has such a key
+    QList<ConditionIndex> conditionIndexes;
 
     // Table name inside the file: the file's base name ("Pevo.DB" holds table "Pevo").
     QString tableName() const;
@@ -51,9 +61,9 @@ bool readableAs(const FieldDef& f, const QVariant& stored);
 
 // Statement that creates the table inside its file.
 QString createTableSql(const TableDef& def);
-// Statement that creates the index serving the table's order and every detail link on a prefix of
-// it; empty when the order needs none (no order, or the unique key already is one). `schema`
-// names the attached file the index goes into, empty for the file's own connection.
-QString createOrderIndexSql(const TableDef& def, const QString& schema = QString());
+// The table's indexes by name: the one serving its order and every detail link on a prefix of it
+// (none when the order needs none: no order, or the unique key already is one), then its
+// condition indexes. Each value is the statement that creates the index if it does not exist.
+QList<std::pair<QString, QString>> indexStatements(const TableDef& def);
 
 } // namespace pevo

@@ -114,8 +114,10 @@ void TableStore::createTable(const TableDef& def)
             error = db.lastError().text();
         else if (QSqlQuery q(db); !q.exec(createTableSql(def)))
             error = q.lastError().text();
-        else if (const QString index = createOrderIndexSql(def); !index.isEmpty() && !q.exec(index))
-            error = q.lastError().text();
+        else
+            for (const auto& [name, statement] : indexStatements(def))
+                if (error.isEmpty() && !q.exec(statement))
+                    error = q.lastError().text();
         db.close();
         if (!error.isEmpty()) {
             QFile::remove(path);

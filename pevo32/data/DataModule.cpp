@@ -128,7 +128,7 @@ void TfdmPevo::OpenTables()
 {
     // Records saved before the reduction choice existed read "0" from now on.
     tPevo.close();
-    m_store.exec(QStringLiteral("UPDATE Pevo SET RESERVED4 = ? WHERE RESERVED4 IS NULL OR RESERVED4 = ''"), {QStringLiteral("0")});
+    m_store.exec(QStringLiteral("UPDATE Pevo SET RESERVED4 = ? WHERE ") + schema::kUnsetReductionChoice, {QStringLiteral("0")});
     for (Dataset* ds : startupDatasets())
         ds->open();
 }

@@ -4,6 +4,7 @@
 #include "data/DataModule.h"
 #include "paths/ProgramHome.h"
 #include "paths/UserSettings.h"
+#include "schema/SchemaRegistry.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 
@@ -173,10 +174,9 @@ std::optional<Notice> fineNotice(ViolationProblem p, bool listPageOpen, bool cri
 
 int deleteOrphanViolations(TfdmPevo& dm)
 {
-    // One statement: the violation events of the pages have no part in this, and the table may
-    // hold years of violations. A key of white space only counts as empty.
-    QSqlQuery q = dm.store().exec(
-        QStringLiteral("DELETE FROM PevoViol WHERE trim(coalesce(VKEY, ''), ' ' || char(9, 10, 11, 12, 13)) = ''"));
+    // One statement over the index of such rows: the violation events of the pages have no part
+    // in this, and the table may hold years of violations. A key of white space counts as empty.
+    QSqlQuery q = dm.store().exec(QStringLiteral("DELETE FROM PevoViol WHERE ") + schema::kBlankViolationKey);
     return q.numRowsAffected();
 }
 

@@ -227,12 +227,12 @@ void TstSchemaUpgrade::previousFolderIsConvertedOnce()
         QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(def.tableName()))
                      .toString(),
                  createTableSql(def));
-        // The previous version had no order indexes (and the rename above dropped them too).
-        if (const QString index = createOrderIndexSql(def); !index.isEmpty())
-            QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '%1_order'")
-                                                  .arg(def.tableName()))
+        // The previous version had no indexes of its own (and the rename above dropped them too).
+        for (const auto& [index, statement] : indexStatements(def))
+            QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '%1'")
+                                                  .arg(index))
                          .toString(),
-                     QString(index).remove(QStringLiteral(" IF NOT EXISTS")));
+                     QString(statement).remove(QStringLiteral(" IF NOT EXISTS")));
     }
     QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".pevo-upgrade"))));
     QCOMPARE(test::scalarOnFile(QDir(folder).filePath(QStringLiteral("GravityLU.DB")),
@@ -289,19 +289,21 @@ void TstSchemaUpgrade::copyLeftByAnInterruptedRunIsRemoved()
     QVERIFY(!copies.exists());
 }
 
-// A folder of the version before the indexes: current declarations, no order index.
+// A folder of the version before the indexes: current declarations, no index of its own.
 void TstSchemaUpgrade::orderIndexAddedWhenOpened()
 {
     test::TestHome home;
     const QString viol = QDir(home.dataFolder()).filePath(QStringLiteral("PevoViol.DB"));
     test::execOnFile(viol, QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES ('K1', 'A'), ('K2', 'B')"));
     test::execOnFile(viol, QStringLiteral("DROP INDEX PevoViol_order"));
+    test::execOnFile(viol, QStringLiteral("DROP INDEX PevoViol_blank_key"));
     const auto indexes = [&] {
-        return test::scalarOnFile(viol, QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type = 'index'")).toString();
+        return test::scalarOnFile(viol, QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                                                       "WHERE type = 'index' ORDER BY name)")).toString();
     };
     QCOMPARE(indexes(), QString());
     TableStore store(home.dataFolder());
-    QCOMPARE(indexes(), QStringLiteral("PevoViol_order"));
+    QCOMPARE(indexes(), QStringLiteral("PevoViol_blank_key,PevoViol_order"));
     QCOMPARE(test::scalarOnFile(viol, QStringLiteral("SELECT group_concat(REVKEY || VKEY) FROM PevoViol")).toString(),
              QStringLiteral("K1A,K2B"));
     QVERIFY(schema::upgradeDataFolder(store).isEmpty());

@@ -24,7 +24,8 @@ private slots:
     void committedChangeReachesEveryFile();
     void moreTablesThanAttachSlots();
     void everyOrderIsServedByAnIndex();
-    void violationDetailReadsThroughTheIndex();
+    void statementsReadThroughIndexes_data();
+    void statementsReadThroughIndexes();
     void twoFilesForOneTableRefused();
     void walFileSwitchedToRollbackJournal();
     void walFileInUseRefused();
@@ -190,19 +191,33 @@ void TstTableStore::everyOrderIsServedByAnIndex()
     }
 }
 
-void TstTableStore::violationDetailReadsThroughTheIndex()
+void TstTableStore::statementsReadThroughIndexes_data()
 {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("index");
+    // The statement a violation dataset restricted to one assessment reads with.
+    QTest::newRow("violations of one assessment")
+        << "SELECT rowid, * FROM PevoViol.PevoViol WHERE \"REVKEY\" = ? ORDER BY \"REVKEY\", \"VKEY\", \"Record\", rowid"
+        << "USING INDEX PevoViol_order (REVKEY=?)";
+    // The start-up clean-ups, over indexes that hold only the rows they look for.
+    QTest::newRow("orphan violations") << "DELETE FROM PevoViol WHERE " + schema::kBlankViolationKey
+                                       << "USING INDEX PevoViol_blank_key";
+    QTest::newRow("unset reduction choice") << "UPDATE Pevo SET RESERVED4 = ? WHERE " + schema::kUnsetReductionChoice
+                                            << "USING INDEX Pevo_unset_reduction";
+}
+
+void TstTableStore::statementsReadThroughIndexes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, index);
     test::TestHome home;
     TableStore store(home.dataFolder());
-    // The statement a violation dataset restricted to one assessment reads with.
-    QSqlQuery q = store.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid, * FROM PevoViol.PevoViol WHERE \"REVKEY\" = ? "
-                                            "ORDER BY \"REVKEY\", \"VKEY\", \"Record\", rowid"),
-                             {QStringLiteral("K1")});
+    QSqlQuery q = store.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, sql.count(QLatin1Char('?')) ? QVariantList{QStringLiteral("K1")} : QVariantList{});
     QStringList plan;
     while (q.next())
         plan << q.value(3).toString();
     const QString text = plan.join(QLatin1Char('\n'));
-    QVERIFY2(text.contains(QLatin1String("USING INDEX PevoViol_order (REVKEY=?)")), qPrintable(text));
+    QVERIFY2(text.contains(index), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("TEMP B-TREE")), qPrintable(text));
 }
 

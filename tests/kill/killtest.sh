@@ -62,14 +62,19 @@ sound() { # folder: every file passes the integrity check
 failures=0
 for op in $operations; do
     # A full run gives the state after, and the time the kills are spread over.
-    rm -rf "$work/ref" && cp -a "$work/template" "$work/ref"
-    before=$(state "$op" "$work/ref")
-    t0=$(date +%s%N)
-    start "$op" "$work/ref"
-    wait "$pid" || { echo "killtest: $op fails without a kill: $(cat "$work/ref.err")" >&2; exit 1; }
-    full=$(( ($(date +%s%N) - t0) / 1000000 ))
-    # Kills fall from 40% to 120% of a full run: start-up takes most of it, the change comes last.
-    from=$(( full * 4 / 10 )) span=$(( full * 8 / 10 + 1 ))
+    # The quickest of five runs, so that few kills come after the end on a busy machine.
+    full=
+    for r in 1 2 3 4 5; do
+        rm -rf "$work/ref" && cp -a "$work/template" "$work/ref"
+        before=$(state "$op" "$work/ref")
+        t0=$(date +%s%N)
+        start "$op" "$work/ref"
+        wait "$pid" || { echo "killtest: $op fails without a kill: $(cat "$work/ref.err")" >&2; exit 1; }
+        t=$(( ($(date +%s%N) - t0) / 1000000 ))
+        [ -n "$full" ] && [ "$full" -le "$t" ] || full=$t
+    done
+    # Kills fall from 30% to 110% of a full run: start-up takes most of it, the change comes last.
+    from=$(( full * 3 / 10 )) span=$(( full * 8 / 10 + 1 ))
     after=$(state "$op" "$work/ref")
     [ "$after" != "$before" ] || { echo "killtest: $op changes nothing" >&2; exit 1; }
 
