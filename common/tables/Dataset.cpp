@@ -288,13 +288,22 @@ void Dataset::reload(qint64 keepRowid)
             order << quoted(fieldDef(f).name);
         order << QStringLiteral("rowid");
         sql += QStringLiteral(" ORDER BY ") + order.join(QLatin1String(", "));
-        QSqlQuery q = m_store.exec(sql, values, {m_table});
+        // The first rows are read whole; of a longer table only the row numbers, in order, and
+        // the values of a row when it is first used, so a table of years of records is cheap.
+        QSqlQuery q = m_store.exec(sql + QStringLiteral(" LIMIT %1").arg(kBlockRows), values, {m_table});
         while (q.next()) {
             Row r;
             r.rowid = q.value(0).toLongLong();
             for (int i = 0; i < m_storedCount; ++i)
                 r.values << fromStorage(m_fields[i], q.value(i + 1));
             rows << r;
+        }
+        if (rows.size() == kBlockRows) {
+            const int from = int(sql.indexOf(QLatin1String(" FROM ")));
+            QSqlQuery rest = m_store.exec(QStringLiteral("SELECT rowid") + sql.mid(from) + QStringLiteral(" LIMIT -1 OFFSET %1").arg(kBlockRows),
+                                          values, {m_table});
+            while (rest.next())
+                rows << Row{rest.value(0).toLongLong(), {}};
         }
     } else {
         QSqlQuery q = m_namedParams.isEmpty() ? m_store.exec(m_sql, m_params) : m_store.execNamed(m_sql, m_namedParams);
@@ -350,19 +359,68 @@ void Dataset::reload(qint64 keepRowid)
     emit currentChanged();
 }
 
+// The values of a row, read from the table when the row is first used.
+const QVariantList& Dataset::rowValues(int row) const
+{
+    if (m_rows[row].values.isEmpty() && m_rows[row].rowid >= 0)
+        readBlock(row);
+    return m_rows[row].values;
+}
+
+// Reads the values of the unread rows around `row` in one statement.
+void Dataset::readBlock(int row) const
+{
+    const int from = std::max(0, row - kBlockRows / 4);
+    QHash<qint64, int> wanted;
+    QVariantList ids;
+    for (int i = from; i < m_rows.size() && ids.size() < kBlockRows; ++i)
+        if (m_rows[i].values.isEmpty() && m_rows[i].rowid >= 0) {
+            wanted.insert(m_rows[i].rowid, i);
+            ids << m_rows[i].rowid;
+        }
+    while (ids.size() < kBlockRows) // one statement text for every block
+        ids << ids.first();
+    QStringList cols{QStringLiteral("rowid")};
+    for (int i = 0; i < m_storedCount; ++i)
+        cols << m_quotedNames[i];
+    const QString marks = QStringLiteral("?, ").repeated(kBlockRows - 1) + QLatin1Char('?');
+    QSqlQuery& q = m_store.execCached(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
+                                          .arg(cols.join(QLatin1String(", ")), m_quotedTable, marks),
+                                      ids, {m_table});
+    while (q.next()) {
+        const auto it = wanted.constFind(q.value(0).toLongLong());
+        if (it == wanted.cend())
+            continue;
+        QVariantList& values = m_rows[*it].values;
+        for (int i = 0; i < m_storedCount; ++i)
+            values << fromStorage(m_fields[i], q.value(i + 1));
+    }
+    q.finish();
+    // A row another program deleted since the rows were counted reads as empty.
+    for (const int i : std::as_const(wanted))
+        if (m_rows[i].values.isEmpty())
+            m_rows[i].values = QVariantList(m_storedCount);
+}
+
 // The table's order: its index fields, then the row number, as the rows are read.
-bool Dataset::rowLess(const Row& a, const Row& b) const
+bool Dataset::valuesLess(const QVariantList& a, qint64 aRowid, const QVariantList& b, qint64 bRowid) const
 {
     for (const int c : m_indexColumns)
-        if (const int r = compareValues(a.values[c], b.values[c]); r != 0)
+        if (const int r = compareValues(a[c], b[c]); r != 0)
             return r < 0;
-    return a.rowid < b.rowid;
+    return aRowid < bRowid;
+}
+
+bool Dataset::rowLess(const Row& a, const Row& b) const { return valuesLess(a.values, a.rowid, b.values, b.rowid); }
+
+bool Dataset::rowLessAt(int a, int b) const
+{
+    return valuesLess(rowValues(a), m_rows[a].rowid, rowValues(b), m_rows[b].rowid);
 }
 
 bool Dataset::inOrderAt(int row) const
 {
-    return (row == 0 || !rowLess(m_rows[row], m_rows[row - 1]))
-        && (row + 1 >= m_rows.size() || !rowLess(m_rows[row + 1], m_rows[row]));
+    return (row == 0 || !rowLessAt(row, row - 1)) && (row + 1 >= m_rows.size() || !rowLessAt(row + 1, row));
 }
 
 void Dataset::sortRows()
@@ -379,11 +437,18 @@ int Dataset::placeRow(int row)
 {
     if (inOrderAt(row))
         return row;
-    Row r = m_rows.takeAt(row);
-    const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), r, [this](const Row& a, const Row& b) { return rowLess(a, b); });
-    const int index = int(at - m_rows.begin());
-    m_rows.insert(index, r);
-    return index;
+    const Row r = m_rows.takeAt(row);
+    // The first row the moved one sorts before; rows are read only where the search looks.
+    int low = 0, high = int(m_rows.size());
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (valuesLess(r.values, r.rowid, rowValues(mid), m_rows[mid].rowid))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    m_rows.insert(low, r);
+    return low;
 }
 
 void Dataset::setCurrent(int row)
@@ -481,7 +546,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, int 
         bool match = true;
         for (int k = 0; k < cols.size() && match; ++k) {
             const FieldDef& fd = m_fields[cols[k]];
-            const QVariant have = m_rows[i].values[cols[k]];
+            const QVariant have = rowValues(i)[cols[k]];
             const QVariant& want = wanted[k];
             if (fd.type == FieldType::Text || fd.type == FieldType::Memo) {
                 const QString h = have.toString(), w = want.toString();
@@ -531,7 +596,7 @@ void Dataset::edit()
         append();
         return;
     }
-    m_buffer = m_rows[m_cur].values;
+    m_buffer = rowValues(m_cur);
     m_touched.fill(false, m_storedCount);
     m_modified = false;
     m_state = State::Edit;
@@ -608,7 +673,7 @@ void Dataset::writeRow()
                 m_buffer[i] = int(rowid);
     } else {
         // Only what changed is written, so posting an unchanged record costs nothing.
-        const QVariantList& before = m_rows[m_cur].values;
+        const QVariantList& before = rowValues(m_cur);
         QString sets;
         QVariantList values;
         for (int i = 0; i < m_storedCount; ++i) {
@@ -768,12 +833,12 @@ const QVariantList& Dataset::currentValues() const
 {
     static const QVariantList none;
     if (m_calcRow >= 0) // the calculated-field event runs for a row that is not current
-        return m_rows[m_calcRow].values;
+        return rowValues(m_calcRow);
     if (m_state == State::Edit || m_state == State::Insert)
         return m_buffer;
     if (m_cur < 0 || m_cur >= m_rows.size())
         return none;
-    return m_rows[m_cur].values;
+    return rowValues(m_cur);
 }
 
 QVariant Dataset::value(int c) const
@@ -800,7 +865,7 @@ QVariant Dataset::valueAt(int row, int c) const
     if (row < 0 || row >= m_rows.size() || c < 0 || c >= m_fields.size())
         return {};
     if (c < m_storedCount)
-        return m_rows[row].values.value(c);
+        return rowValues(row).value(c);
     return calculatedAt(row, c);
 }
 

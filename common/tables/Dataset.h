@@ -18,7 +18,8 @@ class TableStore;
 // the program's steps are written in: open and close, a restriction by field equality,
 // master-detail links, browse/edit/insert states, post/cancel/append/delete, locate,
 // bookmarks, and the before-post, new-record, after-delete and calculated-field events.
-// Rows are read when the dataset opens or refreshes; every post or delete is written at once.
+// Rows are counted when the dataset opens or refreshes, and a row's values read when it is first
+// used; every post or delete is written at once.
 // A change rolled back by the store is read again, so the rows always show what the files hold.
 class Dataset : public QObject {
     Q_OBJECT
@@ -144,7 +145,11 @@ private:
     Filter effectiveFilter(bool* matchNothing) const;
     void sortRows();
     bool rowLess(const Row& a, const Row& b) const;
+    bool rowLessAt(int a, int b) const;
+    bool valuesLess(const QVariantList& a, qint64 aRowid, const QVariantList& b, qint64 bRowid) const;
     bool inOrderAt(int row) const;
+    const QVariantList& rowValues(int row) const;
+    void readBlock(int row) const;
     int placeRow(int row);
     void indexColumns();
     void writeRow();
@@ -177,7 +182,8 @@ private:
     bool m_truncate = false;
 
     State m_state = State::Inactive;
-    QList<Row> m_rows;
+    static constexpr int kBlockRows = 256; // rows read at once
+    mutable QList<Row> m_rows;             // a row's values are empty until it is first used
     int m_cur = -1;
     bool m_eof = true;
     bool m_bof = true;

@@ -94,6 +94,7 @@ private slots:
     void rollbackRereadsWhatFilesHold();
     void writeToVanishedRowIsAnError_data();
     void writeToVanishedRowIsAnError();
+    void longTableReadsRowsWhenUsed();
 };
 
 void TstDataset::filterByKeyWithPunctuation_data()
@@ -440,6 +441,56 @@ void TstDataset::writeToVanishedRowIsAnError()
     QCOMPARE(f.namesInFile(), before);
     QCOMPARE(f.pevo.state(), Dataset::State::Browse);
     QCOMPARE(f.namesShown(), QStringLiteral("equal"));
+}
+
+// Beyond the first rows, a row's values are read when it is first used: every row must still show,
+// sort, locate, change and delete as in a short table.
+void TstDataset::longTableReadsRowsWhenUsed()
+{
+    Fixture f;
+    const QString file = f.store.filePath(QStringLiteral("PevoViol"));
+    // 1,000 rows stored in the reverse of their order.
+    test::execOnFile(file, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                                          "INSERT INTO PevoViol (REVKEY, VKEY, VIOLDSCV) "
+                                          "SELECT 'LONG', printf('V%04d', 1001 - i), 1001 - i FROM n"));
+    Dataset& v = f.viol;
+    v.setFilter({{QStringLiteral("REVKEY"), QStringLiteral("LONG")}});
+    v.open();
+    QCOMPARE(v.recordCount(), 1000);
+    const int vkey = v.fieldIndex(QStringLiteral("VKEY")), found = v.fieldIndex(QStringLiteral("VIOLDSCV"));
+    QCOMPARE(v.valueAt(999, found).toInt(), 1000); // far rows read first
+    for (int i = 0; i < 1000; ++i)
+        QCOMPARE(v.valueAt(i, vkey).toString(), QStringLiteral("V%1").arg(i + 1, 4, 10, QLatin1Char('0')));
+
+    v.close();
+    v.open();
+    QVERIFY(v.locate(QStringLiteral("VKEY"), QStringLiteral("V0900")));
+    QCOMPARE(v.recNo(), 899);
+    QCOMPARE(v.integer(QStringLiteral("VIOLDSCV")), 900);
+    // A changed key moves the row to its place among rows not read yet.
+    v.edit();
+    v.setValue(QStringLiteral("VKEY"), QStringLiteral("V0300b"));
+    v.post();
+    QCOMPARE(v.recNo(), 300);
+    QCOMPARE(v.str(QStringLiteral("VKEY")), QStringLiteral("V0300b"));
+    QCOMPARE(v.valueAt(301, vkey).toString(), QStringLiteral("V0301"));
+    QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT VIOLDSCV FROM PevoViol WHERE VKEY = 'V0300b'")).toInt(), 900);
+
+    v.close();
+    v.open();
+    QVERIFY(v.moveTo(700));
+    const QString gone = v.str(QStringLiteral("VKEY"));
+    v.remove();
+    QCOMPARE(v.recordCount(), 999);
+    QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT count(*) FROM PevoViol WHERE VKEY = '%1'").arg(gone)).toInt(), 0);
+
+    // A row another program deletes before it is read shows empty, and nothing fails.
+    v.close();
+    v.open();
+    test::execOnFile(file, QStringLiteral("DELETE FROM PevoViol WHERE VKEY = 'V1000'"));
+    QCOMPARE(v.recordCount(), 999);
+    QVERIFY(!v.valueAt(998, vkey).isValid());
+    QCOMPARE(v.valueAt(997, vkey).toString(), QStringLiteral("V0999"));
 }
 
 QTEST_GUILESS_MAIN(TstDataset)
