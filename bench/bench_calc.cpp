@@ -1,5 +1,6 @@
 // Time of one fine calculation over an assessment of 200 violations, as a ratio to a plain
 // SQLite pass that updates the same 200 rows in one transaction, both measured in this run.
+#include "BenchAssessment.h"
 #include "calc/CaseFlagsFromRecord.h"
 #include "calc/FineCalculation.h"
 #include "data/DataModule.h"
@@ -7,7 +8,6 @@
 #include "paths/DataFolder.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
-#include "ui/UserInteraction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,57 +28,6 @@ constexpr int kViolations = 200;
 constexpr double kTarget = 3.0;
 const QString kKey = QStringLiteral("BENCH-1");
 constexpr int kHistory[2] = {10, 0};
-
-class Silent : public pevo::UserInteraction {
-public:
-    void ShowMessageKind(const QString&, const QString&) override {}
-    bool AskMessageKind(const QString&, const QString&) override { return false; }
-    void QuikMsg(const QString&, double) override {}
-};
-
-// An assessment whose total is far above the least cap, so the reduction step runs too.
-void makeAssessment(const QString& folder)
-{
-    pevo::TableStore store(folder);
-    pevo::Dataset pevo(store, QStringLiteral("pevo"));
-    pevo.setTableName(QStringLiteral("Pevo"));
-    pevo.open();
-    pevo.append();
-    pevo.setValue(QStringLiteral("REVKEY"), kKey);
-    pevo.setValue(QStringLiteral("NAME"), QStringLiteral("BENCHMARK CARRIER"));
-    pevo.setValue(QStringLiteral("REVTYPE"), QStringLiteral("C"));
-    pevo.setValue(QStringLiteral("CASETYPE"), QStringLiteral("B"));
-    pevo.setValue(QStringLiteral("HISTORYS"), 10);
-    pevo.setValue(QStringLiteral("REVENUE"), 2'000'000.0);
-    pevo.setValue(QStringLiteral("SBREFA"), false);
-    pevo.setValue(QStringLiteral("RESERVED4"), QStringLiteral("0"));
-    pevo.post();
-
-    const QStringList types{QStringLiteral("NDRV"), QStringLiteral("NVEH"), QStringLiteral("NHOS"), QStringLiteral("RKCL"),
-                            QStringLiteral("NINS"), QStringLiteral("HPKG"), QStringLiteral("HTRN"), QStringLiteral("OMCS")};
-    pevo::Dataset viol(store, QStringLiteral("viol"));
-    viol.setTableName(QStringLiteral("PevoViol"));
-    viol.open();
-    pevo::TableStore::Transaction tx(store, {QStringLiteral("PevoViol")});
-    for (int i = 0; i < kViolations; ++i) {
-        viol.append();
-        viol.setValue(QStringLiteral("REVKEY"), kKey);
-        viol.setValue(QStringLiteral("VKEY"), QStringLiteral("39%1").arg(i, 4, 10, QLatin1Char('0')));
-        viol.setValue(QStringLiteral("VIOLTYPE"), types[i % types.size()]);
-        viol.setValue(QStringLiteral("CIRCUMSTANCES"), i % 20);
-        viol.setValue(QStringLiteral("Gravity"), (i % 7) * 10);
-        viol.setValue(QStringLiteral("Gravity_Fatal"), i % 23 == 0 ? QStringLiteral("Y") : QStringLiteral("N"));
-        viol.setValue(QStringLiteral("222"), i % 31 == 0);
-        viol.setValue(QStringLiteral("Zero"), i % 37 == 0);
-        viol.setValue(QStringLiteral("VIOLDSCV"), 1 + i % 9);
-        viol.setValue(QStringLiteral("VIOLCHKD"), 20);
-        viol.setValue(QStringLiteral("DOCUMENTED"), 1 + i % 3);
-        viol.setValue(QStringLiteral("SECTION1_F"), i % 11 == 0 ? QStringLiteral("177.804") : QStringLiteral("390.5"));
-        viol.setValue(QStringLiteral("FINES"), -1);
-        viol.post();
-    }
-    tx.commit();
-}
 
 // The same 200 rows and values, written by hand through one prepared statement.
 double plainPass(const QString& file, const QList<QVariantList>& rows)
@@ -155,12 +104,12 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Data"));
     pevo::createDataFolder(folder);
-    makeAssessment(folder);
+    pevo::bench::makeAssessment(folder, kKey, kViolations);
 
     // The assessment open as the Fine page has it.
     pevo::TableStore store(folder);
     pevo::ProgramState state;
-    Silent ui;
+    pevo::bench::Silent ui;
     pevo::TfdmPevo dm(store, state, ui);
     dm.fdmPevoCreate();
     pevo::openForCalculation(dm, kKey);

@@ -5,6 +5,7 @@
 //
 // --keep reuses (or makes once) the two folders under DIR, since making 100,000 assessments
 // takes a while. The child mode `--measure FOLDER` is what the parent runs for each folder.
+#include "BenchAssessment.h"
 #include "calc/CaseFlagsFromRecord.h"
 #include "calc/FineCalculation.h"
 #include "data/DataModule.h"
@@ -15,7 +16,6 @@
 #include "shell/ReviewConnection.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
-#include "ui/UserInteraction.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,65 +39,23 @@ constexpr int kViolations = 20;
 constexpr int kSmall = 10;
 constexpr double kTarget = 1.5;
 
-class Silent : public pevo::UserInteraction {
-public:
-    void ShowMessageKind(const QString&, const QString&) override {}
-    bool AskMessageKind(const QString&, const QString&) override { return false; }
-    void QuikMsg(const QString&, double) override {}
-};
-
 [[noreturn]] void fail(const QString& what)
 {
     QTextStream(stderr) << what << '\n';
     std::exit(1);
 }
 
-// The measured assessment: a carrier with 20 violations of mixed types, all graded.
+// The measured assessment and the OverFlows row every assessment has.
 void makeTemplate(const QString& folder)
 {
+    pevo::bench::makeAssessment(folder, kKey, kViolations);
     pevo::TableStore store(folder);
-    pevo::Dataset pevo(store, QStringLiteral("pevo"));
-    pevo.setTableName(QStringLiteral("Pevo"));
-    pevo.open();
-    pevo.append();
-    const std::pair<const char*, QVariant> subject[] = {
-        {"REVKEY", kKey}, {"NAME", QStringLiteral("BENCHMARK CARRIER")}, {"REVTYPE", QStringLiteral("C")},
-        {"CASETYPE", QStringLiteral("B")}, {"HISTORYS", 10}, {"REVENUE", 2'000'000.0}, {"SBREFA", false},
-        {"RESERVED4", QStringLiteral("0")}, {"SOURCE", QStringLiteral("U")}};
-    for (const auto& [field, value] : subject)
-        pevo.setValue(QString::fromLatin1(field), value);
-    pevo.post();
-
     pevo::Dataset over(store, QStringLiteral("over"));
     over.setTableName(QStringLiteral("OverFlows"));
     over.open();
     over.append();
     over.setValue(QStringLiteral("Revkey"), kKey);
     over.post();
-
-    const QStringList types{QStringLiteral("NDRV"), QStringLiteral("NVEH"), QStringLiteral("NHOS"), QStringLiteral("RKCL"),
-                            QStringLiteral("NINS"), QStringLiteral("HPKG"), QStringLiteral("HTRN"), QStringLiteral("OMCS")};
-    pevo::Dataset viol(store, QStringLiteral("viol"));
-    viol.setTableName(QStringLiteral("PevoViol"));
-    viol.open();
-    pevo::TableStore::Transaction tx(store, {QStringLiteral("PevoViol")});
-    for (int i = 0; i < kViolations; ++i) {
-        viol.append();
-        viol.setValue(QStringLiteral("REVKEY"), kKey);
-        viol.setValue(QStringLiteral("VKEY"), QStringLiteral("39%1").arg(i, 4, 10, QLatin1Char('0')));
-        viol.setValue(QStringLiteral("VIOLTYPE"), types[i % types.size()]);
-        viol.setValue(QStringLiteral("CIRCUMSTANCES"), i % 20);
-        viol.setValue(QStringLiteral("Gravity"), (i % 7) * 10);
-        viol.setValue(QStringLiteral("Gravity_Fatal"), QStringLiteral("N"));
-        viol.setValue(QStringLiteral("VIOLDSCV"), 1 + i % 9);
-        viol.setValue(QStringLiteral("VIOLCHKD"), 20);
-        viol.setValue(QStringLiteral("DOCUMENTED"), 1 + i % 3);
-        viol.setValue(QStringLiteral("SECTION1_F"), QStringLiteral("390.5"));
-        viol.setValue(QStringLiteral("ViolNotes"), QStringLiteral("Found during the review of driver files."));
-        viol.setValue(QStringLiteral("FINES"), -1);
-        viol.post();
-    }
-    tx.commit();
 }
 
 // Columns of a table file that a copy of a row takes over (an autoincrement key is left to SQLite).
@@ -213,7 +171,7 @@ int measure(int argc, char** argv, const QString& folder)
     t.start();
     pevo::TableStore store(folder);
     pevo::ProgramState state;
-    Silent ui;
+    pevo::bench::Silent ui;
     pevo::TfdmPevo dm(store, state, ui);
     dm.fdmPevoCreate();
     pevo::NoReviewConnection review;
@@ -244,13 +202,19 @@ int measure(int argc, char** argv, const QString& folder)
     return 0;
 }
 
-QJsonObject runChild(const QString& folder, const QString& home)
+// Children run on a program home of their own, never the user's.
+void useHome(QProcess& p, const QString& home)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PEVO_HOME"), home);
     env.insert(QStringLiteral("PEVO_CONFIG_DIR"), home + QStringLiteral("/config"));
     p.setProcessEnvironment(env);
+}
+
+QJsonObject runChild(const QString& folder, const QString& home)
+{
+    QProcess p;
+    useHome(p, home);
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure"), folder});
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         fail(QStringLiteral("measuring %1 failed: %2").arg(folder, QString::fromLocal8Bit(p.readAllStandardError())));
@@ -261,10 +225,7 @@ QJsonObject runChild(const QString& folder, const QString& home)
 double cliCalc(const QString& folder, const QString& home)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PEVO_HOME"), home);
-    env.insert(QStringLiteral("PEVO_CONFIG_DIR"), home + QStringLiteral("/config"));
-    p.setProcessEnvironment(env);
+    useHome(p, home);
     QElapsedTimer t;
     t.start();
     p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pevo-cli")),
