@@ -17,13 +17,6 @@ namespace pevo {
 
 namespace {
 
-QString quoted(const QString& identifier)
-{
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
 bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 // Orders values as SQLite does: null, then numbers, then text.

@@ -25,6 +25,13 @@ const FieldDef* TableDef::field(const QString& name) const
     return i < 0 ? nullptr : &fields[i];
 }
 
+QString quoted(const QString& identifier)
+{
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
 QString sqlType(const FieldDef& f)
 {
     switch (f.type) {
@@ -120,14 +127,14 @@ QList<std::pair<QString, QString>> indexStatements(const TableDef& def)
     if (!def.indexFields.isEmpty() && def.indexFields != def.uniqueKey) {
         QStringList k;
         for (const QString& f : def.indexFields)
-            k << QStringLiteral("\"%1\"").arg(f);
+            k << quoted(f);
         const QString name = table + QStringLiteral("_order");
-        indexes.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (%3)")
-                                  .arg(name, table, k.join(QLatin1String(", ")))});
+        indexes.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                  .arg(quoted(name), quoted(table), k.join(QLatin1String(", ")))});
     }
     for (const ConditionIndex& c : def.conditionIndexes)
-        indexes.append({c.name, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (\"%3\") WHERE %4")
-                                    .arg(c.name, table, c.field, c.where)});
+        indexes.append({c.name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %4")
+                                    .arg(quoted(c.name), quoted(table), quoted(c.field), c.where)});
     return indexes;
 }
 

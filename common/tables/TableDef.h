@@ -30,7 +30,7 @@ struct TableDef {
     QList<FieldDef> fields; // in table order
     QStringList indexFields; // the table's order, e.g. {"REVKEY", "VKEY", "Record"}
     QStringList uniqueKey;  // fields that together identify a row, when the table has such a key
-    QList<ConditionIndex> conditionIndexes;
+    QList<ConditionIndex> conditionIndexes = {};
 
     // Table name inside the file: the file's base name ("Pevo.DB" holds table "Pevo").
     QString tableName() const;
@@ -50,6 +50,9 @@ inline FieldDef time(const QString& n) { return {n, FieldType::Time, 0, false}; 
 inline FieldDef logical(const QString& n) { return {n, FieldType::Logical, 0, false}; }
 inline FieldDef memo(const QString& n) { return {n, FieldType::Memo, 0, false}; }
 inline FieldDef autoinc(const QString& n) { return {n, FieldType::AutoInc, 0, false}; }
+
+// A table or field name ready for a statement: in double quotes, inner quotes doubled.
+QString quoted(const QString& identifier);
 
 // Declared SQLite column type, e.g. "VARCHAR(13)"; parseSqlType reads it back. Every kind that
 // holds text is declared with text affinity, so SQLite never turns "007" into 7.

@@ -19,13 +19,6 @@ namespace {
 // Debian's SQLite attaches at most ten files to one connection.
 constexpr int kMaxAttached = 10;
 
-QString quoted(const QString& identifier)
-{
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
 QString nextConnectionName()
 {
     static QAtomicInt counter;

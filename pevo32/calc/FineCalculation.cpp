@@ -230,12 +230,13 @@ void FineCalculation::readStoredValues()
         const QStringList fields = QStringList{run.id} + run.read + run.written;
         QStringList columns, order;
         for (const QString& f : fields)
-            columns << QStringLiteral("\"%1\"").arg(f);
+            columns << quoted(f);
         for (const QString& f : ds.indexFields())
-            order << QStringLiteral("\"%1\"").arg(f);
+            order << quoted(f);
         order << QStringLiteral("rowid");
-        QSqlQuery& q = m_dm.store().execCached(QStringLiteral("SELECT %1 FROM \"%2\".\"%2\" WHERE \"REVKEY\" = ? ORDER BY %3")
-                                                   .arg(columns.join(QLatin1String(", ")), def->tableName(),
+        const QString table = quoted(def->tableName());
+        QSqlQuery& q = m_dm.store().execCached(QStringLiteral("SELECT %1 FROM %2.%2 WHERE \"REVKEY\" = ? ORDER BY %3")
+                                                   .arg(columns.join(QLatin1String(", ")), table,
                                                         order.join(QLatin1String(", "))),
                                                {key}, {run.table});
         QList<int> held;
