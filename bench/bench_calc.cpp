@@ -1,7 +1,7 @@
 // Time of one fine calculation over an assessment of 200 violations, as a ratio to a plain
 // SQLite pass that updates the same 200 rows in one transaction, both measured in this run.
 #include "BenchAssessment.h"
-#include "calc/CaseFlagsFromRecord.h"
+#include "calc/OpenForCalculation.h"
 #include "calc/FineCalculation.h"
 #include "data/DataModule.h"
 #include "data/ProgramState.h"

@@ -6,12 +6,12 @@
 // --keep reuses (or makes once) the two folders under DIR, since making 100,000 assessments
 // takes a while. The child mode `--measure FOLDER` is what the parent runs for each folder.
 #include "BenchAssessment.h"
-#include "calc/CaseFlagsFromRecord.h"
+#include "calc/OpenForCalculation.h"
 #include "calc/FineCalculation.h"
 #include "data/DataModule.h"
 #include "data/ProgramState.h"
 #include "paths/DataFolder.h"
-#include "shell/Lifecycle.h"
+#include "lifecycle/Lifecycle.h"
 #include "shell/PevoMain.h"
 #include "shell/ReviewConnection.h"
 #include "tables/Dataset.h"

@@ -33,4 +33,25 @@ QString bracketedCurrencyText(double amount)
                      : QStringLiteral("$") + thousands(std::fabs(whole));
 }
 
+double Convert(const QString& text)
+{
+    QString s = text;
+    if (const int i = s.indexOf(QLatin1Char('$')); i >= 0)
+        s = s.mid(i + 1);
+    if (const int i = s.indexOf(QLatin1Char('(')); i >= 0)
+        s = s.mid(i + 1);
+    if (const int i = s.indexOf(QLatin1Char(')')); i >= 0)
+        s = s.left(i);
+    // Each comma goes with the text after it cut to 20 characters, as the old routine did.
+    for (int i = s.indexOf(QLatin1Char(',')); i >= 0; i = s.indexOf(QLatin1Char(',')))
+        s = s.left(i) + s.mid(i + 1, 20);
+    s = s.trimmed();
+    bool ok = false;
+    double v = QLocale::system().toDouble(s, &ok);
+    if (!ok)
+        v = QLocale::c().toDouble(s, &ok);
+    // A text that is no number counts as nothing rather than stopping the page that asked.
+    return ok ? v : 0.0;
+}
+
 } // namespace pevo

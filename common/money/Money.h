@@ -17,4 +17,8 @@ QString currencyText(double amount);
 // "$,0;(,0)": "(2,500)" below zero.
 QString bracketedCurrencyText(double amount);
 
+// A money text as displayed ("$12,345", "($500)") turned back into its value; a text that is no
+// number counts as 0.
+double Convert(const QString& text);
+
 } // namespace pevo

@@ -1,7 +1,7 @@
 #include "tables/TableStore.h"
 
 #include "errors/PevoError.h"
-#include "schema/FolderUpgrade.h"
+#include "tables/FolderUpgrade.h"
 #include "schema/SchemaRegistry.h"
 
 #include <QAtomicInt>

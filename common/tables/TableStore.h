@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tables/TableDef.h"
+#include "schema/TableDef.h"
 
 #include <QHash>
 #include <QSqlDatabase>

@@ -1,8 +1,5 @@
 #include "calc/CaseFlagsFromRecord.h"
 
-#include "data/DataModule.h"
-
-#include "data/Configuration.h"
 #include "tables/Dataset.h"
 
 #include <cmath>
@@ -37,30 +34,6 @@ CaseFlags caseFlagsFromRecord(const Dataset& pevo, const Settings& settings)
         f.SmallBusiness = pevo.boolean(sb);
     f.RevenuePercent = f.SmallBusiness ? settings.SmallBusinessRevenueRate : settings.RevenueRate;
     return f;
-}
-
-void loadCalculationSettings(Dataset& cfg, Settings& s)
-{
-    Configuration(cfg).loadCreationSettings(s);
-    const auto value = [&cfg](const char* key) {
-        return cfg.locate(QStringLiteral("CFGKEY"), QString::fromLatin1(key))
-            ? int(std::nearbyint(cfg.number(QStringLiteral("VALUE"))))
-            : 0;
-    };
-    s.AssessedCap = value("ADCAP");
-    s.MinimumCalcFine = value("ADMIN");
-    s.MinimumCalcFineIndividual = value("ADIND");
-}
-
-void openForCalculation(TfdmPevo& dm, const QString& key)
-{
-    ProgramState& state = dm.state();
-    loadCalculationSettings(dm.tPevoCfg, state.settings);
-    dm.tPevo.setFilter({{QStringLiteral("REVKEY"), key}});
-    dm.tPevo.open();
-    dm.tPevoViol.open();
-    state.CurrentRevKey = key;
-    state.flags = caseFlagsFromRecord(dm.tPevo, state.settings);
 }
 
 } // namespace pevo

@@ -1,5 +1,7 @@
 #include "data/Configuration.h"
 
+#include "paths/FileNoCase.h"
+
 #include "tables/Dataset.h"
 
 #include <QDir>
@@ -28,20 +30,6 @@ double parseNumber(const QString& s, double fallback = 0.0)
     return ok && std::isfinite(d) ? d : fallback;
 }
 } // namespace
-
-QString findFileNoCase(const QString& folder, const QString& name)
-{
-    if (folder.isEmpty())
-        return {};
-    const QDir dir(folder);
-    if (!dir.exists())
-        return {};
-    const QStringList files = dir.entryList(QDir::Files);
-    for (const QString& f : files)
-        if (f.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(f);
-    return {};
-}
 
 bool Configuration::locateRow(const QString& key, const QString& label)
 {
@@ -119,6 +107,17 @@ void Configuration::loadDisplaySettings(Settings& s, const QString& programVersi
         m_cfg.post();
     }
     s.version = text(kInfo);
+    loadFineAmounts(s);
+}
+
+void Configuration::loadCalculationSettings(Settings& s)
+{
+    loadCreationSettings(s);
+    loadFineAmounts(s);
+}
+
+void Configuration::loadFineAmounts(Settings& s)
+{
     s.AssessedCap = locateRow(QStringLiteral("ADCAP")) ? toInteger(number(kValue)) : 0;
     s.MinimumCalcFine = locateRow(QStringLiteral("ADMIN")) ? toInteger(number(kValue)) : 0;
     s.MinimumCalcFineIndividual = locateRow(QStringLiteral("ADIND")) ? toInteger(number(kValue)) : 0;

@@ -16,6 +16,8 @@ public:
     void loadCreationSettings(Settings& s);
     // Window display: VERS (stored when empty), ADCAP, ADMIN, ADIND.
     void loadDisplaySettings(Settings& s, const QString& programVersion);
+    // What the calculation reads (creation settings, ADCAP, ADMIN, ADIND), writing nothing back.
+    void loadCalculationSettings(Settings& s);
 
     // Finds the compliance-review program; true when Tolvo.exe is present (locate then disabled).
     bool FindTolvoProgram(Settings& s);
@@ -30,14 +32,12 @@ public:
     static void sizeRule(const QString& width, const QString& height, int* w, int* h);
 
 private:
+    void loadFineAmounts(Settings& s);
     bool locateRow(const QString& key, const QString& label = QString());
     void editRow(const QString& key, const QString& label = QString());
     QString text(const QString& field) const;
     double number(const QString& field, double fallback = 0.0) const;
     Dataset& m_cfg;
 };
-
-// Path of a file in a folder, found in any letter case; empty when absent.
-QString findFileNoCase(const QString& folder, const QString& name);
 
 } // namespace pevo

@@ -5,8 +5,8 @@
 #include "money/Money.h"
 #include "pages/GridEditor.h"
 #include "pages/GridStyle.h"
-#include "shell/GeneralErrorReport.h"
-#include "shell/PevoMain.h"
+#include "ui/UnhandledError.h"
+#include "pages/PageHost.h"
 #include "tables/Dataset.h"
 #include "tables/DatasetModel.h"
 
@@ -95,13 +95,13 @@ public:
     }
 };
 
-TfFine::TfFine(TfdmPevo& dm, TfPevo* main, QWidget* parent)
-    : QWidget(parent), m_dm(dm), m_main(main), m_rules(dm)
+TfFine::TfFine(TfdmPevo& dm, PageHost* host, QWidget* parent)
+    : QWidget(parent), m_dm(dm), m_host(host), m_rules(dm)
 {
     setObjectName(QStringLiteral("fFine"));
     setWindowTitle(QStringLiteral("Fine"));
     m_dm.state().pages.fine = true;
-    m_rules.adjustPerCountDown = [this] { return !m_main || m_main->AdjustPerCount1->isChecked(); };
+    m_rules.adjustPerCountDown = [this] { return !m_host || m_host->adjustPerCountDown(); };
     m_rules.startChargedTimer = [this] { tCharged->start(); };
     buildControls();
 }
@@ -281,8 +281,8 @@ void TfFine::showEvent(QShowEvent* e)
         return;
     m_shown = true;
     m_dm.state().pageSwitching = false;
-    if (m_main)
-        m_main->EnablePrint(true);
+    if (m_host)
+        m_host->EnablePrint(true);
     handle([this] { m_rules.FormShow(); });
     const Dataset& viol = m_rules.violations();
     if (viol.isOpen() && !viol.isEmpty())
@@ -309,20 +309,10 @@ void TfFine::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
-void registerFinePage(TfPevo& main)
+void registerFinePage(PageHost& host)
 {
-    main.pageFactory().registerPage(PageKind::Fine, [](TfPevo& m) -> QWidget* {
-        return new TfFine(*m.dataModule(), &m);
-    });
-    QObject::connect(main.AdjustPerCount1, &QAction::triggered, &main, [&main](bool checked) {
-        TfdmPevo* dm = main.dataModule();
-        if (!dm || main.coverShowing())
-            return;
-        try {
-            StoreAdjustPerCount(*dm, checked);
-        } catch (const PevoError& e) {
-            reportUnhandledError(main.ui(), e.message());
-        }
+    host.pageFactory().registerPage(PageKind::Fine, [](PageHost& h) -> QWidget* {
+        return new TfFine(*h.dataModule(), &h);
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/FineRules.h"
-#include "shell/PageFactory.h"
+#include "rules/FineRules.h"
+#include "pages/PageFactory.h"
 
 #include <QWidget>
 #include <functional>
@@ -17,7 +17,7 @@ namespace pevo {
 
 class DatasetModel;
 class FineGridModel;
-class TfPevo;
+class PageHost;
 class TfdmPevo;
 
 // The Fine page: the charged counts and penalties of the open assessment's violations and the
@@ -28,7 +28,7 @@ class TfFine : public QWidget, public PageEdits {
 public:
     // `main` gives the state of its "Adjust Per Count to Recommended" toggle and the print
     // commands enabled on showing; without it the toggle counts as down.
-    explicit TfFine(TfdmPevo& dm, TfPevo* main = nullptr, QWidget* parent = nullptr);
+    explicit TfFine(TfdmPevo& dm, PageHost* host = nullptr, QWidget* parent = nullptr);
     ~TfFine() override;
 
     // A charged count still in its editor is taken as Enter takes it, and the checks that would
@@ -63,7 +63,7 @@ private:
     void gridRowChanged(int row);
 
     TfdmPevo& m_dm;
-    TfPevo* m_main;
+    PageHost* m_host;
     FineRules m_rules;
     DatasetModel* m_model = nullptr;
     FineGridModel* m_grid = nullptr;
@@ -73,6 +73,6 @@ private:
 
 // Lets the main window make the page for its Fine command, and stores its "Adjust Per Count to
 // Recommended" toggle in the open assessment.
-void registerFinePage(TfPevo& main);
+void registerFinePage(PageHost& host);
 
 } // namespace pevo

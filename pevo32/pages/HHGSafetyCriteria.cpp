@@ -5,8 +5,8 @@
 #include "pages/GridEditor.h"
 #include "pages/GridStyle.h"
 #include "pages/WrapCombo.h"
-#include "shell/GeneralErrorReport.h"
-#include "shell/PevoMain.h"
+#include "ui/UnhandledError.h"
+#include "pages/PageHost.h"
 #include "tables/Dataset.h"
 #include "tables/DatasetModel.h"
 
@@ -610,10 +610,10 @@ bool TfHHGSafetyCriteria::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
-void registerCriteriaPage(TfPevo& main)
+void registerCriteriaPage(PageHost& host)
 {
-    main.pageFactory().registerPage(PageKind::Criteria, [](TfPevo& m) -> QWidget* {
-        return new TfHHGSafetyCriteria(*m.dataModule());
+    host.pageFactory().registerPage(PageKind::Criteria, [](PageHost& h) -> QWidget* {
+        return new TfHHGSafetyCriteria(*h.dataModule());
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/CriteriaRules.h"
-#include "shell/PageFactory.h"
+#include "rules/CriteriaRules.h"
+#include "pages/PageFactory.h"
 
 #include <QWidget>
 #include <memory>
@@ -19,7 +19,7 @@ namespace pevo {
 
 class Dataset;
 class DatasetModel;
-class TfPevo;
+class PageHost;
 class TfdmPevo;
 class CritViolModel;
 
@@ -96,6 +96,6 @@ private:
 };
 
 // Lets the main window make the page for its Criteria command.
-void registerCriteriaPage(TfPevo& main);
+void registerCriteriaPage(PageHost& host);
 
 } // namespace pevo

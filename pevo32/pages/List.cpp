@@ -4,8 +4,8 @@
 #include "errors/PevoError.h"
 #include "pages/GridEditor.h"
 #include "pages/GridStyle.h"
-#include "shell/GeneralErrorReport.h"
-#include "shell/PevoMain.h"
+#include "ui/UnhandledError.h"
+#include "pages/PageHost.h"
 #include "tables/DatasetModel.h"
 #include "ui/UserInteraction.h"
 
@@ -624,13 +624,13 @@ bool TfList::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
-void registerListPage(TfPevo& main)
+void registerListPage(PageHost& host)
 {
-    if (TfdmPevo* dm = main.dataModule())
+    if (TfdmPevo* dm = host.dataModule())
         installNewViolationFill(*dm);
-    main.pageFactory().registerPage(PageKind::List, [](TfPevo& m) -> QWidget* {
-        auto* page = new TfList(*m.dataModule());
-        page->rules().enablePrint = [&m](bool on) { m.EnablePrint(on); };
+    host.pageFactory().registerPage(PageKind::List, [](PageHost& h) -> QWidget* {
+        auto* page = new TfList(*h.dataModule());
+        page->rules().enablePrint = [&h](bool on) { h.EnablePrint(on); };
         return page;
     });
 }

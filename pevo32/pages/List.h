@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/ListRules.h"
-#include "shell/PageFactory.h"
+#include "rules/ListRules.h"
+#include "pages/PageFactory.h"
 
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -14,7 +14,7 @@ class QToolButton;
 namespace pevo {
 
 class DatasetModel;
-class TfPevo;
+class PageHost;
 class TfdmPevo;
 
 // The violations grid; tells whether a cell editor is open.
@@ -86,6 +86,6 @@ private:
 
 // Makes the Violation List page available to the main window's List command, and lets the
 // data module fill new violations from here (imports use that too).
-void registerListPage(TfPevo& main);
+void registerListPage(PageHost& host);
 
 } // namespace pevo

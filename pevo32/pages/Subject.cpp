@@ -5,10 +5,8 @@
 #include "money/Money.h"
 #include "pages/SinCRType.h"
 #include "pages/WrapCombo.h"
-#include "shell/GeneralErrorReport.h"
-#include "shell/Lifecycle.h"
-#include "shell/PevoMain.h"
-#include "shell/ShellRules.h"
+#include "ui/UnhandledError.h"
+#include "pages/PageHost.h"
 #include "tables/Dataset.h"
 #include "ui/UserInteraction.h"
 
@@ -27,6 +25,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+#include <utility>
 #include <QVBoxLayout>
 
 namespace pevo {
@@ -598,35 +597,23 @@ void TfSubject::leaveName() { nameLeft(); }
 
 // ---------------------------------------------------------------------------------------------
 
-void registerSubjectPage(TfPevo& main, SubjectHooks hooks)
+void registerSubjectPage(PageHost& host, SubjectHooks assessment)
 {
-    main.pageFactory().registerPage(PageKind::Subject, [hooks](TfPevo& w) -> QWidget* {
+    host.pageFactory().registerPage(PageKind::Subject, [assessment](PageHost& w) -> QWidget* {
         TfdmPevo* dm = w.dataModule();
         if (!dm)
             return nullptr;
-        SubjectHooks h = hooks;
+        SubjectHooks h = assessment;
+        h.enablePrint = [&w](bool on) { w.EnablePrint(on); };
+        h.enableCloseCommands = [&w] { w.enableCloseCommands(); };
+        const std::function<void()> close = std::exchange(h.runClose, {});
+        auto* page = new TfSubject(*dm, w.ui(), std::move(h));
         // Close frees this page: it runs once the handler that asked for it has returned.
-        const std::function<void()> close = h.runClose ? h.runClose : std::function<void()>([&w] { w.Close1Click(); });
-        h.runClose = [&w, close] { QMetaObject::invokeMethod(&w, close, Qt::QueuedConnection); };
-        if (!h.enablePrint)
-            h.enablePrint = [&w](bool on) { w.EnablePrint(on); };
-        if (!h.enableCloseCommands)
-            h.enableCloseCommands = [&w] {
-                w.Close1->setEnabled(true);
-                w.tbtnClose->setEnabled(true);
-                w.DatabaseRepair1->setEnabled(false);
-                w.tbtnRepair->setEnabled(false);
+        if (close)
+            page->logic().hooks().runClose = [page, close] {
+                QMetaObject::invokeMethod(page->window(), close, Qt::QueuedConnection);
             };
-        if (!h.keyAssessment)
-            h.keyAssessment = [&w](const QString& name) {
-                Lifecycle life(*w.dataModule());
-                if (!life.CreateAssessmentRecord(name))
-                    return false;
-                w.ShowSubjectCaption();
-                w.setMemoEnabled(true);
-                return true;
-            };
-        return new TfSubject(*dm, w.ui(), std::move(h));
+        return page;
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/SubjectRules.h"
-#include "shell/PageFactory.h"
+#include "rules/SubjectRules.h"
+#include "pages/PageFactory.h"
 
 #include <QWidget>
 #include <functional>
@@ -19,7 +19,7 @@ class QTimer;
 namespace pevo {
 
 class TfdmPevo;
-class TfPevo;
+class PageHost;
 class UserInteraction;
 
 // The Subject page: the first page of an open assessment. Its controls mirror SubjectLogic;
@@ -107,8 +107,9 @@ private:
     bool m_closed = false;
 };
 
-// Registers the Subject page with the main window's page factory. Hooks left empty are served by
-// the main window (print, Close, the close/repair commands) or by keying through the lifecycle.
-void registerSubjectPage(TfPevo& main, SubjectHooks hooks = {});
+// Registers the Subject page with the host's page factory. `assessment` carries the assessment
+// commands the page starts (keying, Close, whether Open is running); print and the close/repair
+// enabling go to the host.
+void registerSubjectPage(PageHost& host, SubjectHooks assessment);
 
 } // namespace pevo

@@ -1,7 +1,7 @@
 #include "shell/About.h"
 
 #include "shell/ShellIcons.h"
-#include "shell/ShellRules.h"
+#include "version/ProgramVersion.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -4,9 +4,9 @@
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
 #include "shell/About.h"
-#include "shell/GeneralErrorReport.h"
+#include "ui/UnhandledError.h"
 #include "shell/Help.h"
-#include "shell/Lifecycle.h"
+#include "lifecycle/Lifecycle.h"
 #include "shell/MemoPad.h"
 #include "shell/PevoMain.h"
 #include "shell/SelSubject.h"
@@ -105,7 +105,7 @@ void AssessmentCommands::New1Click()
         d.tPevo.setValue(QStringLiteral("REVTYPE"), QString());
         main().showAssessmentOpen(true);
         // A new assessment starts with the toggle's initial state, not the last one's.
-        main().AdjustPerCount1->setChecked(true);
+        main().setAdjustPerCount(true);
         main().SetPageButtons(0);
         showSubjectPage();
     } catch (const PevoError&) {
@@ -122,6 +122,15 @@ bool AssessmentCommands::CreateAssessmentRecord(const QString& nameField)
     main().ShowSubjectCaption();
     main().setMemoEnabled(true);
     return true;
+}
+
+SubjectHooks AssessmentCommands::subjectHooks()
+{
+    SubjectHooks h;
+    h.keyAssessment = [this](const QString& name) { return CreateAssessmentRecord(name); };
+    h.opening = [this] { return opening(); };
+    h.runClose = [this] { Close1Click(); };
+    return h;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -167,7 +176,7 @@ void AssessmentCommands::Open1Click()
     }
     main().showAssessmentOpen(true);
     main().EnablePrint(opened.printEnabled);
-    main().AdjustPerCount1->setChecked(opened.adjustPerCount);
+    main().setAdjustPerCount(opened.adjustPerCount);
     main().setWindowTitle(kSelectedCaption + opened.name);
     main().setMemoEnabled(true);
     showSubjectPage();
@@ -195,14 +204,7 @@ void AssessmentCommands::Close1Click()
 
     w.showAssessmentOpen(false);
     w.setWindowTitle(QStringLiteral("Pevo Version ") + s.ProgramVersion);
-    if (m_life->storedAssessments() > 0) {
-        w.tbtnClose->setEnabled(false);
-        w.tbtnRepair->setEnabled(true);
-    } else {
-        for (QAction* a : {w.Open1, w.tbtnOpen, w.Backup1, w.tbtnBackup, w.Archive1, w.tbtnArchive, w.Restore1,
-                           w.tbtnRestore, w.Delete1, w.tbtnDelete, w.Close1, w.tbtnClose, w.DatabaseRepair1, w.tbtnRepair})
-            a->setEnabled(false);
-    }
+    w.enableAfterClose(m_life->storedAssessments() > 0);
     m_life->CloseAssessment();
 }
 
@@ -233,10 +235,7 @@ void AssessmentCommands::Delete1Click()
     Finally done{[&] { d.qPevo.close(); }};
     exec(picker);
 
-    if (m_life->storedAssessments() == 0)
-        for (QAction* a : {w.Open1, w.tbtnOpen, w.Delete1, w.tbtnDelete})
-            a->setEnabled(false);
-    w.tbtnClose->setEnabled(false);
+    w.enableAfterDelete(m_life->storedAssessments() > 0);
 }
 
 void AssessmentCommands::deleteOne(TfSelSubject& picker, const QString& key)

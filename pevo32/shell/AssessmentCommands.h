@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/SubjectRules.h"
+
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -40,6 +42,8 @@ public:
     // The Subject page calls this when its Name field is left with a name: keys a new assessment
     // and names it in the caption. False when there was nothing to key.
     bool CreateAssessmentRecord(const QString& nameField);
+    // What the Subject page starts of these commands: keying, Close, and whether Open is running.
+    SubjectHooks subjectHooks();
 
     // True while Open is running (the Subject page reads it as it is shown).
     bool opening() const { return m_opening; }

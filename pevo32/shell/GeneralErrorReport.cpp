@@ -3,18 +3,13 @@
 #include "errors/ErrorLog.h"
 #include "errors/PevoError.h"
 #include "paths/ProgramHome.h"
+#include "ui/UnhandledError.h"
 #include "ui/UserInteraction.h"
 
 namespace pevo {
 
 namespace {
 UserInteraction* g_ui = nullptr;
-}
-
-void reportUnhandledError(UserInteraction& ui, const QString& message)
-{
-    appendErrorLog(programHome(), QStringLiteral("Pevo"), message);
-    ui.ShowMessageKind(message, QStringLiteral("E"));
 }
 
 void PevoApplication::setInteraction(UserInteraction* ui) { g_ui = ui; }

@@ -110,4 +110,13 @@ void InstanceGuard::readRequests()
     }
 }
 
+bool hasStopSwitch(const QStringList& arguments)
+{
+    for (const QString& a : arguments)
+        if ((a.startsWith(QLatin1Char('/')) || a.startsWith(QLatin1Char('-')))
+            && a.mid(1).compare(QLatin1String("STOP"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace pevo

@@ -9,6 +9,9 @@ class QLocalServer;
 
 namespace pevo {
 
+// True when the arguments hold the switch STOP, written with "/" or "-", in any letter case.
+bool hasStopSwitch(const QStringList& arguments);
+
 // One running instance per program file name. A lock file serialises the starts; the first
 // instance listens on a local socket, and a later start connects, sends "show" or "stop" and ends.
 class InstanceGuard : public QObject {

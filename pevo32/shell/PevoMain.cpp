@@ -6,11 +6,20 @@
 #include "errors/PevoError.h"
 #include "paths/ProgramHome.h"
 #include "paths/UserSettings.h"
+#include "shell/Cover.h"
 #include "shell/FolderPicker.h"
-#include "shell/GeneralErrorReport.h"
+#include "shell/PagePanel.h"
+#include "ui/UnhandledError.h"
 #include "shell/ReviewConnection.h"
 #include "shell/ShellIcons.h"
+#include "lifecycle/StoredAssessments.h"
+#include "paths/FileNoCase.h"
+#include "paths/InspectionStore.h"
+#include "rules/FineRules.h"
+#include "rules/SubjectGate.h"
+#include "rules/ViolationChecks.h"
 #include "tables/Dataset.h"
+#include "version/ProgramVersion.h"
 #include "ui/UserInteraction.h"
 
 #include <QAction>
@@ -23,16 +32,12 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMenuBar>
-#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QStyleOptionToolButton>
-#include <QStylePainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -43,8 +48,6 @@ namespace pevo {
 namespace {
 
 const QString kSelectedCaption = QStringLiteral("Selected Pevo Subject - ");
-constexpr int kPanelWidth = 84;
-constexpr int kMoveButtonHeight = 23;
 
 // The hourglass for the length of a command, restored on every way out.
 struct WaitCursor {
@@ -52,146 +55,7 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// The picture shown while no assessment is open.
-class Cover : public QWidget {
-public:
-    explicit Cover(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0, QColor(0x1d, 0x35, 0x57));
-        g.setColorAt(1, QColor(0x2f, 0x6f, 0x8f));
-        p.fillRect(rect(), g);
-
-        // A faint ring behind the title, as a quiet emblem.
-        const QPointF c(width() / 2.0, height() * 0.42);
-        p.setPen(QPen(QColor(255, 255, 255, 28), 18));
-        p.setBrush(Qt::NoBrush);
-        const qreal r = std::min(width(), height()) * 0.28;
-        p.drawEllipse(c, r, r);
-
-        QFont title(QStringLiteral("Liberation Serif"));
-        title.setPixelSize(std::max(48, height() / 7));
-        title.setBold(true);
-        title.setLetterSpacing(QFont::PercentageSpacing, 108);
-        p.setFont(title);
-        p.setPen(Qt::white);
-        const QRectF titleRect(0, c.y() - title.pixelSize(), width(), title.pixelSize() * 1.3);
-        p.drawText(titleRect, Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Pevo"));
-
-        QFont sub(QStringLiteral("Liberation Sans"));
-        sub.setPixelSize(std::max(14, height() / 36));
-        p.setFont(sub);
-        p.setPen(QColor(0xd6, 0xe4, 0xf0));
-        const QRectF subRect(0, titleRect.bottom() + 6, width(), sub.pixelSize() * 1.6);
-        p.drawText(subRect, Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Civil Penalty Assessment"));
-        p.setPen(QPen(QColor(0xe0, 0xa8, 0x2e), 2));
-        const qreal lineW = std::min<qreal>(220, width() * 0.3);
-        p.drawLine(QPointF(c.x() - lineW / 2, subRect.bottom() + 8), QPointF(c.x() + lineW / 2, subRect.bottom() + 8));
-    }
-
-    void resizeEvent(QResizeEvent*) override
-    {
-        for (QObject* o : children())
-            if (auto* l = qobject_cast<QLabel*>(o)) {
-                l->adjustSize();
-                const int y = height() - l->height() - 12;
-                if (l->objectName() == QLatin1String("lVersion"))
-                    l->move(width() - l->width() - 16, y);
-                else
-                    l->move(16, y);
-            }
-    }
-};
-
-QLabel* coverLabel(QWidget* cover, const QString& name, const QString& text)
-{
-    auto* l = new QLabel(text, cover);
-    l->setObjectName(name);
-    QFont f = l->font();
-    f.setPointSize(10);
-    f.setBold(true);
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: #dfe9f3; background: transparent;"));
-    return l;
-}
-
-// A page button: picture and caption kept together in the middle of however tall the button is.
-class PageButton : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter p(this);
-        QStyleOptionToolButton opt;
-        initStyleOption(&opt);
-        if (opt.state & (QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On))
-            p.drawPrimitive(QStyle::PE_PanelButtonTool, opt);
-        const QSize icon = iconSize();
-        const int textHeight = fontMetrics().height();
-        const int block = icon.height() + 4 + textHeight;
-        const int top = (height() - block) / 2;
-        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
-        p.drawPixmap((width() - icon.width()) / 2, top, this->icon().pixmap(icon, devicePixelRatio(), mode));
-        p.drawItemText(QRect(0, top + icon.height() + 4, width(), textHeight), Qt::AlignHCenter | Qt::AlignVCenter,
-                       palette(), isEnabled(), text(), QPalette::ButtonText);
-    }
-};
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Page-button panel
-
-PagePanel::PagePanel(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("gbPages"));
-    setFixedWidth(kPanelWidth);
-    static const char* const names[5] = {"RztbtnSubject", "RztbtnList", "RztbtnCriteria", "RztbtnFine", "RzToolButton4"};
-    for (int i = 0; i < 5; ++i) {
-        m_buttons[i] = new PageButton(this);
-        m_buttons[i]->setObjectName(QString::fromLatin1(names[i]));
-        m_buttons[i]->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        m_buttons[i]->setIconSize(QSize(32, 32));
-        m_buttons[i]->setAutoRaise(true);
-    }
-    m_move = new QToolButton(this);
-    m_move->setObjectName(QStringLiteral("RzBtnMove"));
-    m_move->setToolTip(QStringLiteral("Move this panel to the other side"));
-    m_move->setStatusTip(m_move->toolTip());
-    m_move->setAutoRaise(true);
-    m_move->setIconSize(QSize(16, 16));
-    setOnRight(false);
-}
-
-void PagePanel::setOnRight(bool right)
-{
-    // The arrow points to the edge the panel would move to.
-    m_move->setIcon(shellIcon(right ? ShellIcon::MoveLeft : ShellIcon::MoveRight));
-}
-
-void PagePanel::resizeEvent(QResizeEvent*)
-{
-    const PanelButtonLayout l = layoutPageButtons(height(), kMoveButtonHeight, 0);
-    for (int i = 0; i < 5; ++i)
-        m_buttons[i]->setGeometry(2, l.top[i], width() - 4, l.height[i]);
-    m_move->setGeometry(2, height() - kMoveButtonHeight, width() - 4, kMoveButtonHeight);
-}
-
-void PagePanel::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0xe9, 0xee, 0xf4));
-    p.setPen(QColor(0xc3, 0xcc, 0xd8));
-    p.drawLine(rect().topRight(), rect().bottomRight());
-    p.drawLine(rect().topLeft(), rect().bottomLeft());
-}
 
 // ---------------------------------------------------------------------------------------------
 // Construction
@@ -233,7 +97,7 @@ TfPevo::TfPevo(TfdmPevo* dm, ProgramState& state, UserInteraction& ui, QWidget* 
 TfPevo::~TfPevo() { qApp->removeEventFilter(this); }
 
 QAction* TfPevo::command(const QString& name, const QString& caption, const QKeySequence& shortcut,
-                         const QString& hint, void (TfPevo::*handler)())
+                         const QString& hint, std::function<void()> handler)
 {
     auto* a = new QAction(caption, this);
     a->setObjectName(name);
@@ -245,7 +109,7 @@ QAction* TfPevo::command(const QString& name, const QString& caption, const QKey
     if (handler)
         connect(a, &QAction::triggered, this, [this, a, handler] {
             if (commandAllowed(a))
-                runCommand([this, handler] { (this->*handler)(); });
+                runCommand(handler);
         });
     return a;
 }
@@ -260,7 +124,7 @@ QAction* TfPevo::twin(const QString& name, const QString& caption, const QString
     const auto handler = m_handlers.value(menuItem);
     connect(a, &QAction::triggered, this, [this, handler] {
         if (handler)
-            runCommand([this, handler] { (this->*handler)(); });
+            runCommand(handler);
     });
     return a;
 }
@@ -310,25 +174,25 @@ void TfPevo::runHook(const std::function<void()>& hook)
 void TfPevo::buildActions()
 {
     const auto ctrl = [](const char* k) { return QKeySequence(QString::fromLatin1(k)); };
-    New1 = command(QStringLiteral("New1"), QStringLiteral("&New"), ctrl("Ctrl+N"), QStringLiteral("Create New Assessment"), &TfPevo::New1Click);
+    New1 = command(QStringLiteral("New1"), QStringLiteral("&New"), ctrl("Ctrl+N"), QStringLiteral("Create New Assessment"), [this] { runHook(commands.New); });
     LoadDravik1 = command(QStringLiteral("LoadDravik1"), QStringLiteral("Load Dravik"), {}, QStringLiteral("Load Dravik XML"), nullptr);
     connect(LoadDravik1, &QAction::triggered, this, [this] { runCommand([this] { runHook(commands.LoadDravik); }); });
     LoadDravik1->setVisible(false);
-    Import1 = command(QStringLiteral("Import1"), QStringLiteral("&Import"), ctrl("Ctrl+I"), QStringLiteral("Import from TOLVO"), &TfPevo::Import1Click);
+    Import1 = command(QStringLiteral("Import1"), QStringLiteral("&Import"), ctrl("Ctrl+I"), QStringLiteral("Import from TOLVO"), [this] { runHook(commands.Import); });
     CriteriaEditor1 = command(QStringLiteral("CriteriaEditor1"), QStringLiteral("Criteria Editor"), {}, QStringLiteral("Criteria Editor"), nullptr);
     connect(CriteriaEditor1, &QAction::triggered, this, [this] { runCommand([this] { runHook(commands.CriteriaEditor); }); });
     CriteriaEditor1->setVisible(false);
-    Open1 = command(QStringLiteral("Open1"), QStringLiteral("&Open"), ctrl("Ctrl+O"), QStringLiteral("Open Assessment"), &TfPevo::Open1Click);
-    Close1 = command(QStringLiteral("Close1"), QStringLiteral("Close"), ctrl("Ctrl+Alt+C"), QStringLiteral("Close Assessment"), &TfPevo::Close1Click);
-    Delete1 = command(QStringLiteral("Delete1"), QStringLiteral("&Delete"), ctrl("Ctrl+D"), QStringLiteral("Delete Assessment"), &TfPevo::Delete1Click);
-    PrintPevoReport1 = command(QStringLiteral("PrintPevoReport1"), QStringLiteral("&Print Pevo Report"), ctrl("Ctrl+P"), QStringLiteral("Print Pevo Report"), &TfPevo::Print1Click);
-    Exit1 = command(QStringLiteral("Exit1"), QStringLiteral("&Exit"), ctrl("Ctrl+E"), QStringLiteral("Exit Pevo"), &TfPevo::Exit1Click);
+    Open1 = command(QStringLiteral("Open1"), QStringLiteral("&Open"), ctrl("Ctrl+O"), QStringLiteral("Open Assessment"), [this] { runHook(commands.Open); });
+    Close1 = command(QStringLiteral("Close1"), QStringLiteral("Close"), ctrl("Ctrl+Alt+C"), QStringLiteral("Close Assessment"), [this] { runHook(commands.Close); });
+    Delete1 = command(QStringLiteral("Delete1"), QStringLiteral("&Delete"), ctrl("Ctrl+D"), QStringLiteral("Delete Assessment"), [this] { runHook(commands.Delete); });
+    PrintPevoReport1 = command(QStringLiteral("PrintPevoReport1"), QStringLiteral("&Print Pevo Report"), ctrl("Ctrl+P"), QStringLiteral("Print Pevo Report"), [this] { Print1Click(); });
+    Exit1 = command(QStringLiteral("Exit1"), QStringLiteral("&Exit"), ctrl("Ctrl+E"), QStringLiteral("Exit Pevo"), [this] { Exit1Click(); });
 
-    Subject1 = command(QStringLiteral("Subject1"), QStringLiteral("&Subject"), ctrl("Ctrl+S"), QStringLiteral("Subject"), &TfPevo::Subject1Click);
-    ViolationsList1 = command(QStringLiteral("ViolationsList1"), QStringLiteral("Violation &List"), ctrl("Ctrl+L"), QStringLiteral("Violation List"), &TfPevo::ViolationsList1Click);
-    ViolationCriteria1 = command(QStringLiteral("ViolationCriteria1"), QStringLiteral("Violation Criteria"), ctrl("Ctrl+Alt+V"), QStringLiteral("Violation Criteria"), &TfPevo::ViolationCriteria1Click);
-    FineAssessment1 = command(QStringLiteral("FineAssessment1"), QStringLiteral("&Fine Assessment"), ctrl("Ctrl+F"), QStringLiteral("Fine Assessment"), &TfPevo::FineAssessment1Click);
-    Memo1 = command(QStringLiteral("Memo1"), QStringLiteral("&Memo"), ctrl("Ctrl+M"), QStringLiteral("Memo"), &TfPevo::Memo1Click);
+    Subject1 = command(QStringLiteral("Subject1"), QStringLiteral("&Subject"), ctrl("Ctrl+S"), QStringLiteral("Subject"), [this] { Subject1Click(); });
+    ViolationsList1 = command(QStringLiteral("ViolationsList1"), QStringLiteral("Violation &List"), ctrl("Ctrl+L"), QStringLiteral("Violation List"), [this] { ViolationsList1Click(); });
+    ViolationCriteria1 = command(QStringLiteral("ViolationCriteria1"), QStringLiteral("Violation Criteria"), ctrl("Ctrl+Alt+V"), QStringLiteral("Violation Criteria"), [this] { ViolationCriteria1Click(); });
+    FineAssessment1 = command(QStringLiteral("FineAssessment1"), QStringLiteral("&Fine Assessment"), ctrl("Ctrl+F"), QStringLiteral("Fine Assessment"), [this] { FineAssessment1Click(); });
+    Memo1 = command(QStringLiteral("Memo1"), QStringLiteral("&Memo"), ctrl("Ctrl+M"), QStringLiteral("Memo"), [this] { runHook(commands.Memo); });
     // Captions of the page buttons.
     const std::pair<QAction*, ShellIcon> pageItems[] = {{Subject1, ShellIcon::Subject}, {ViolationsList1, ShellIcon::List},
                                                         {ViolationCriteria1, ShellIcon::Criteria}, {FineAssessment1, ShellIcon::Fine},
@@ -339,23 +203,27 @@ void TfPevo::buildActions()
         pageItems[i].first->setIconText(QString::fromLatin1(pageCaptions[i]));
     }
 
-    Backup1 = command(QStringLiteral("Backup1"), QStringLiteral("&Backup"), ctrl("Ctrl+B"), QStringLiteral("Backup Assessment(s)"), &TfPevo::Backup1Click);
-    Archive1 = command(QStringLiteral("Archive1"), QStringLiteral("&Archive"), ctrl("Ctrl+A"), QStringLiteral("Archive Assessment(s)"), &TfPevo::Archive1Click);
-    Restore1 = command(QStringLiteral("Restore1"), QStringLiteral("&Restore"), ctrl("Ctrl+R"), QStringLiteral("Restore from Backup or Archive"), &TfPevo::Restore1Click);
-    LocateTOLVO1 = command(QStringLiteral("LocateTOLVO1"), QStringLiteral("Loca&te TOLVO"), ctrl("Ctrl+T"), QStringLiteral("Locate TOLVO"), &TfPevo::LocateTOLVO1Click);
-    DatabaseRepair1 = command(QStringLiteral("DatabaseRepair1"), QStringLiteral("Database Repair"), ctrl("Ctrl+Q"), QStringLiteral("Database Repair"), &TfPevo::DBToolClick);
+    Backup1 = command(QStringLiteral("Backup1"), QStringLiteral("&Backup"), ctrl("Ctrl+B"), QStringLiteral("Backup Assessment(s)"), [this] { runHook(commands.Backup); });
+    Archive1 = command(QStringLiteral("Archive1"), QStringLiteral("&Archive"), ctrl("Ctrl+A"), QStringLiteral("Archive Assessment(s)"), [this] { runHook(commands.Archive); });
+    Restore1 = command(QStringLiteral("Restore1"), QStringLiteral("&Restore"), ctrl("Ctrl+R"), QStringLiteral("Restore from Backup or Archive"), [this] { Restore1Click(); });
+    LocateTOLVO1 = command(QStringLiteral("LocateTOLVO1"), QStringLiteral("Loca&te TOLVO"), ctrl("Ctrl+T"), QStringLiteral("Locate TOLVO"), [this] { LocateTOLVO1Click(); });
+    DatabaseRepair1 = command(QStringLiteral("DatabaseRepair1"), QStringLiteral("Database Repair"), ctrl("Ctrl+Q"), QStringLiteral("Database Repair"), [this] { DBToolClick(); });
 
-    ShowToolbars1 = command(QStringLiteral("ShowToolbars1"), QStringLiteral("S&how Toolbars"), ctrl("Ctrl+H"), QStringLiteral("Show Toolbars"), &TfPevo::ShowToolbars1Click);
+    ShowToolbars1 = command(QStringLiteral("ShowToolbars1"), QStringLiteral("S&how Toolbars"), ctrl("Ctrl+H"), QStringLiteral("Show Toolbars"), [this] { ShowToolbars1Click(); });
     ShowToolbars1->setCheckable(true);
-    ImportfromDravik1 = command(QStringLiteral("ImportfromDravik1"), QStringLiteral("Import from Dravik"), {}, QStringLiteral("Import from Dravik"), &TfPevo::ImportfromDravik1Click);
+    ImportfromDravik1 = command(QStringLiteral("ImportfromDravik1"), QStringLiteral("Import from Dravik"), {}, QStringLiteral("Import from Dravik"), [this] { ImportfromDravik1Click(); });
     ImportfromDravik1->setCheckable(true);
     AdjustPerCount1 = command(QStringLiteral("AdjustPerCount1"), QStringLiteral("Ad&just Per Count to Recommended"), ctrl("Ctrl+J"), QStringLiteral("Adjust Per Count to Recommended"), nullptr);
     AdjustPerCount1->setCheckable(true);
     AdjustPerCount1->setChecked(true);
     addAction(AdjustPerCount1); // on no menu; its shortcut still works
+    connect(AdjustPerCount1, &QAction::triggered, this, [this](bool checked) {
+        if (m_dm && !coverShowing())
+            run([&] { StoreAdjustPerCount(*m_dm, checked); });
+    });
 
-    ContentsandIndex1 = command(QStringLiteral("ContentsandIndex1"), QStringLiteral("Contents and Index"), QKeySequence(Qt::Key_F1), QStringLiteral("Contents and Index"), &TfPevo::ContentsandIndex1Click);
-    AboutPevo1 = command(QStringLiteral("AboutPevo1"), QStringLiteral("About &Pevo"), ctrl("Ctrl+U"), QStringLiteral("About Pevo"), &TfPevo::AboutPevo1Click);
+    ContentsandIndex1 = command(QStringLiteral("ContentsandIndex1"), QStringLiteral("Contents and Index"), QKeySequence(Qt::Key_F1), QStringLiteral("Contents and Index"), [this] { runHook(commands.Help); });
+    AboutPevo1 = command(QStringLiteral("AboutPevo1"), QStringLiteral("About &Pevo"), ctrl("Ctrl+U"), QStringLiteral("About Pevo"), [this] { runHook(commands.About); });
 
     tbtnNew = twin(QStringLiteral("tbtnNew"), QStringLiteral("New"), QStringLiteral("Create New Assessment"), New1, int(ShellIcon::New));
     tbtnImport = twin(QStringLiteral("tbtnImport"), QStringLiteral("Import"), QStringLiteral("Import from TOLVO"), Import1, int(ShellIcon::Import));
@@ -461,8 +329,8 @@ void TfPevo::buildCentre()
     m_stack->setObjectName(QStringLiteral("pageArea"));
     m_cover = new Cover(m_stack);
     m_cover->setObjectName(QStringLiteral("cover"));
-    lVersion = coverLabel(m_cover, QStringLiteral("lVersion"), QStringLiteral("Version"));
-    lFOIA = coverLabel(m_cover, QStringLiteral("lFOIA"), QStringLiteral("Public Version"));
+    lVersion = m_cover->addLabel(QStringLiteral("lVersion"), QStringLiteral("Version"));
+    lFOIA = m_cover->addLabel(QStringLiteral("lFOIA"), QStringLiteral("Public Version"));
     lFOIA->hide();
     m_stack->addWidget(m_cover);
     row->addWidget(m_panel);
@@ -651,6 +519,38 @@ void TfPevo::enableOpened(bool on)
 }
 
 void TfPevo::setMemoEnabled(bool on) { Memo1->setEnabled(on); }
+
+void TfPevo::enableCloseCommands()
+{
+    Close1->setEnabled(true);
+    tbtnClose->setEnabled(true);
+    DatabaseRepair1->setEnabled(false);
+    tbtnRepair->setEnabled(false);
+}
+
+void TfPevo::enableAfterClose(bool anyStored)
+{
+    if (anyStored) {
+        tbtnClose->setEnabled(false);
+        tbtnRepair->setEnabled(true);
+        return;
+    }
+    for (QAction* a : {Open1, tbtnOpen, Backup1, tbtnBackup, Archive1, tbtnArchive, Restore1, tbtnRestore, Delete1,
+                       tbtnDelete, Close1, tbtnClose, DatabaseRepair1, tbtnRepair})
+        a->setEnabled(false);
+}
+
+void TfPevo::enableAfterDelete(bool anyStored)
+{
+    if (!anyStored)
+        for (QAction* a : {Open1, tbtnOpen, Delete1, tbtnDelete})
+            a->setEnabled(false);
+    tbtnClose->setEnabled(false);
+}
+
+bool TfPevo::adjustPerCountDown() const { return AdjustPerCount1->isChecked(); }
+
+void TfPevo::setAdjustPerCount(bool on) { AdjustPerCount1->setChecked(on); }
 
 void TfPevo::setLocateEnabled(bool on)
 {
@@ -927,16 +827,6 @@ void TfPevo::FineAssessment1Click()
 // ---------------------------------------------------------------------------------------------
 // Other commands
 
-void TfPevo::New1Click() { runHook(commands.New); }
-void TfPevo::Import1Click() { runHook(commands.Import); }
-void TfPevo::Open1Click() { runHook(commands.Open); }
-void TfPevo::Close1Click() { runHook(commands.Close); }
-void TfPevo::Delete1Click() { runHook(commands.Delete); }
-void TfPevo::Memo1Click() { runHook(commands.Memo); }
-void TfPevo::Backup1Click() { runHook(commands.Backup); }
-void TfPevo::Archive1Click() { runHook(commands.Archive); }
-void TfPevo::ContentsandIndex1Click() { runHook(commands.Help); }
-void TfPevo::AboutPevo1Click() { runHook(commands.About); }
 void TfPevo::Exit1Click() { close(); }
 
 void TfPevo::Print1Click()

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "shell/PageFactory.h"
-#include "shell/ShellRules.h"
+#include "pages/PageHost.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -19,14 +18,17 @@ class QToolButton;
 
 namespace pevo {
 
+class Cover;
 class FolderPicker;
+class PagePanel;
 class Dataset;
 class ReviewConnection;
 class TfdmPevo;
 class UserInteraction;
 struct ProgramState;
 
-// Commands whose work lives in other parts of the shell; empty until those parts exist.
+// Commands whose work lives in other parts of the shell. A command without its hook stays
+// disabled (Import, Print, Backup, Archive, Restore) or does nothing (the rest).
 struct ShellCommands {
     std::function<void()> New, Open, Close, Delete, Print, Memo;
     std::function<void()> Backup, Archive, Restore, Import, LoadDravik, CriteriaEditor, Help, About;
@@ -34,26 +36,8 @@ struct ShellCommands {
     std::function<void()> RefreshImportedViolations;
 };
 
-// The page-button panel: the five page buttons share the height above the move button.
-class PagePanel : public QWidget {
-    Q_OBJECT
-public:
-    explicit PagePanel(QWidget* parent = nullptr);
-    QToolButton* button(int i) const { return m_buttons[i]; }
-    QToolButton* moveButton() const { return m_move; }
-    void setOnRight(bool right);
-
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
-
-private:
-    QToolButton* m_buttons[5] = {};
-    QToolButton* m_move = nullptr;
-};
-
 // The main window: menus, toolbar, page-button panel, status bar and the page area.
-class TfPevo : public QMainWindow {
+class TfPevo : public QMainWindow, public PageHost {
     Q_OBJECT
 public:
     // dm may be null when the data folder cannot be used: the window then offers only Exit and Help.
@@ -63,22 +47,23 @@ public:
     // Seams: the folder picker of the locate command, the page makers, the review connection and
     // the folder where the companion programs (mendora) are looked for.
     void setFolderPicker(FolderPicker* picker) { m_picker = picker; }
-    PageFactory& pageFactory() { return m_pageFactory; }
+    PageFactory& pageFactory() override { return m_pageFactory; }
     void setReviewConnection(ReviewConnection* c) { m_review = c; }
     ReviewConnection* reviewConnection() const { return m_review; }
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
     ShellCommands commands;
 
-    TfdmPevo* dataModule() const { return m_dm; }
+    TfdmPevo* dataModule() const override { return m_dm; }
     ProgramState& state() const { return m_state; }
-    UserInteraction& ui() const { return m_ui; }
+    UserInteraction& ui() const override { return m_ui; }
 
     // Services of the pages.
+    void enableCloseCommands() override;
+    void EnablePrint(bool on) override;
+    bool adjustPerCountDown() const override;
     bool SubjectPageComplete();
     void SetPageButtons(int page);
-    void EnablePrint(bool on);
     void ShowSubjectCaption();
-    static double Convert(const QString& text) { return pevo::Convert(text); }
     void FindTolvoProgram();
 
     // Window states for New, Open and Close.
@@ -90,6 +75,11 @@ public:
     bool coverShowing() const;
     // Enabling of Open, Delete, Backup, Archive, repair and Restore by whether Pevo.DB is empty.
     void applyEmptyTableEnabling();
+    // After Close and after Delete, by whether any assessment is still stored.
+    void enableAfterClose(bool anyStored);
+    void enableAfterDelete(bool anyStored);
+    // "Adjust Per Count to Recommended" as an assessment opens (on for a new one).
+    void setAdjustPerCount(bool on);
     // Commands whose window is not built (no hook in `commands`) stay disabled, whatever the
     // enabling rules say, and their hint says so. Run when the window is first shown.
     void disableUnbuiltCommands();
@@ -109,32 +99,29 @@ public:
     QLabel* hintPanel() const { return m_hint; }
     QLabel* numPanel() const { return m_num; }
 
-    // Command handlers; menu items, toolbar twins and page buttons run these.
-    void New1Click();
-    void Import1Click();
-    void Open1Click();
-    void Close1Click();
-    void Delete1Click();
-    void Print1Click();
+    // The window's own command handlers; menu items, toolbar twins and page buttons run these.
+    // The assessment commands (New, Open, Close, Delete, Memo) and the others in `commands` are
+    // hooked in from outside.
     void Exit1Click();
     void Subject1Click();
     void ViolationsList1Click();
     void ViolationCriteria1Click();
     void FineAssessment1Click();
-    void Memo1Click();
-    void Backup1Click();
-    void Archive1Click();
-    void Restore1Click();
     void LocateTOLVO1Click();
     void DBToolClick();
     void ShowToolbars1Click();
     void ImportfromDravik1Click();
-    void ContentsandIndex1Click();
-    void AboutPevo1Click();
 
     // Brings the window to the front (a second start asked for it).
     void bringToFront();
 
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
     QAction *New1, *LoadDravik1, *Import1, *CriteriaEditor1, *Open1, *Close1, *Delete1, *PrintPevoReport1, *Exit1;
     QAction *Subject1, *ViolationsList1, *ViolationCriteria1, *FineAssessment1, *Memo1;
     QAction *Backup1, *Archive1, *Restore1, *LocateTOLVO1, *DatabaseRepair1;
@@ -146,13 +133,6 @@ public:
     QLabel* lVersion = nullptr;
     QLabel* lFOIA = nullptr;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    bool event(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
-private:
     void buildActions();
     void buildMenus();
     void buildToolbar();
@@ -160,13 +140,15 @@ private:
     void FormCreate();
     void FormShow();
     QAction* command(const QString& name, const QString& caption, const QKeySequence& shortcut, const QString& hint,
-                     void (TfPevo::*handler)());
+                     std::function<void()> handler);
     QAction* twin(const QString& name, const QString& caption, const QString& hint, QAction* menuItem, int icon);
     void run(const std::function<void()>& handler);
     // A command: what the page on screen holds is taken first.
     void runCommand(const std::function<void()>& handler);
     void commitPageEdits();
     void runHook(const std::function<void()>& hook);
+    void Print1Click();
+    void Restore1Click();
     bool commandAllowed(QAction* a) const;
     TfdmPevo& dm() const;
     // Creates and shows a page; false when that page kind cannot be made yet.
@@ -186,12 +168,12 @@ private:
     QString m_programFolder;
     QPointer<QWidget> m_pages[5];
     QStackedWidget* m_stack = nullptr;
-    QWidget* m_cover = nullptr;
+    Cover* m_cover = nullptr;
     QWidget* m_centre = nullptr;
     PagePanel* m_panel = nullptr;
     QLabel* m_hint = nullptr;
     QLabel* m_num = nullptr;
-    QHash<QAction*, void (TfPevo::*)()> m_handlers;
+    QHash<QAction*, std::function<void()>> m_handlers;
     QList<QAction*> m_toolbarSeparators;
     QList<QAction*> m_categoryButtons; // File, Tools and Help toolbar buttons
     QActionGroup* m_unbuilt = nullptr;   // disabled: its commands cannot be enabled

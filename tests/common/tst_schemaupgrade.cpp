@@ -1,6 +1,6 @@
 #include "TestHome.h"
 #include "errors/PevoError.h"
-#include "schema/FolderUpgrade.h"
+#include "tables/FolderUpgrade.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"

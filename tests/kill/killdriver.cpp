@@ -8,7 +8,7 @@
 #include "data/DataModule.h"
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
-#include "shell/Lifecycle.h"
+#include "lifecycle/Lifecycle.h"
 #include "tables/TableStore.h"
 
 #include <QCoreApplication>

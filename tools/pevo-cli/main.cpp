@@ -1,5 +1,5 @@
 // Headless access to the same code as the programs.
-#include "calc/CaseFlagsFromRecord.h"
+#include "calc/OpenForCalculation.h"
 #include "calc/FineCalculation.h"
 #include "data/DataModule.h"
 #include "data/ProgramState.h"

@@ -1,7 +1,7 @@
 #include "CalcFixture.h"
 #include "TableRows.h"
 
-#include "calc/CaseFlagsFromRecord.h"
+#include "calc/OpenForCalculation.h"
 #include "calc/FineCalculation.h"
 #include "tables/Dataset.h"
 

@@ -1,11 +1,12 @@
 #include "MainProgram.h"
 
-#include "GridKeys.h"
-
-#include "pages/Fine.h"
 #include "pages/HHGSafetyCriteria.h"
 #include "pages/List.h"
 #include "pages/Subject.h"
+#include "program/ProgramWiring.h"
+
+#include "GridKeys.h"
+
 #include "paths/AliasFile.h"
 #include "paths/DataFolder.h"
 #include "paths/ProgramHome.h"
@@ -93,19 +94,12 @@ Program::Program()
     main->setReviewConnection(&review);
     life = std::make_unique<Lifecycle>(*dm);
     commands = std::make_unique<AssessmentCommands>(life.get());
-    commands->install(*main);
+    wireMainWindow(*main, *commands);
     // A modal window would wait for a user; it is recorded and refused.
     commands->exec = [this](QDialog& d) {
         modalWindows << d.windowTitle();
         return int(QDialog::Rejected);
     };
-    SubjectHooks subjectHooks;
-    subjectHooks.keyAssessment = [this](const QString& name) { return commands->CreateAssessmentRecord(name); };
-    subjectHooks.opening = [this] { return commands->opening(); };
-    registerSubjectPage(*main, subjectHooks);
-    registerListPage(*main);
-    registerCriteriaPage(*main);
-    registerFinePage(*main);
     main->show();
     main->activateWindow();
 }

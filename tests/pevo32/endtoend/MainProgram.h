@@ -10,7 +10,7 @@
 #include "data/ProgramState.h"
 #include "shell/AssessmentCommands.h"
 #include "shell/FolderPicker.h"
-#include "shell/Lifecycle.h"
+#include "lifecycle/Lifecycle.h"
 #include "shell/PevoMain.h"
 #include "shell/ReviewConnection.h"
 #include "tables/TableStore.h"

@@ -6,7 +6,7 @@
 #include "MainProgram.h"
 #include "Screenshots.h"
 
-#include "calc/CaseFlagsFromRecord.h"
+#include "calc/OpenForCalculation.h"
 #include "calc/FineCalculation.h"
 #include "pages/Fine.h"
 #include "pages/HHGSafetyCriteria.h"

@@ -3,6 +3,7 @@
 
 #include "GridKeys.h"
 #include "MainProgram.h"
+#include "shell/PagePanel.h"
 #include "Screenshots.h"
 
 #include "pages/Fine.h"

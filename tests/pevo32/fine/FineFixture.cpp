@@ -2,6 +2,7 @@
 #include "TableRows.h"
 
 #include "calc/CaseFlagsFromRecord.h"
+#include "data/Configuration.h"
 #include "tables/Dataset.h"
 
 namespace pevo::test {
@@ -104,7 +105,7 @@ FineCase::FineCase(const QList<FineViol>& violations, const FineSubject& subject
 
     dm = std::make_unique<TfdmPevo>(*store, state, ui);
     dm->fdmPevoCreate();
-    loadCalculationSettings(dm->tPevoCfg, state.settings);
+    Configuration(dm->tPevoCfg).loadCalculationSettings(state.settings);
     state.ExeFolder = home.home();
     state.CurrentRevKey = kKey;
     dm->tPevo.setFilter({{QStringLiteral("REVKEY"), kKey}});

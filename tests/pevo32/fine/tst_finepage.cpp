@@ -2,6 +2,7 @@
 // stores is read back from the table files.
 
 #include "CommandWindows.h"
+#include "WindowParts.h"
 #include "GridKeys.h"
 #include "FineFixture.h"
 
@@ -344,21 +345,21 @@ void TstFinePage::inMainWindow()
     main.EnablePrint(false);
     c.ui.clear();
 
-    main.FineAssessment1->trigger();
+    pevo::test::action(main, "FineAssessment1")->trigger();
     auto* page = qobject_cast<TfFine*>(main.currentPage());
     QVERIFY(page);
     QVERIFY(c.state.pages.fine);
     QVERIFY(!c.state.pageSwitching);
-    QVERIFY(main.PrintPevoReport1->isEnabled());
-    QVERIFY(!main.FineAssessment1->isEnabled());
-    QVERIFY(main.ViolationCriteria1->isEnabled());
+    QVERIFY(pevo::test::action(main, "PrintPevoReport1")->isEnabled());
+    QVERIFY(!pevo::test::action(main, "FineAssessment1")->isEnabled());
+    QVERIFY(pevo::test::action(main, "ViolationCriteria1")->isEnabled());
     QCOMPARE(page->dbeAssessed->text(), QStringLiteral("$13,000"));
     QCOMPARE(c.assessment(QStringLiteral("DELETE")).toString(), QStringLiteral("Y"));
     QVERIFY(page->dbgFine->hasFocus());
 
     // Ctrl+J: "Adjust Per Count to Recommended" goes up, and the assessment records it.
     QTest::keyClick(page->dbgFine, Qt::Key_J, Qt::ControlModifier);
-    QVERIFY(!main.AdjustPerCount1->isChecked());
+    QVERIFY(!pevo::test::action(main, "AdjustPerCount1")->isChecked());
     QCOMPARE(c.assessment(QStringLiteral("DELETE")).toString(), QStringLiteral("N"));
     QCOMPARE(pevo.state(), Dataset::State::Edit);
 
@@ -377,7 +378,7 @@ void TstFinePage::inMainWindow()
     // With no assessment open the toggle stores nothing.
     main.showAssessmentOpen(false);
     QTest::keyClick(&main, Qt::Key_J, Qt::ControlModifier);
-    QVERIFY(main.AdjustPerCount1->isChecked());
+    QVERIFY(pevo::test::action(main, "AdjustPerCount1")->isChecked());
     QCOMPARE(c.assessment(QStringLiteral("DELETE")).toString(), QStringLiteral("N"));
 }
 

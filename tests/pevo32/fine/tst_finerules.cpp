@@ -4,7 +4,7 @@
 #include "FineFixture.h"
 
 #include "calc/FineCalculation.h"
-#include "pages/FineRules.h"
+#include "rules/FineRules.h"
 #include "tables/Dataset.h"
 
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "TestHome.h"
 #include "data/DataModule.h"
 #include "errors/PevoError.h"
-#include "shell/Lifecycle.h"
+#include "lifecycle/Lifecycle.h"
 #include "tables/TableStore.h"
 
 #include <QDir>

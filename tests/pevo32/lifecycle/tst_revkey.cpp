@@ -1,4 +1,4 @@
-#include "shell/RevKey.h"
+#include "lifecycle/RevKey.h"
 
 #include <QTest>
 

@@ -8,8 +8,8 @@
 #include "TestHome.h"
 #include "data/DataModule.h"
 #include "shell/AssessmentCommands.h"
-#include "shell/Lifecycle.h"
-#include "shell/PageFactory.h"
+#include "lifecycle/Lifecycle.h"
+#include "pages/PageFactory.h"
 #include "shell/PevoMain.h"
 #include "tables/TableStore.h"
 
@@ -80,7 +80,7 @@ public:
         main = std::make_unique<TfPevo>(&dm, state, ui);
         if (subjectPage)
             main->pageFactory().registerPage(PageKind::Subject,
-                                             [this](TfPevo&) { return new NamePage(*commands, dm); });
+                                             [this](PageHost&) { return new NamePage(*commands, dm); });
         commands->install(*main);
         standInCommandWindows(*main);
         // Modal windows are worked by the test's script instead of waiting in their own loop.

@@ -1,4 +1,6 @@
 #include "LifecycleWindow.h"
+#include "WindowParts.h"
+#include "shell/PagePanel.h"
 
 #include "shell/MemoPad.h"
 #include "shell/SelSubject.h"
@@ -38,7 +40,7 @@ QList<Seed> acme(const QString& r7a = QStringLiteral("4"), double assessed = 0)
 
 bool windowOpenState(const LifecycleWindow& w)
 {
-    return w.main->Close1->isEnabled() && !w.main->New1->isEnabled() && !w.main->coverShowing()
+    return pevo::test::action(*w.main, "Close1")->isEnabled() && !pevo::test::action(*w.main, "New1")->isEnabled() && !w.main->coverShowing()
         && w.main->pagePanel()->isVisible();
 }
 
@@ -82,31 +84,31 @@ void TstAssessmentCommands::newThenCloseWithoutName()
     const QString startCaption = m.windowTitle();
     QCOMPARE(startCaption, QStringLiteral("Pevo  Version 4 (Public)"));
 
-    m.New1->trigger();
-    QVERIFY(!m.Memo1->isEnabled());
-    QVERIFY(!m.New1->isEnabled() && !m.Open1->isEnabled() && !m.Delete1->isEnabled() && !m.Exit1->isEnabled());
-    QVERIFY(m.Close1->isEnabled() && m.PagesMenu->menuAction()->isEnabled());
+    pevo::test::action(m, "New1")->trigger();
+    QVERIFY(!pevo::test::action(m, "Memo1")->isEnabled());
+    QVERIFY(!pevo::test::action(m, "New1")->isEnabled() && !pevo::test::action(m, "Open1")->isEnabled() && !pevo::test::action(m, "Delete1")->isEnabled() && !pevo::test::action(m, "Exit1")->isEnabled());
+    QVERIFY(pevo::test::action(m, "Close1")->isEnabled() && pevo::test::part<QMenu>(m, "Pages1")->menuAction()->isEnabled());
     QVERIFY(m.pagePanel()->isVisible());
     QVERIFY(w.state.newAssessmentMode);
     QVERIFY(w.state.CurrentRevKey.isEmpty());
     QCOMPARE(m.windowTitle(), startCaption); // named only when the name is entered
     QCOMPARE(w.dm.tPevo.state(), Dataset::State::Insert);
     QCOMPARE(m.currentPage() != nullptr, subjectPage);
-    QVERIFY(!m.Subject1->isEnabled());
+    QVERIFY(!pevo::test::action(m, "Subject1")->isEnabled());
 
-    m.Close1->trigger();
+    pevo::test::action(m, "Close1")->trigger();
     QVERIFY(w.ui.messages.isEmpty());
     QCOMPARE(w.count(QStringLiteral("Pevo")), stored);
     QCOMPARE(w.count(QStringLiteral("OverFlows")), stored);
     QCOMPARE(m.windowTitle(), QStringLiteral("Pevo Version 4"));
     QVERIFY(m.coverShowing());
     QVERIFY(!m.pagePanel()->isVisible());
-    QVERIFY(!m.Memo1->isEnabled());
-    QVERIFY(m.New1->isEnabled() && m.tbtnNew->isEnabled() && m.Exit1->isEnabled());
-    QVERIFY(!m.Close1->isEnabled() && !m.tbtnClose->isEnabled() && !m.PrintPevoReport1->isEnabled());
+    QVERIFY(!pevo::test::action(m, "Memo1")->isEnabled());
+    QVERIFY(pevo::test::action(m, "New1")->isEnabled() && pevo::test::action(m, "tbtnNew")->isEnabled() && pevo::test::action(m, "Exit1")->isEnabled());
+    QVERIFY(!pevo::test::action(m, "Close1")->isEnabled() && !pevo::test::action(m, "tbtnClose")->isEnabled() && !pevo::test::action(m, "PrintPevoReport1")->isEnabled());
     const bool any = stored > 0;
-    for (QAction* a : {m.Open1, m.tbtnOpen, m.Delete1, m.tbtnDelete, m.Backup1, m.tbtnBackup, m.Archive1, m.tbtnArchive,
-                       m.Restore1, m.tbtnRestore, m.tbtnRepair, m.DatabaseRepair1})
+    for (QAction* a : {pevo::test::action(m, "Open1"), pevo::test::action(m, "tbtnOpen"), pevo::test::action(m, "Delete1"), pevo::test::action(m, "tbtnDelete"), pevo::test::action(m, "Backup1"), pevo::test::action(m, "tbtnBackup"), pevo::test::action(m, "Archive1"), pevo::test::action(m, "tbtnArchive"),
+                       pevo::test::action(m, "Restore1"), pevo::test::action(m, "tbtnRestore"), pevo::test::action(m, "tbtnRepair"), pevo::test::action(m, "DatabaseRepair1")})
         QVERIFY2(a->isEnabled() == any, qPrintable(a->objectName()));
     QVERIFY(w.dm.tPevo.isOpen() && w.dm.tPevo.filter().isEmpty());
     QVERIFY(!m.page(PageKind::Subject));
@@ -116,25 +118,25 @@ void TstAssessmentCommands::newKeyedOnNameThenClosed()
 {
     LifecycleWindow w;
     TfPevo& m = *w.main;
-    m.New1->trigger();
+    pevo::test::action(m, "New1")->trigger();
     test::NamePage* page = w.subjectPage();
     QVERIFY(page);
     QTest::keyClicks(page->name, QStringLiteral("Beta Freight"));
     page->leaveName();
     QCOMPARE(m.windowTitle(), kSelected + QStringLiteral("BETA FREIGHT"));
-    QVERIFY(m.Memo1->isEnabled());
+    QVERIFY(pevo::test::action(m, "Memo1")->isEnabled());
     QVERIFY(!w.state.newAssessmentMode);
     const QString key = w.state.CurrentRevKey;
     QVERIFY(!key.isEmpty());
     w.state.calculationLog << QStringLiteral("Revkey = ") + key;
 
-    m.Close1->trigger();
+    pevo::test::action(m, "Close1")->trigger();
     QCOMPARE(w.count(QStringLiteral("Pevo"), key), 1);
     QCOMPARE(w.count(QStringLiteral("OverFlows"), key), 1);
     QFile log(w.home.home() + QStringLiteral("/Calculations.Txt"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(log.readAll()).trimmed(), QStringLiteral("Revkey = ") + key);
-    QVERIFY(m.Open1->isEnabled() && m.Delete1->isEnabled() && m.tbtnRepair->isEnabled());
+    QVERIFY(pevo::test::action(m, "Open1")->isEnabled() && pevo::test::action(m, "Delete1")->isEnabled() && pevo::test::action(m, "tbtnRepair")->isEnabled());
     QCOMPARE(w.state.CurrentRevKey, key); // kept after Close
 }
 
@@ -165,7 +167,7 @@ void TstAssessmentCommands::openWithVersionCheck()
     TfPevo& m = *w.main;
     w.ui.answers = {answerOk};
     w.script = pick(QStringLiteral("AC"));
-    m.Open1->trigger();
+    pevo::test::action(m, "Open1")->trigger();
 
     if (firstLine.isEmpty()) {
         QVERIFY(w.ui.messages.isEmpty());
@@ -181,17 +183,17 @@ void TstAssessmentCommands::openWithVersionCheck()
     QVERIFY(!w.dm.qPevo.isOpen());
     if (staysOpen) {
         QCOMPARE(m.windowTitle(), kSelected + QStringLiteral("ACME HAULING"));
-        QVERIFY(m.Memo1->isEnabled());
-        QVERIFY(m.PrintPevoReport1->isEnabled() && m.tbtnPrint->isEnabled()); // ASSESSED is not 0
+        QVERIFY(pevo::test::action(m, "Memo1")->isEnabled());
+        QVERIFY(pevo::test::action(m, "PrintPevoReport1")->isEnabled() && pevo::test::action(m, "tbtnPrint")->isEnabled()); // ASSESSED is not 0
         QVERIFY(w.subjectPage());
         QCOMPARE(w.subjectPage()->name->text(), QStringLiteral("ACME HAULING"));
         QCOMPARE(w.dm.tPevo.recordCount(), 1);
         QCOMPARE(w.dm.tPevo.state(), Dataset::State::Edit);
     } else {
         QCOMPARE(m.windowTitle(), QStringLiteral("Pevo Version 4"));
-        QVERIFY(!m.Memo1->isEnabled());
+        QVERIFY(!pevo::test::action(m, "Memo1")->isEnabled());
         QVERIFY(m.coverShowing());
-        QVERIFY(m.Open1->isEnabled());
+        QVERIFY(pevo::test::action(m, "Open1")->isEnabled());
         QCOMPARE(w.count(QStringLiteral("Pevo")), 2); // nothing changed
     }
 }
@@ -202,10 +204,10 @@ void TstAssessmentCommands::openCancelled()
     TfPevo& m = *w.main;
     w.state.CurrentRevKey = QStringLiteral("OLDKEY");
     w.script = [](QDialog& d) { QTest::mouseClick(dynamic_cast<TfSelSubject&>(d).cancelButton(), Qt::LeftButton); };
-    m.Open1->trigger();
+    pevo::test::action(m, "Open1")->trigger();
     QCOMPARE(m.windowTitle(), kSelected + QStringLiteral("{No Subject Selected}"));
     QVERIFY(w.state.CurrentRevKey.isEmpty());
-    QVERIFY(m.New1->isEnabled() && m.Open1->isEnabled() && !m.Close1->isEnabled());
+    QVERIFY(pevo::test::action(m, "New1")->isEnabled() && pevo::test::action(m, "Open1")->isEnabled() && !pevo::test::action(m, "Close1")->isEnabled());
     QVERIFY(m.coverShowing());
     QVERIFY(!w.dm.tPevo.isOpen());
 }
@@ -228,21 +230,21 @@ void TstAssessmentCommands::adjustPerCountKeptWithAssessment()
     LifecycleWindow w(acme());
     w.store.exec(QStringLiteral("UPDATE Pevo SET \"DELETE\" = ?"), {stored});
     TfPevo& m = *w.main;
-    m.AdjustPerCount1->setChecked(toggleBefore);
+    pevo::test::action(m, "AdjustPerCount1")->setChecked(toggleBefore);
     w.script = pick(QStringLiteral("AC"));
-    m.Open1->trigger();
+    pevo::test::action(m, "Open1")->trigger();
     QCOMPARE(w.state.CurrentRevKey, acme()[0].key);
-    QCOMPARE(m.AdjustPerCount1->isChecked(), checked);
+    QCOMPARE(pevo::test::action(m, "AdjustPerCount1")->isChecked(), checked);
     // Reading it back changes nothing.
     const QVariant now = w.field(acme()[0].key, QStringLiteral("\"DELETE\""));
     QCOMPARE(now.isNull(), stored.isNull());
     QCOMPARE(now.toString(), stored.toString());
 
     // A new assessment does not take over the open one's state.
-    m.Close1->trigger();
-    m.AdjustPerCount1->setChecked(false);
-    m.New1->trigger();
-    QVERIFY(m.AdjustPerCount1->isChecked());
+    pevo::test::action(m, "Close1")->trigger();
+    pevo::test::action(m, "AdjustPerCount1")->setChecked(false);
+    pevo::test::action(m, "New1")->trigger();
+    QVERIFY(pevo::test::action(m, "AdjustPerCount1")->isChecked());
 }
 
 void TstAssessmentCommands::deleteFromPicker_data()
@@ -260,7 +262,7 @@ void TstAssessmentCommands::deleteFromPicker()
     w.store.exec(QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY, SECTION1_F) VALUES (?, 'V1', '390.1')"), {key});
     w.store.exec(QStringLiteral("INSERT INTO RepMain2 (Revkey) VALUES (?)"), {key});
     TfPevo& m = *w.main;
-    QVERIFY(m.Delete1->isEnabled());
+    QVERIFY(pevo::test::action(m, "Delete1")->isEnabled());
     w.ui.answers = {yes};
     bool deleteLeftEnabled = true;
     QString okText, cancelText;
@@ -273,7 +275,7 @@ void TstAssessmentCommands::deleteFromPicker()
         deleteLeftEnabled = picker.okButton()->isEnabled();
         QTest::mouseClick(picker.cancelButton(), Qt::LeftButton);
     };
-    m.Delete1->trigger();
+    pevo::test::action(m, "Delete1")->trigger();
 
     QCOMPARE(okText, QStringLiteral("Delete"));
     QCOMPARE(cancelText, QStringLiteral("Close"));
@@ -289,10 +291,10 @@ void TstAssessmentCommands::deleteFromPicker()
     QCOMPARE(w.count(QStringLiteral("OverFlows"), key), left);
     QCOMPARE(w.count(QStringLiteral("PevoViol"), key), left);
     QCOMPARE(w.count(QStringLiteral("RepMain2"), key), left);
-    for (QAction* a : {m.Open1, m.tbtnOpen, m.Delete1, m.tbtnDelete})
+    for (QAction* a : {pevo::test::action(m, "Open1"), pevo::test::action(m, "tbtnOpen"), pevo::test::action(m, "Delete1"), pevo::test::action(m, "tbtnDelete")})
         QVERIFY2(a->isEnabled() == !yes, qPrintable(a->objectName()));
-    QVERIFY(!m.tbtnClose->isEnabled());
-    QVERIFY(!m.Memo1->isEnabled());
+    QVERIFY(!pevo::test::action(m, "tbtnClose")->isEnabled());
+    QVERIFY(!pevo::test::action(m, "Memo1")->isEnabled());
     QVERIFY(!w.dm.qPevo.isOpen());
     QVERIFY(w.dm.tPevo.filter().isEmpty());
 }
@@ -310,7 +312,7 @@ void TstAssessmentCommands::closeWithEmptiedName()
     LifecycleWindow w(acme());
     TfPevo& m = *w.main;
     w.script = pick(QStringLiteral("A"));
-    m.Open1->trigger();
+    pevo::test::action(m, "Open1")->trigger();
     QVERIFY(windowOpenState(w));
     w.subjectPage()->name->clear();
 
@@ -321,13 +323,13 @@ void TstAssessmentCommands::closeWithEmptiedName()
         QVERIFY(m.coverShowing());
         QCOMPARE(w.count(QStringLiteral("Pevo")), 1);
     } else {
-        m.Close1->trigger();
+        pevo::test::action(m, "Close1")->trigger();
         QCOMPARE(w.ui.texts(), QStringList{QStringLiteral("Please enter Legal Name.")});
         QCOMPARE(w.ui.messages[0].kind, QStringLiteral("W"));
         QVERIFY(windowOpenState(w));
         QVERIFY(w.subjectPage());
         QCOMPARE(m.windowTitle(), kSelected + QStringLiteral("ACME HAULING"));
-        QVERIFY(m.Memo1->isEnabled());
+        QVERIFY(pevo::test::action(m, "Memo1")->isEnabled());
         QVERIFY(!w.state.assessmentClosing);
     }
 }
@@ -354,7 +356,7 @@ void TstAssessmentCommands::memo()
     TfPevo& m = *w.main;
     const QString key = acme()[0].key;
     w.script = pick(QStringLiteral("AC"));
-    m.Open1->trigger();
+    pevo::test::action(m, "Open1")->trigger();
     // An unsaved change of the record besides the memo.
     w.dm.tPevo.setValue(QStringLiteral("FED_NUM"), QStringLiteral("9999999"));
 
@@ -372,8 +374,8 @@ void TstAssessmentCommands::memo()
         else
             QTest::keyClick(pad.memo(), Qt::Key_Escape);
     };
-    QVERIFY(m.Memo1->isEnabled());
-    m.Memo1->trigger();
+    QVERIFY(pevo::test::action(m, "Memo1")->isEnabled());
+    pevo::test::action(m, "Memo1")->trigger();
     QCOMPARE(caption, QStringLiteral("Pevo Memo Editor"));
     QCOMPARE(w.field(key, QStringLiteral("NOTE")).toString(), note);
     QCOMPARE(w.field(key, QStringLiteral("FED_NUM")).toString(), fedNum);
@@ -385,7 +387,7 @@ void TstAssessmentCommands::newReportsTableError()
 {
     LifecycleWindow w;
     w.store.exec(QStringLiteral("DROP TABLE Pevo"));
-    w.main->New1->trigger();
+    pevo::test::action(*w.main, "New1")->trigger();
     QVERIFY(w.ui.messages.value(1).kind == QLatin1String("E"));
     QCOMPARE(w.ui.messages[0].kind, QStringLiteral("Q"));
     QCOMPARE(w.ui.messages[0].text, QStringLiteral("Unable to add to Pevo table."));

@@ -1,8 +1,9 @@
 #include "LifecycleWindow.h"
+#include "WindowParts.h"
 
 #include "shell/About.h"
 #include "shell/Help.h"
-#include "shell/ShellRules.h"
+#include "version/ProgramVersion.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -43,7 +44,7 @@ void TstHelpAbout::aboutBox()
         QTest::keyClick(about.okButton(), Qt::Key_Return);
         closed = !about.isVisible();
     };
-    w.main->AboutPevo1->trigger();
+    pevo::test::action(*w.main, "AboutPevo1")->trigger();
     QCOMPARE(caption, QStringLiteral("About Pevo v4 (Public)"));
     QCOMPARE(build, QStringLiteral("Build Number 4.0.0.43"));
     QCOMPARE(build, QStringLiteral("Build Number ") + fileVersion());
@@ -64,14 +65,14 @@ void TstHelpAbout::helpOpens()
     QFETCH(QString, how);
     LifecycleWindow w;
     TfPevo& m = *w.main;
-    QCOMPARE(m.ContentsandIndex1->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(pevo::test::action(m, "ContentsandIndex1")->shortcut(), QKeySequence(Qt::Key_F1));
     if (how == QLatin1String("F1")) {
         QApplication::setActiveWindow(&m);
         QTest::keyClick(&m, Qt::Key_F1);
     } else if (how == QLatin1String("button")) {
-        m.tbtnHelp->trigger();
+        pevo::test::action(m, "tbtnHelp")->trigger();
     } else {
-        m.ContentsandIndex1->trigger();
+        pevo::test::action(m, "ContentsandIndex1")->trigger();
     }
     TfHelp* help = w.commands->helpWindow();
     QVERIFY(help);

@@ -3,7 +3,7 @@
 #include "RecordingInteraction.h"
 #include "TestHome.h"
 #include "data/DataModule.h"
-#include "pages/ListRules.h"
+#include "rules/ListRules.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 

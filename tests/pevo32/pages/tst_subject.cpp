@@ -1,4 +1,5 @@
 #include "TableRows.h"
+#include "WindowParts.h"
 #include "CommandWindows.h"
 #include "RecordingInteraction.h"
 #include "TestHome.h"
@@ -7,7 +8,7 @@
 #include "money/Money.h"
 #include "pages/SinCRType.h"
 #include "pages/Subject.h"
-#include "shell/Lifecycle.h"
+#include "lifecycle/Lifecycle.h"
 #include "shell/PevoMain.h"
 #include "shell/ReviewConnection.h"
 #include "tables/Dataset.h"
@@ -564,7 +565,7 @@ void TstSubject::gateMessages()
         p->dbeGeneralName->setFocus();
         p->dbeGeneralName->selectAll();
         QTest::keyClick(p->dbeGeneralName, Qt::Key_Delete);
-        QVERIFY(!f.main->PrintPevoReport1->isEnabled());
+        QVERIFY(!pevo::test::action(*f.main, "PrintPevoReport1")->isEnabled());
     }
     f.ui.clear();
     QCOMPARE(f.main->SubjectPageComplete(), complete);
@@ -851,18 +852,18 @@ void TstSubject::nameBackLeavesPrintingOff()
     f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")},
                      {QStringLiteral("ASSESSED"), 5000.0}});
     TfSubject* p = f.openPage();
-    QVERIFY(f.main->PrintPevoReport1->isEnabled());
+    QVERIFY(pevo::test::action(*f.main, "PrintPevoReport1")->isEnabled());
     p->dbeGeneralName->setFocus();
     p->dbeGeneralName->selectAll();
     QTest::keyClick(p->dbeGeneralName, Qt::Key_Delete);
-    QVERIFY(!f.main->PrintPevoReport1->isEnabled());
+    QVERIFY(!pevo::test::action(*f.main, "PrintPevoReport1")->isEnabled());
     QTest::keyClicks(p->dbeGeneralName, QStringLiteral("ACME FREIGHT"));
     QTest::keyClick(p->dbeGeneralName, Qt::Key_Tab);
     QCOMPARE(f.dm.tPevo.str(QStringLiteral("NAME")), QStringLiteral("ACME FREIGHT"));
     QVERIFY(p->dbeGeneralReviewDate->isEnabled());
     // Only the Fine page and Open turn printing on.
-    QVERIFY(!f.main->PrintPevoReport1->isEnabled());
-    QVERIFY(!f.main->tbtnPrint->isEnabled());
+    QVERIFY(!pevo::test::action(*f.main, "PrintPevoReport1")->isEnabled());
+    QVERIFY(!pevo::test::action(*f.main, "tbtnPrint")->isEnabled());
 }
 
 QTEST_MAIN(TstSubject)

@@ -1,4 +1,6 @@
 #include "TableRows.h"
+#include "WindowParts.h"
+#include "shell/PagePanel.h"
 #include "CommandWindows.h"
 #include "RecordingInteraction.h"
 #include "Screenshots.h"
@@ -142,13 +144,13 @@ class tst_MainWindow : public QObject {
     {
         PageFactory& f = m_w->pageFactory();
         const auto plain = [](const char* name) {
-            return [name](TfPevo&) {
+            return [name](PageHost&) {
                 auto* w = new QWidget;
                 w->setObjectName(QString::fromLatin1(name));
                 return w;
             };
         };
-        f.registerPage(PageKind::Subject, [](TfPevo&) {
+        f.registerPage(PageKind::Subject, [](PageHost&) {
             auto* p = new FakeSubjectPage;
             p->setObjectName(QStringLiteral("subject"));
             p->entries = completeEntries();
@@ -182,9 +184,9 @@ private slots:
         arrange();
         start();
         QCOMPARE(m_w->windowTitle(), QStringLiteral("Pevo  Version 4 (Public)"));
-        QCOMPARE(m_w->lVersion->text(), QStringLiteral("Version 4"));
-        QVERIFY(m_w->lFOIA->isVisible());
-        QCOMPARE(m_w->lFOIA->text(), QStringLiteral("Public Version"));
+        QCOMPARE(pevo::test::part<QLabel>(*m_w, "lVersion")->text(), QStringLiteral("Version 4"));
+        QVERIFY(pevo::test::part<QLabel>(*m_w, "lFOIA")->isVisible());
+        QCOMPARE(pevo::test::part<QLabel>(*m_w, "lFOIA")->text(), QStringLiteral("Public Version"));
         QCOMPARE(m_state->ProgramVersion, QStringLiteral("4"));
         QCOMPARE(m_w->numPanel()->text(), QStringLiteral("NUM"));
         QVERIFY(m_w->coverShowing());
@@ -203,11 +205,11 @@ private slots:
         m_w->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
         QCOMPARE(m_w->windowTitle(), QStringLiteral("Pevo  Version 4 (Public)"));
-        QVERIFY(m_w->Exit1->isEnabled());
-        QVERIFY(m_w->ContentsandIndex1->isEnabled());
-        for (QAction* a : {m_w->New1, m_w->Open1, m_w->Import1, m_w->tbtnNew, m_w->tbtnRepair, m_w->ShowToolbars1})
+        QVERIFY(pevo::test::action(*m_w, "Exit1")->isEnabled());
+        QVERIFY(pevo::test::action(*m_w, "ContentsandIndex1")->isEnabled());
+        for (QAction* a : {pevo::test::action(*m_w, "New1"), pevo::test::action(*m_w, "Open1"), pevo::test::action(*m_w, "Import1"), pevo::test::action(*m_w, "tbtnNew"), pevo::test::action(*m_w, "tbtnRepair"), pevo::test::action(*m_w, "ShowToolbars1")})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-        m_w->Exit1->trigger();
+        pevo::test::action(*m_w, "Exit1")->trigger();
         QVERIFY(!m_w->isVisible());
         QVERIFY(m_ui->messages.isEmpty());
     }
@@ -225,17 +227,17 @@ private slots:
         if (withAssessment)
             test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
         start();
-        for (QAction* a : {m_w->Open1, m_w->Delete1, m_w->Backup1, m_w->Archive1, m_w->tbtnOpen, m_w->tbtnDelete,
-                           m_w->tbtnBackup, m_w->tbtnArchive, m_w->tbtnRepair})
+        for (QAction* a : {pevo::test::action(*m_w, "Open1"), pevo::test::action(*m_w, "Delete1"), pevo::test::action(*m_w, "Backup1"), pevo::test::action(*m_w, "Archive1"), pevo::test::action(*m_w, "tbtnOpen"), pevo::test::action(*m_w, "tbtnDelete"),
+                           pevo::test::action(*m_w, "tbtnBackup"), pevo::test::action(*m_w, "tbtnArchive"), pevo::test::action(*m_w, "tbtnRepair")})
             QVERIFY2(a->isEnabled() == withAssessment, qPrintable(a->objectName()));
-        for (QAction* a : {m_w->Restore1, m_w->tbtnRestore, m_w->New1, m_w->Exit1, m_w->tbtnNew,
-                           m_w->ToolsMenu->menuAction()})
+        for (QAction* a : {pevo::test::action(*m_w, "Restore1"), pevo::test::action(*m_w, "tbtnRestore"), pevo::test::action(*m_w, "New1"), pevo::test::action(*m_w, "Exit1"), pevo::test::action(*m_w, "tbtnNew"),
+                           pevo::test::part<QMenu>(*m_w, "Tools1")->menuAction()})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-        for (QAction* a : {m_w->PagesMenu->menuAction(), m_w->PrintPevoReport1, m_w->Close1, m_w->tbtnPrint, m_w->tbtnClose})
+        for (QAction* a : {pevo::test::part<QMenu>(*m_w, "Pages1")->menuAction(), pevo::test::action(*m_w, "PrintPevoReport1"), pevo::test::action(*m_w, "Close1"), pevo::test::action(*m_w, "tbtnPrint"), pevo::test::action(*m_w, "tbtnClose")})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         // No compliance-review database here: Import stays on, locate is offered.
-        QVERIFY(m_w->Import1->isEnabled());
-        QVERIFY(m_w->LocateTOLVO1->isEnabled());
+        QVERIFY(pevo::test::action(*m_w, "Import1")->isEnabled());
+        QVERIFY(pevo::test::action(*m_w, "LocateTOLVO1")->isEnabled());
         QVERIFY(m_ui->messages.isEmpty());
     }
 
@@ -244,29 +246,29 @@ private slots:
         arrange();
         start();
         QStringList file;
-        for (QAction* a : m_w->FileMenu->actions())
+        for (QAction* a : pevo::test::part<QMenu>(*m_w, "File1")->actions())
             file << (a->isSeparator() ? QStringLiteral("|") : a->text());
         QCOMPARE(file, (QStringList{"&New", "Load Dravik", "&Import", "Criteria Editor", "|", "&Open", "Close", "&Delete",
                                     "|", "&Print Pevo Report", "|", "&Exit"}));
-        QVERIFY(!m_w->LoadDravik1->isVisible());
-        QVERIFY(!m_w->CriteriaEditor1->isVisible());
+        QVERIFY(!pevo::test::action(*m_w, "LoadDravik1")->isVisible());
+        QVERIFY(!pevo::test::action(*m_w, "CriteriaEditor1")->isVisible());
         QStringList bar;
-        for (QAction* a : m_w->FileButtons->actions())
+        for (QAction* a : pevo::test::part<QToolBar>(*m_w, "FileButtons")->actions())
             bar << (a->isSeparator() ? QStringLiteral("|") : a->text());
         QCOMPARE(bar, (QStringList{"New", "Import", "|", "Open", "Close", "Delete", "|", "Print Pevo Report", "|", "Backup",
                                    "Archive", "Restore", "|", "Locate Tolvo", "|", "", "|", "Help"}));
-        QCOMPARE(m_w->Close1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+C")));
-        QCOMPARE(m_w->tbtnDelete->statusTip(), QStringLiteral("Delete Assessment(s)"));
-        QCOMPARE(m_w->tbtnRepair->statusTip(), QStringLiteral("Repair Database"));
-        QVERIFY(m_w->AdjustPerCount1->isChecked());
-        QVERIFY(m_w->ShowToolbars1->isChecked());
+        QCOMPARE(pevo::test::action(*m_w, "Close1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+C")));
+        QCOMPARE(pevo::test::action(*m_w, "tbtnDelete")->statusTip(), QStringLiteral("Delete Assessment(s)"));
+        QCOMPARE(pevo::test::action(*m_w, "tbtnRepair")->statusTip(), QStringLiteral("Repair Database"));
+        QVERIFY(pevo::test::action(*m_w, "AdjustPerCount1")->isChecked());
+        QVERIFY(pevo::test::action(*m_w, "ShowToolbars1")->isChecked());
     }
 
     void hintInStatusBar()
     {
         arrange();
         start();
-        QStatusTipEvent tip(m_w->Open1->statusTip());
+        QStatusTipEvent tip(pevo::test::action(*m_w, "Open1")->statusTip());
         QCoreApplication::sendEvent(m_w.get(), &tip);
         QCOMPARE(m_w->hintPanel()->text(), QStringLiteral("Open Assessment"));
     }
@@ -302,7 +304,7 @@ private slots:
         QTRY_COMPARE(m_w->size(), QSize(1000, 700));
         QTest::mouseClick(m_w->pagePanel()->moveButton(), Qt::LeftButton);
         QVERIFY(!m_w->panelOnRight());
-        m_w->Exit1->trigger();
+        pevo::test::action(*m_w, "Exit1")->trigger();
         QVERIFY(!m_w->isVisible());
         const QVariantMap size = configRow(*m_store, QStringLiteral("SIZE"));
         QCOMPARE(size.value(QStringLiteral("CFGINFO")).toString(), QStringLiteral("1000"));
@@ -336,15 +338,15 @@ private slots:
     {
         arrange();
         start();
-        m_w->ShowToolbars1->trigger();
-        QVERIFY(!m_w->ShowToolbars1->isChecked());
-        QVERIFY(!m_w->tbtnNew->isVisible());
-        QVERIFY(!m_w->tbtnHelp->isVisible());
-        QVERIFY(m_w->tbtnRepair->isVisible());
-        QVERIFY(m_w->FileButtons->isVisible());
+        pevo::test::action(*m_w, "ShowToolbars1")->trigger();
+        QVERIFY(!pevo::test::action(*m_w, "ShowToolbars1")->isChecked());
+        QVERIFY(!pevo::test::action(*m_w, "tbtnNew")->isVisible());
+        QVERIFY(!pevo::test::action(*m_w, "tbtnHelp")->isVisible());
+        QVERIFY(pevo::test::action(*m_w, "tbtnRepair")->isVisible());
+        QVERIFY(pevo::test::part<QToolBar>(*m_w, "FileButtons")->isVisible());
         QCOMPARE(configRow(*m_store, QStringLiteral("TBARS")).value(QStringLiteral("TFVALUE")).toBool(), false);
-        m_w->ShowToolbars1->trigger();
-        QVERIFY(m_w->tbtnNew->isVisible());
+        pevo::test::action(*m_w, "ShowToolbars1")->trigger();
+        QVERIFY(pevo::test::action(*m_w, "tbtnNew")->isVisible());
         QCOMPARE(configRow(*m_store, QStringLiteral("TBARS")).value(QStringLiteral("TFVALUE")).toBool(), true);
     }
 
@@ -371,11 +373,11 @@ private slots:
             setUserSetting(QStringLiteral("InspectionStoreFolder"), dir);
         }
         start();
-        QCOMPARE(m_w->ImportfromDravik1->isVisible(), storeExists);
+        QCOMPARE(pevo::test::action(*m_w, "ImportfromDravik1")->isVisible(), storeExists);
         QCOMPARE(m_state->settings.inspectionImport, storeExists && stored);
-        QCOMPARE(m_w->ImportfromDravik1->isChecked(), storeExists && stored);
+        QCOMPARE(pevo::test::action(*m_w, "ImportfromDravik1")->isChecked(), storeExists && stored);
         if (storeExists) {
-            m_w->ImportfromDravik1->trigger();
+            pevo::test::action(*m_w, "ImportfromDravik1")->trigger();
             QCOMPARE(m_state->settings.inspectionImport, !stored);
             QCOMPARE(configRow(*m_store, QStringLiteral("DRVIK")).value(QStringLiteral("TFVALUE")).toBool(), !stored);
         }
@@ -417,10 +419,10 @@ private slots:
         cfg.post();
         cfg.close();
         start();
-        QCOMPARE(m_w->LocateTOLVO1->isEnabled(), locateEnabled);
-        QCOMPARE(m_w->tbtnLocateTolvo->isEnabled(), locateEnabled);
-        QCOMPARE(m_w->Import1->isEnabled(), importEnabled);
-        QCOMPARE(m_w->tbtnImport->isEnabled(), importEnabled);
+        QCOMPARE(pevo::test::action(*m_w, "LocateTOLVO1")->isEnabled(), locateEnabled);
+        QCOMPARE(pevo::test::action(*m_w, "tbtnLocateTolvo")->isEnabled(), locateEnabled);
+        QCOMPARE(pevo::test::action(*m_w, "Import1")->isEnabled(), importEnabled);
+        QCOMPARE(pevo::test::action(*m_w, "tbtnImport")->isEnabled(), importEnabled);
         QCOMPARE(m_state->reviewUnavailable, !importEnabled);
         QCOMPARE(configRow(*m_store, QStringLiteral("TOLVO"), QStringLiteral("FINDPATH")).value(QStringLiteral("CFGINFO")).toString(),
                  findPath);
@@ -428,8 +430,8 @@ private slots:
         // Back from an assessment, Import stays off and locate keeps its state.
         m_w->showAssessmentOpen(true);
         m_w->showAssessmentOpen(false);
-        QCOMPARE(m_w->tbtnImport->isEnabled(), importEnabled);
-        QCOMPARE(m_w->tbtnLocateTolvo->isEnabled(), locateEnabled);
+        QCOMPARE(pevo::test::action(*m_w, "tbtnImport")->isEnabled(), importEnabled);
+        QCOMPARE(pevo::test::action(*m_w, "tbtnLocateTolvo")->isEnabled(), locateEnabled);
     }
 
     void locateCommand_data()
@@ -457,10 +459,10 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         picker.answer = chosen.isEmpty() ? QString() : dir;
-        QTest::mouseClick(m_w->FileButtons->widgetForAction(m_w->tbtnLocateTolvo), Qt::LeftButton);
+        QTest::mouseClick(pevo::test::part<QToolBar>(*m_w, "FileButtons")->widgetForAction(pevo::test::action(*m_w, "tbtnLocateTolvo")), Qt::LeftButton);
         QCOMPARE(picker.askedCaption, QStringLiteral("Select folder containing file TolvoIBData.gdb"));
-        QCOMPARE(m_w->LocateTOLVO1->isEnabled(), locateEnabledAfter);
-        QCOMPARE(m_w->tbtnLocateTolvo->isEnabled(), locateEnabledAfter);
+        QCOMPARE(pevo::test::action(*m_w, "LocateTOLVO1")->isEnabled(), locateEnabledAfter);
+        QCOMPARE(pevo::test::action(*m_w, "tbtnLocateTolvo")->isEnabled(), locateEnabledAfter);
         const QString stored = configRow(*m_store, QStringLiteral("TOLVO"), QStringLiteral("TOLVO DATA DIRECTORY"))
                                    .value(QStringLiteral("CFGINFO"))
                                    .toString();
@@ -504,8 +506,8 @@ private slots:
             m_dm->tTolvoViol.append(); // VKEY is required: saving it fails
             m_dm->tTolvoViol.setValue(QStringLiteral("USE"), QStringLiteral("0"));
         }
-        QVERIFY(m_w->tbtnRepair->isEnabled());
-        QTest::mouseClick(m_w->FileButtons->widgetForAction(m_w->tbtnRepair), Qt::LeftButton);
+        QVERIFY(pevo::test::action(*m_w, "tbtnRepair")->isEnabled());
+        QTest::mouseClick(pevo::test::part<QToolBar>(*m_w, "FileButtons")->widgetForAction(pevo::test::action(*m_w, "tbtnRepair")), Qt::LeftButton);
         if (trouble == QLatin1String("unsaved")) {
             // The repair starts all the same; the failure is reported after.
             QCOMPARE(m_ui->texts().value(0), QStringLiteral("Unable to access database tables."));
@@ -532,7 +534,7 @@ private slots:
         arrange();
         start();
         m_w->commands.New = [] { throw PevoError(QStringLiteral("Something broke in New.")); };
-        QTest::mouseClick(m_w->FileButtons->widgetForAction(m_w->tbtnNew), Qt::LeftButton);
+        QTest::mouseClick(pevo::test::part<QToolBar>(*m_w, "FileButtons")->widgetForAction(pevo::test::action(*m_w, "tbtnNew")), Qt::LeftButton);
         QCOMPARE(m_ui->messages.size(), 1);
         QCOMPARE(m_ui->messages[0].kind, QStringLiteral("E"));
         QCOMPARE(m_ui->messages[0].text, QStringLiteral("Something broke in New."));
@@ -541,8 +543,8 @@ private slots:
         QVERIFY(log.readAll().contains("Something broke in New."));
         // The window keeps working.
         m_w->commands.New = [this] { m_w->showAssessmentOpen(true); };
-        m_w->New1->trigger();
-        QVERIFY(m_w->Close1->isEnabled());
+        pevo::test::action(*m_w, "New1")->trigger();
+        QVERIFY(pevo::test::action(*m_w, "Close1")->isEnabled());
     }
 
     void groupsFollowAssessmentState()
@@ -551,21 +553,21 @@ private slots:
         start();
         registerFakePages();
         m_w->showAssessmentOpen(true);
-        QVERIFY(!m_w->New1->isEnabled());
-        QVERIFY(!m_w->Exit1->isEnabled());
-        QVERIFY(!m_w->ToolsMenu->menuAction()->isEnabled());
-        QVERIFY(m_w->PagesMenu->menuAction()->isEnabled());
+        QVERIFY(!pevo::test::action(*m_w, "New1")->isEnabled());
+        QVERIFY(!pevo::test::action(*m_w, "Exit1")->isEnabled());
+        QVERIFY(!pevo::test::part<QMenu>(*m_w, "Tools1")->menuAction()->isEnabled());
+        QVERIFY(pevo::test::part<QMenu>(*m_w, "Pages1")->menuAction()->isEnabled());
         QVERIFY(m_w->pagePanel()->isVisible());
         // A shortcut of a disabled menu does nothing.
         m_w->showAssessmentOpen(false);
-        m_w->Subject1->trigger();
+        pevo::test::action(*m_w, "Subject1")->trigger();
         QCOMPARE(shownPage(), QStringLiteral("cover"));
         m_w->showAssessmentOpen(true);
         QTest::mouseClick(m_w->pagePanel()->button(0), Qt::LeftButton);
         QCOMPARE(shownPage(), QStringLiteral("subject"));
-        QVERIFY(!m_w->Subject1->isEnabled());
+        QVERIFY(!pevo::test::action(*m_w, "Subject1")->isEnabled());
         QVERIFY(!m_w->pagePanel()->button(0)->isEnabled());
-        QVERIFY(m_w->ViolationsList1->isEnabled());
+        QVERIFY(pevo::test::action(*m_w, "ViolationsList1")->isEnabled());
         QVERIFY(m_state->pages.subject);
         QVERIFY(m_state->pageSwitching);
     }
@@ -683,7 +685,7 @@ private slots:
         QTest::mouseClick(m_w->pagePanel()->button(1), Qt::LeftButton);
         QCOMPARE(shownPage(), QStringLiteral("list"));
         QVERIFY(!m_w->pageOpen(PageKind::Subject));
-        QVERIFY(!m_w->ViolationsList1->isEnabled());
+        QVERIFY(!pevo::test::action(*m_w, "ViolationsList1")->isEnabled());
     }
 
     void unbuiltCommandsStayDisabled()
@@ -691,9 +693,9 @@ private slots:
         arrange();
         test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
         start(false);
-        const QList<QAction*> unbuilt{m_w->Import1, m_w->tbtnImport, m_w->PrintPevoReport1, m_w->tbtnPrint,
-                                      m_w->Backup1, m_w->tbtnBackup, m_w->Archive1, m_w->tbtnArchive,
-                                      m_w->Restore1, m_w->tbtnRestore};
+        const QList<QAction*> unbuilt{pevo::test::action(*m_w, "Import1"), pevo::test::action(*m_w, "tbtnImport"), pevo::test::action(*m_w, "PrintPevoReport1"), pevo::test::action(*m_w, "tbtnPrint"),
+                                      pevo::test::action(*m_w, "Backup1"), pevo::test::action(*m_w, "tbtnBackup"), pevo::test::action(*m_w, "Archive1"), pevo::test::action(*m_w, "tbtnArchive"),
+                                      pevo::test::action(*m_w, "Restore1"), pevo::test::action(*m_w, "tbtnRestore")};
         const auto check = [&] {
             for (QAction* a : unbuilt) {
                 QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
@@ -702,7 +704,7 @@ private slots:
             }
         };
         check();
-        QCOMPARE(m_w->PrintPevoReport1->statusTip(), QStringLiteral("Print Pevo Report (not available yet)"));
+        QCOMPARE(pevo::test::action(*m_w, "PrintPevoReport1")->statusTip(), QStringLiteral("Print Pevo Report (not available yet)"));
         // The enabling rules that would switch them on leave them off.
         m_w->showAssessmentOpen(true);
         m_w->EnablePrint(true);
@@ -711,8 +713,8 @@ private slots:
         m_w->applyEmptyTableEnabling();
         check();
         // Their neighbours work as before.
-        QVERIFY(m_w->New1->isEnabled() && m_w->Open1->isEnabled() && m_w->ToolsMenu->menuAction()->isEnabled());
-        QVERIFY(m_w->LocateTOLVO1->isEnabled());
+        QVERIFY(pevo::test::action(*m_w, "New1")->isEnabled() && pevo::test::action(*m_w, "Open1")->isEnabled() && pevo::test::part<QMenu>(*m_w, "Tools1")->menuAction()->isEnabled());
+        QVERIFY(pevo::test::action(*m_w, "LocateTOLVO1")->isEnabled());
     }
 
     void captionsAreTheProgramsOwn()
@@ -737,7 +739,7 @@ private slots:
         registerFakePages();
         const auto save = [](QWidget* w, const QString& name) { QVERIFY(test::saveScreenshot(w, name)); };
         save(m_w.get(), QStringLiteral("pevo-cover.png"));
-        for (QMenu* m : {m_w->FileMenu, m_w->PagesMenu, m_w->ToolsMenu, m_w->HelpMenu}) {
+        for (QMenu* m : {pevo::test::part<QMenu>(*m_w, "File1"), pevo::test::part<QMenu>(*m_w, "Pages1"), pevo::test::part<QMenu>(*m_w, "Tools1"), pevo::test::part<QMenu>(*m_w, "Help1")}) {
             m->popup(m_w->mapToGlobal(QPoint(10, 10)));
             QVERIFY(QTest::qWaitForWindowExposed(m));
             save(m, QStringLiteral("pevo-menu-%1.png").arg(m->objectName()));
@@ -762,12 +764,12 @@ private slots:
         m_w->showAssessmentOpen(true);
         ScriptedPicker picker;
         m_w->setFolderPicker(&picker);
-        m_w->ViolationsList1->trigger();
+        pevo::test::action(*m_w, "ViolationsList1")->trigger();
         QCOMPARE(m_ui->texts(), QStringList{"Location of TOLVO not found. You must first locate TolvoIBData.gdb."});
         QCOMPARE(picker.askedCaption, QStringLiteral("Select folder containing file TolvoIBData.gdb"));
         m_ui->clear();
         m_state->reviewUnavailable = true;
-        m_w->ViolationsList1->trigger();
+        pevo::test::action(*m_w, "ViolationsList1")->trigger();
         QCOMPARE(m_ui->texts(), QStringList{"TOLVO data is not available."});
         QCOMPARE(m_ui->messages[0].kind, QStringLiteral("W"));
     }

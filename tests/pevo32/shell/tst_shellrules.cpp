@@ -1,5 +1,9 @@
 #include "shell/InstanceGuard.h"
-#include "shell/ShellRules.h"
+#include "money/Money.h"
+#include "rules/SubjectGate.h"
+#include "shell/InstanceGuard.h"
+#include "shell/PagePanel.h"
+#include "version/ProgramVersion.h"
 
 #include <QTest>
 

@@ -1,0 +1,23 @@
+#include "program/ProgramWiring.h"
+
+#include "pages/Fine.h"
+#include "pages/HHGSafetyCriteria.h"
+#include "pages/List.h"
+#include "pages/Subject.h"
+#include "shell/AssessmentCommands.h"
+#include "shell/PevoMain.h"
+
+namespace pevo {
+
+void wireMainWindow(TfPevo& main, AssessmentCommands& commands)
+{
+    commands.install(main);
+    if (!main.dataModule())
+        return;
+    registerSubjectPage(main, commands.subjectHooks());
+    registerListPage(main);
+    registerCriteriaPage(main);
+    registerFinePage(main);
+}
+
+} // namespace pevo

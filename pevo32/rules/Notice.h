@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace pevo {
+
+// A short notice for the timed alert.
+struct Notice {
+    QString text;
+    double seconds = 0;
+    bool operator==(const Notice&) const = default;
+};
+
+} // namespace pevo

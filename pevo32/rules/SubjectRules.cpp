@@ -1,0 +1,1106 @@
+#include "rules/SubjectRules.h"
+
+#include "calc/CaseFlagsFromRecord.h"
+#include "data/DataModule.h"
+#include "data/Lookups.h"
+#include "errors/PevoError.h"
+#include "money/Money.h"
+#include "tables/Dataset.h"
+#include "tables/TableStore.h"
+#include "ui/UserInteraction.h"
+#include "util/Finally.h"
+
+#include <QDate>
+#include <QSqlQuery>
+
+namespace pevo {
+
+const std::array<const char*, 8> kReviewTypeCaptions{"Investigation", "Investigation/CTFR", "Investigation/SCR", "CTFR",
+                                                     "SCR", "Single Incident", "Shipper Only/Shipper Only SCR",
+                                                     "Individual"};
+const QString kReviewTypeLetters = QStringLiteral("CGJFNRHE");
+const std::array<const char*, 7> kCaseTypeCaptions{"Brevan", "HM", "HM && Brevan", "HHG", "HHG && Brevan",
+                                                   "Individual", "All"};
+const QString kCaseTypeLetters = QStringLiteral("FHBGXEA");
+const QString kHMPackageInspection = QStringLiteral("HM Package Inspection Program");
+
+namespace subjecttext {
+const QString NonRatableHint = QStringLiteral("Imported from Tolvo with a review type of non-ratable. Select a review type.");
+const QString NonRatableShown =
+    QStringLiteral("Imported from Tolvo with a review type of non-ratable. Select a review type or activity.");
+const QString SingleNotForNonRatable = QStringLiteral("Single Incident is not applicable to a Non-Ratable review");
+const QString NonRatableNotSingle = QStringLiteral("Non-ratable review is not a valid type for a Single Incident activity");
+const QString ConfirmIndividual = QStringLiteral(
+    "Changing the Review Type to Individual may result in a loss of some or all data on the following pages.\n\r"
+    "                     Are you sure you want to make this change?");
+const QString ConfirmCaseType = QStringLiteral(
+    "Changing the Case Type may result in a loss of some or all data on the following pages.\n\r"
+    "                     Are you sure you want to make this change?");
+const QString AbandonNew = QStringLiteral("Legal Name Cannot be Blank.  Do you want to abandon New Subject input?");
+const QString EnterName = QStringLiteral("Please enter Legal Name.");
+const QString PressEnter = QStringLiteral("Press Enter key or Tab key to continue");
+const QString Required = QStringLiteral("Required");
+const QString RevenueLimit =
+    QStringLiteral("The fine will not be calculated correctly for\n\rrevenue greater than $65,000,000,000.");
+const QString SafetyNote =
+    QStringLiteral("If you have selected any Safety violations on the\n\rList page then you must deselect those violations.");
+const QString HMNote =
+    QStringLiteral("If you have selected any HM violations on the\n\rList page then you must deselect those violations.");
+const QString NonHHGNote =
+    QStringLiteral("If you have selected any non-HHG violations on the\n\rList page then you must deselect those violations.");
+const QString IndividualNote = QStringLiteral(
+    "If you have selected any violations on the List\n\rpage then you must deselect those violations.\n\r"
+    "After deselecting you can then select Individual violations.");
+const QString ExplainCulpability = QStringLiteral("You must explain the Culpability in the Memo section");
+const QString ExplainOtherMatters = QStringLiteral("You must explain the Other Matters in the Memo section");
+const QString PevoTableError = QStringLiteral("Unable to access main Pevo table.");
+const QString InvalidReviewDate = QStringLiteral(
+    "The Review Date %1 is not a date.\n\rType it as MM/DD/YYYY (for example 02/29/2024), or clear it.");
+} // namespace subjecttext
+
+namespace {
+
+const QString kKey = QStringLiteral("REVKEY");
+const QString kRevType = QStringLiteral("REVTYPE");
+const QString kCaseType = QStringLiteral("CASETYPE");
+const QString kSinType = QStringLiteral("SINType");
+const QString kRevenue = QStringLiteral("REVENUE");
+const QString kMiles = QStringLiteral("MILETOT");
+const QString kSbrefa = QStringLiteral("SBREFA");
+const QString kViolType = QStringLiteral("VIOLTYPE");
+
+QString letterAt(const QString& letters, int index)
+{
+    return index >= 0 && index < letters.size() ? QString(letters.at(index)) : QString();
+}
+
+bool isSafety(const QString& first)
+{
+    return first == QLatin1String("N") || first == QLatin1String("R") || first == QLatin1String("O");
+}
+
+} // namespace
+
+int reviewIndexOf(const QString& letter)
+{
+    return letter.size() == 1 ? int(kReviewTypeLetters.indexOf(letter)) : -1;
+}
+
+int caseIndexOf(const QString& letter)
+{
+    return letter.size() == 1 ? int(kCaseTypeLetters.indexOf(letter)) : -1;
+}
+
+bool keptForCaseType(int caseIndex, const QString& violType, const QSet<QString>& individualTypes)
+{
+    const QString first = violType.left(1);
+    switch (caseIndex) {
+    case casetype::Brevan: return isSafety(first);
+    // HM offers the safety-permit type OUHM too, so it keeps those violations.
+    case casetype::HM: return first == QLatin1String("H") || violType == QLatin1String("OUHM");
+    case casetype::HMBrevan: return isSafety(first) || first == QLatin1String("H");
+    case casetype::HHG: return first == QLatin1String("G");
+    case casetype::HHGBrevan: return isSafety(first) || first == QLatin1String("G");
+    case casetype::Individual: return individualTypes.contains(violType);
+    case casetype::All: return first != QLatin1String("E");
+    default: return true;
+    }
+}
+
+bool letterHasDeletionRule(const QString& letter)
+{
+    return letter.size() == 1 && QStringLiteral("SHBEAG").contains(letter);
+}
+
+bool keptForLetter(const QString& letter, const QString& violType)
+{
+    const QString first = violType.left(1);
+    const bool ouhm = violType == QLatin1String("OUHM");
+    if (letter == QLatin1String("S"))
+        return first != QLatin1String("H") && first != QLatin1String("G") && first != QLatin1String("E") && !ouhm;
+    if (letter == QLatin1String("H"))
+        return first == QLatin1String("H") || ouhm;
+    if (letter == QLatin1String("B"))
+        return first != QLatin1String("G") && first != QLatin1String("E");
+    if (letter == QLatin1String("E"))
+        return first == QLatin1String("E");
+    if (letter == QLatin1String("A"))
+        return first != QLatin1String("E");
+    if (letter == QLatin1String("G"))
+        return first == QLatin1String("G");
+    return true;
+}
+
+bool revenueTextCleared(const QString& text)
+{
+    return text.startsWith(QLatin1Char('-')) || text == QLatin1String("$") || text == QLatin1String("$0");
+}
+
+const QString kReviewDateFormat = QStringLiteral("MM/dd/yyyy");
+
+std::optional<QString> reviewDateProblem(const QString& shown)
+{
+    QString digits = shown;
+    digits.remove(QLatin1Char('/')).remove(QLatin1Char('_')).remove(QLatin1Char(' '));
+    if (digits.isEmpty() || QDate::fromString(shown, kReviewDateFormat).isValid())
+        return std::nullopt;
+    return subjecttext::InvalidReviewDate.arg(shown);
+}
+
+QStringList individualCalculationNote(const QString& key, double revenue, double empCap, const QVariant& adjGross)
+{
+    const QString rounded = QString::number(roundHalfEven(revenue), 'f', 0);
+    return {QStringLiteral("Employee"),
+            QString(),
+            QStringLiteral("Revkey = ") + key,
+            QStringLiteral("Gross Revenue = $") + rounded,
+            QStringLiteral("Adjusted Gross Revenue is Gross Revenue * %Cap based on case History"),
+            QStringLiteral("The % is found in HistoryLU.db"),
+            QStringLiteral("So Adjusted Gross Revenue is ") + rounded + QStringLiteral(" * ") + QString::number(empCap),
+            QStringLiteral("Adjusted Gross Revenue = $") + adjGross.toString(),
+            QStringLiteral("Note: Unless MFP is less than this then this is the Calculated Penalty")};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SubjectLogic::SubjectLogic(TfdmPevo& dm, UserInteraction& ui, SubjectHooks hooks)
+    : m_dm(dm), m_state(dm.state()), m_ui(ui), m_hooks(std::move(hooks))
+{
+}
+
+Dataset& SubjectLogic::pevo() { return m_dm.tPevo; }
+
+bool SubjectLogic::hasKey()
+{
+    Dataset& t = pevo();
+    return t.isOpen() && !t.isEmpty() && !t.str(kKey).isEmpty();
+}
+
+void SubjectLogic::ensureEdit()
+{
+    Dataset& t = pevo();
+    if (t.isOpen() && t.state() == Dataset::State::Browse)
+        t.edit();
+}
+
+void SubjectLogic::postEdit()
+{
+    // An assessment without a key is saved only by keying it.
+    if (!hasKey())
+        return;
+    Dataset& t = pevo();
+    t.post();
+    t.edit();
+}
+
+void SubjectLogic::write(const QString& field, const QVariant& value)
+{
+    Dataset& t = pevo();
+    if (!t.isOpen())
+        return;
+    ensureEdit();
+    t.setValue(field, value);
+    postEdit();
+}
+
+void SubjectLogic::writeOverflow(const QString& field, const QVariant& value)
+{
+    if (!hasKey())
+        return;
+    Dataset& o = m_dm.tOverFlow;
+    if (!o.isOpen())
+        o.open();
+    if (o.isEmpty())
+        return;
+    o.edit();
+    o.setValue(field, value);
+    o.post();
+}
+
+QString SubjectLogic::nameText() const { return m_name; }
+
+void SubjectLogic::setNameText(const QString& text)
+{
+    m_name = text;
+    m_state.pages.subjectName = text;
+    Dataset& t = pevo();
+    if (t.isOpen() && !t.isEmpty()) {
+        ensureEdit();
+        t.setValue(QStringLiteral("NAME"), text);
+    }
+    if (text.trimmed().isEmpty() && hasKey() && !m_showing) {
+        // Nothing else may change until the assessment has a name again.
+        m_locked = true;
+        if (m_hooks.enablePrint)
+            m_hooks.enablePrint(false);
+    }
+    derive();
+}
+
+void SubjectLogic::setField(const QString& field, const QVariant& value)
+{
+    Dataset& t = pevo();
+    if (!t.isOpen() || t.isEmpty())
+        return;
+    ensureEdit();
+    t.setValue(field, value);
+}
+
+void SubjectLogic::setCaseNumber(const QString& maskedText)
+{
+    // The mask's separators alone are no case number.
+    QString digitsAndLetters = maskedText;
+    digitsAndLetters.remove(QLatin1Char('-')).remove(QLatin1Char('_')).remove(QLatin1Char(' '));
+    QString stored = maskedText;
+    stored.replace(QLatin1Char('_'), QLatin1Char(' '));
+    while (stored.endsWith(QLatin1Char(' ')))
+        stored.chop(1);
+    setField(QStringLiteral("PROSCNUMB"), digitsAndLetters.isEmpty() ? QVariant() : QVariant(stored));
+}
+
+int SubjectLogic::sinKind()
+{
+    Dataset& t = pevo();
+    if (!t.isOpen() || t.isEmpty() || t.isNull(kSinType))
+        return -1;
+    return t.integer(kSinType);
+}
+
+QString SubjectLogic::sinKindText()
+{
+    const int kind = sinKind();
+    return kind > 0 ? Lookups(m_dm).criterionText(QStringLiteral("SINType"), kind) : QString();
+}
+
+bool SubjectLogic::hmPackageKind()
+{
+    return m_c.reviewIndex == review::SingleIncident && sinKind() > 0 && sinKindText() == kHMPackageInspection;
+}
+
+void SubjectLogic::setPercent(bool smallBusiness)
+{
+    m_state.flags.SmallBusiness = smallBusiness;
+    m_state.flags.RevenuePercent =
+        smallBusiness ? m_state.settings.SmallBusinessRevenueRate : m_state.settings.RevenueRate;
+}
+
+void SubjectLogic::applySmallBusiness()
+{
+    Dataset& t = pevo();
+    const bool chosen = t.isOpen() && !t.isEmpty() && !t.isNull(kSbrefa);
+    if (!chosen) {
+        if (hasKey())
+            write(kSbrefa, true);
+        m_c.smallBusinessIndex = 0;
+        setPercent(true);
+    } else {
+        m_c.smallBusinessIndex = t.boolean(kSbrefa) ? 0 : 1;
+        setPercent(t.boolean(kSbrefa));
+    }
+}
+
+void SubjectLogic::applyReviewType(int index, bool newSubjectWrites)
+{
+    Dataset& t = pevo();
+    const bool canWrite = hasKey();
+    const auto w = [&](const char* field, const QVariant& v) {
+        if (canWrite)
+            write(QString::fromLatin1(field), v);
+    };
+    CaseFlags& f = m_state.flags;
+    m_c.reviewIndex = index;
+    if (index < 0) {
+        f.IndividualCase = false;
+        m_c.nameEnabled = m_name.trimmed().isEmpty();
+        return;
+    }
+    m_c.nameEnabled = true;
+    m_c.caseItemEnabled.fill(true);
+    if (index != review::Individual
+        && (m_c.caseIndex == casetype::Individual || (t.isOpen() && !t.isEmpty() && t.str(kCaseType) == QLatin1String("E")))) {
+        w("CASETYPE", QVariant());
+        m_c.caseIndex = -1;
+        m_c.caseGroupEnabled = false;
+    }
+    if (index != review::SingleIncident)
+        w("REVTYPE", letterAt(kReviewTypeLetters, index));
+    switch (index) {
+    case review::Investigation:
+    case review::InvestigationSCR:
+    case review::SCR:
+        w("CT_NUM", QVariant());
+        f.IndividualCase = f.SingleIncident = false;
+        break;
+    case review::InvestigationCTFR:
+        f.IndividualCase = f.SingleIncident = false;
+        break;
+    case review::CTFR:
+        w("MILETOT", 0);
+        f.IndividualCase = f.SingleIncident = false;
+        break;
+    case review::SingleIncident:
+        if (newSubjectWrites) {
+            w("CT_NUM", QVariant());
+            w("MILETOT", 0);
+        }
+        f.SingleIncident = true;
+        f.IndividualCase = false;
+        applySinKind();
+        break;
+    case review::ShipperOnly:
+        w("DR_TOTAL", 0);
+        w("MILETOT", 0);
+        w("CT_NUM", QVariant());
+        w("FACTOR6", 0);
+        if (canWrite)
+            writeOverflow(QStringLiteral("PUnits"), 0);
+        f.IndividualCase = f.SingleIncident = false;
+        break;
+    case review::Individual:
+        w("SBREFA", false);
+        w("CASETYPE", QStringLiteral("E"));
+        w("MILETOT", 0);
+        w("CT_NUM", QVariant());
+        m_c.caseIndex = casetype::Individual;
+        m_c.caseGroupEnabled = false;
+        f.HHGCase = f.HHGSafetyCase = f.SingleIncident = false;
+        f.IndividualCase = true;
+        break;
+    }
+    // A revenue that reads "$0" is no revenue; one shown in parentheses (negative) is the user's and stays.
+    if (canWrite && !t.isNull(kRevenue) && revenueTextCleared(bracketedCurrencyText(t.number(kRevenue))))
+        w("REVENUE", QVariant());
+    m_c.unknownShown = true;
+    applySmallBusiness();
+}
+
+void SubjectLogic::applySinKind()
+{
+    const bool canWrite = hasKey();
+    if (canWrite)
+        write(kRevType, QStringLiteral("R"));
+    if (canWrite)
+        writeOverflow(QStringLiteral("PUnits"), 0);
+    const int kind = sinKind();
+    if (kind == 3 || (kind > 0 && sinKindText() == kHMPackageInspection)) {
+        if (canWrite)
+            write(kCaseType, QStringLiteral("H"));
+        m_c.caseIndex = casetype::HM;
+        m_c.caseGroupEnabled = false;
+    }
+    m_c.nameEnabled = true;
+    m_c.unknownShown = true;
+    m_c.caseItemEnabled.fill(true);
+    m_c.caseItemEnabled[casetype::HHG] = false;
+    m_c.caseItemEnabled[casetype::HHGBrevan] = false;
+    m_c.caseItemEnabled[casetype::Individual] = false;
+}
+
+void SubjectLogic::unknownFollowsOverflow()
+{
+    Dataset& o = m_dm.tOverFlow;
+    m_c.unknownChecked = o.isOpen() && !o.isEmpty() && o.boolean(QStringLiteral("R12L"));
+    m_revenueLocked = m_c.unknownChecked;
+}
+
+void SubjectLogic::derive()
+{
+    const bool named = nameFilled();
+    const bool general = m_c.reviewIndex >= 0 && named && !m_newSubject && !m_locked;
+    m_c.generalEnabled = general;
+    m_c.revenueEnabled = general && !m_revenueLocked;
+    const bool facility = m_c.reviewIndex == review::InvestigationCTFR || m_c.reviewIndex == review::CTFR;
+    m_c.facilityEnabled = general && facility;
+    m_c.unknownEnabled = general && m_c.unknownShown;
+    m_c.smallBusinessEnabled = general && m_c.reviewIndex != review::Individual;
+    if (m_locked) {
+        m_c.reviewGroupEnabled = false;
+        m_c.caseGroupEnabled = false;
+        m_c.criteriaEnabled = false;
+        m_c.nameEnabled = true;
+    } else {
+        m_c.reviewGroupEnabled = true;
+    }
+    const bool individual = m_c.reviewIndex == review::Individual || m_c.caseIndex == casetype::Individual;
+    m_c.facilityRequired = facility;
+    m_c.generalRequired = m_c.reviewIndex >= 0;
+    m_c.caseTypeRequired = m_c.reviewIndex >= 0 && !individual;
+    m_c.onlyHistoryRequired = individual;
+    Dataset& t = pevo();
+    if (t.isOpen() && !t.isEmpty())
+        m_c.smallBusinessIndex = t.isNull(kSbrefa) ? -1 : (t.boolean(kSbrefa) ? 0 : 1);
+    m_state.pages.subjectName = m_name;
+    m_state.pages.subjectCaseType = letterAt(kCaseTypeLetters, m_c.caseIndex);
+}
+
+void SubjectLogic::enter() { ++m_depth; }
+
+void SubjectLogic::leave()
+{
+    if (--m_depth == 0)
+        m_changeConfirmed = false;
+    derive();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing
+
+void SubjectLogic::FormShow()
+{
+    m_showing = true;
+    enter();
+    Finally done{[this] {
+        m_showing = false;
+        leave();
+    }};
+    Dataset& t = pevo();
+    const QString key = m_state.CurrentRevKey;
+    const Dataset::Filter byKey{{kKey, key}};
+    if (!key.isEmpty() && t.filter() != byKey) {
+        t.close();
+        t.setFilter(byKey);
+    }
+    for (Dataset* ds : {&t, &m_dm.tOverFlow, &m_dm.tExtentLU})
+        if (!ds->isOpen())
+            ds->open();
+    if (m_hooks.enableCloseCommands)
+        m_hooks.enableCloseCommands();
+    const bool row = !t.isEmpty();
+    m_newSubject = m_state.newAssessmentMode && row && t.str(kKey).isEmpty();
+    m_name = row ? t.str(QStringLiteral("NAME")) : QString();
+    m_state.pages.subjectName = m_name;
+    m_c = SubjectControls();
+    m_c.caseIndex = row ? caseIndexOf(t.str(kCaseType)) : -1;
+    m_c.caseGroupEnabled = true;
+
+    const QString revType = row ? t.str(kRevType) : QString();
+    const int index = reviewIndexOf(revType);
+    applyReviewType(index, false);
+    m_c.criteriaEnabled = true;
+    if (row)
+        m_state.flags = caseFlagsFromRecord(t, m_state.settings);
+    if (index == review::SingleIncident) {
+        m_c.sinText = sinKindText();
+        unknownFollowsOverflow();
+    }
+    if (index == review::Individual || m_c.caseIndex == casetype::Individual) {
+        m_c.reviewIndex = review::Individual;
+        unknownFollowsOverflow();
+    } else if (index != review::SingleIncident) {
+        m_c.unknownChecked = false;
+        m_revenueLocked = false;
+        m_c.sinText.clear();
+    }
+    if (!row || t.str(QStringLiteral("SOURCE")) == QLatin1String("U"))
+        m_c.focus = index < 0 ? SubjectControls::Focus::ReviewGroup
+                              : (nameFilled() ? SubjectControls::Focus::ReviewDate : SubjectControls::Focus::Name);
+    if (revType == QLatin1String("X")) {
+        m_c.reviewHint = subjecttext::NonRatableHint;
+        m_ui.ShowMessageKind(subjecttext::NonRatableShown, QStringLiteral("I"));
+    }
+    if ((m_state.newAssessmentMode || (m_hooks.opening && m_hooks.opening())) && m_hooks.enablePrint)
+        m_hooks.enablePrint(row && t.number(QStringLiteral("ASSESSED")) != 0);
+    if (sinKind() > 0 && m_c.reviewIndex == review::SingleIncident) {
+        m_c.sinText = sinKindText();
+        if (sinKind() == 3 || m_c.sinText == kHMPackageInspection) {
+            m_c.caseIndex = casetype::HM;
+            m_c.caseGroupEnabled = false;
+        }
+    } else {
+        m_c.sinText.clear();
+    }
+    if (row && t.boolean(QStringLiteral("GrUnknown"))) {
+        m_c.unknownChecked = true;
+        m_revenueLocked = true;
+    }
+    if (row)
+        setPercent(m_state.flags.SmallBusiness);
+    EnablingRule();
+    ensureEdit();
+    m_rememberedReview = m_c.reviewIndex;
+    m_rememberedCase = m_c.caseIndex;
+}
+
+void SubjectLogic::EnablingRule()
+{
+    const bool ready = m_c.reviewIndex >= 0 && nameFilled();
+    const bool hmOnly = hmPackageKind();
+    if (hmOnly)
+        m_c.caseIndex = casetype::HM;
+    m_c.caseGroupEnabled = ready && m_c.reviewIndex != review::Individual && !hmOnly;
+    m_c.criteriaEnabled = ready;
+    m_rememberedReview = m_c.reviewIndex;
+    m_rememberedCase = m_c.caseIndex;
+}
+
+void SubjectLogic::restoreGroups()
+{
+    m_c.reviewIndex = m_rememberedReview;
+    m_c.caseIndex = m_rememberedCase;
+    revertReviewLetter();
+}
+
+void SubjectLogic::revertReviewLetter()
+{
+    // A declined change leaves the record as the groups show it.
+    if (!hasKey())
+        return;
+    Dataset& t = pevo();
+    const QString letter = letterAt(kReviewTypeLetters, m_c.reviewIndex);
+    if (m_c.reviewIndex >= 0 && t.str(kRevType) != letter)
+        write(kRevType, letter);
+    if (m_c.reviewIndex != review::SingleIncident && sinKind() > 0) {
+        write(kSinType, -1);
+        m_c.sinText.clear();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Review type
+
+void SubjectLogic::rgRevTypeClick(int index)
+{
+    if (m_showing || index < 0 || index == m_c.reviewIndex)
+        return;
+    enter();
+    Finally done{[this] { leave(); }};
+    Dataset& t = pevo();
+    const bool row = t.isOpen() && !t.isEmpty();
+    const QString previousReview = row ? t.str(kRevType) : QString();
+    const QString previousCase = row ? t.str(kCaseType) : QString();
+    m_c.reviewIndex = index;
+
+    if (m_newSubject) {
+        m_c.nameEnabled = true;
+        m_c.caseGroupEnabled = false;
+    } else {
+        if (nameFilled() && index == review::Individual && m_rememberedCase != casetype::Individual
+            && !m_changeConfirmed) {
+            if (!m_ui.AskToDestroy(subjecttext::ConfirmIndividual, QStringLiteral("W"), m_name.trimmed())) {
+                restoreGroups();
+                return;
+            }
+            m_changeConfirmed = true;
+        }
+        if (previousReview == QLatin1String("X") && index == review::SingleIncident) {
+            m_ui.ShowMessageKind(subjecttext::SingleNotForNonRatable, QStringLiteral("I"));
+            m_c.reviewIndex = -1;
+            m_c.nameEnabled = false;
+            EnablingRule();
+            return;
+        }
+        applyReviewType(index, false);
+        if ((index == review::Individual && previousCase != QLatin1String("E")) || index == review::SingleIncident)
+            caseTypeChosen(m_c.caseIndex);
+        if (!nameFilled()) {
+            m_c.nameEnabled = true;
+            m_c.caseGroupEnabled = false;
+        }
+    }
+    m_c.focus = nameFilled() ? SubjectControls::Focus::ReviewDate : SubjectControls::Focus::Name;
+
+    m_c.sinText.clear();
+    if (row)
+        write(kSinType, -1);
+    if (m_c.reviewIndex == review::SingleIncident) {
+        m_state.flags.IndividualCase = false;
+        m_state.flags.SingleIncident = true;
+        if (m_hooks.chooseSinType && m_hooks.chooseSinType()) {
+            postEdit();
+            m_c.sinText = sinKindText();
+            if (nameFilled() && !m_newSubject)
+                caseTypeChosen(m_c.caseIndex);
+            if (m_c.reviewIndex == review::SingleIncident)
+                applySinKind();
+        } else {
+            m_c.sinText.clear();
+            if (row)
+                write(kSinType, -1);
+            m_c.reviewIndex = m_rememberedReview;
+            m_c.caseIndex = m_rememberedCase;
+            revertReviewLetter();
+            if (m_c.reviewIndex != review::SingleIncident)
+                m_state.flags.SingleIncident = false;
+        }
+        if (m_c.reviewIndex < 0)
+            m_c.nameEnabled = false;
+    }
+    EnablingRule();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Case type
+
+void SubjectLogic::rgCaseTypeClick(int index)
+{
+    if (m_showing || index < 0)
+        return;
+    enter();
+    Finally done{[this] { leave(); }};
+    caseTypeChosen(index);
+}
+
+void SubjectLogic::caseTypeChosen(int index)
+{
+    if (m_c.reviewIndex == review::Individual) {
+        index = casetype::Individual;
+        m_c.caseGroupEnabled = false;
+    } else if (hmPackageKind()) {
+        index = casetype::HM;
+    }
+    m_c.caseIndex = index;
+    if (index == m_rememberedCase)
+        return;
+    if (m_c.reviewIndex == review::SingleIncident && sinKind() <= 0) {
+        m_c.caseIndex = m_rememberedCase;
+        return;
+    }
+    Dataset& t = pevo();
+    const QString previous = t.str(kCaseType);
+    const QString source = t.str(QStringLiteral("SOURCE"));
+    CaseFlags& f = m_state.flags;
+
+    filterViolations();
+    if (hasViolations()) {
+        if (!m_changeConfirmed && !m_ui.AskToDestroy(subjecttext::ConfirmCaseType, QStringLiteral("W"), m_name.trimmed())) {
+            restoreGroups();
+            return;
+        }
+        m_rememberedReview = m_c.reviewIndex;
+        m_rememberedCase = index;
+        if (index == casetype::Individual) {
+            m_changeConfirmed = true;
+            m_c.caseGroupEnabled = false;
+            m_c.sinText.clear();
+        }
+        if (m_hooks.enablePrint)
+            m_hooks.enablePrint(false);
+        if (source == QLatin1String("C") && m_hooks.suggestCaseType)
+            m_hooks.suggestCaseType();
+    }
+    m_c.reviewGroupEnabled = true;
+    // The flags follow the new case type below, whether or not violations were asked about.
+    f.HHGCase = f.HHGSafetyCase = f.IndividualCase = false;
+    f.SingleIncident = m_c.reviewIndex == review::SingleIncident;
+
+    if (index == casetype::Individual && m_c.reviewIndex != review::Individual) {
+        applyReviewType(review::Individual, false);
+        m_c.caseGroupEnabled = false;
+        m_c.sinText.clear();
+    }
+    EnablingRule();
+    {
+        TableStore::Transaction tx(m_dm.store(), {QStringLiteral("PevoViol"), QStringLiteral("Pevo"),
+                                                  QStringLiteral("TolvoViols"), QStringLiteral("RepViols2")});
+        deleteForCaseType(index);
+        switch (index) {
+        case casetype::HHG: f.HHGCase = true; break;
+        case casetype::HHGBrevan: f.HHGSafetyCase = true; break;
+        case casetype::Individual: f.IndividualCase = true; break;
+        case casetype::All: f.HHGCase = true; break;
+        default: break;
+        }
+        if (f.SingleIncident || f.IndividualCase)
+            clearSection222();
+        if (hmPackageKind())
+            write(kCaseType, QStringLiteral("H"));
+        postEdit();
+        if (source != QLatin1String("U"))
+            releaseImportedViolations();
+        tx.commit();
+    }
+    if (!hasViolations()) {
+        m_c.criteriaEnabled = true;
+    } else {
+        confirmCaseType();
+        m_c.focus = m_c.criteriaEnabled ? SubjectControls::Focus::History : SubjectControls::Focus::OtherMatters;
+    }
+    writeCaseType(f.IndividualCase ? QStringLiteral("E") : previous, index);
+    m_c.unknownShown = true;
+    EnablingRule();
+}
+
+void SubjectLogic::writeCaseLetter(const QString& letter)
+{
+    try {
+        write(kCaseType, letter);
+    } catch (const PevoError&) {
+        m_ui.QuikMsg(subjecttext::PevoTableError, 1.5);
+        throw;
+    }
+}
+
+void SubjectLogic::writeCaseType(const QString& previous, int index)
+{
+    Dataset& t = pevo();
+    const QString source = t.str(QStringLiteral("SOURCE"));
+    const QString warning = QStringLiteral("W");
+    if (source == QLatin1String("U")) {
+        confirmCaseType();
+    } else if (previous == QLatin1String("B")) {
+        if (index == casetype::HM) {
+            m_ui.ShowMessageKind(subjecttext::SafetyNote, warning);
+            writeCaseLetter(QStringLiteral("H"));
+        } else if (index == casetype::Brevan) {
+            m_ui.ShowMessageKind(subjecttext::HMNote, warning);
+            writeCaseLetter(QStringLiteral("F"));
+        }
+    } else if (previous == QLatin1String("X")) {
+        if (index == casetype::Brevan) {
+            writeCaseLetter(QStringLiteral("X"));
+        } else if (index == casetype::HHG) {
+            m_ui.ShowMessageKind(subjecttext::NonHHGNote, warning);
+            writeCaseLetter(QStringLiteral("G"));
+        }
+    } else if (previous == QLatin1String("G") && index != casetype::HHG) {
+        m_ui.ShowMessageKind(subjecttext::NonHHGNote, warning);
+        writeCaseLetter(QStringLiteral("G"));
+    } else if (index == casetype::Individual) {
+        if (hasViolations()) {
+            m_ui.ShowMessageKind(subjecttext::IndividualNote, warning);
+            return;
+        }
+        writeCaseLetter(QStringLiteral("E"));
+        write(QStringLiteral("HISTORYS"), -1);
+        write(QStringLiteral("PRIORCASE"), 0);
+    } else if (!previous.isEmpty()) {
+        writeCaseLetter(previous);
+    }
+    m_c.criteriaEnabled = true;
+    m_c.focus = SubjectControls::Focus::History;
+}
+
+void SubjectLogic::confirmCaseType()
+{
+    if (m_showing || (m_hooks.opening && m_hooks.opening()) || m_c.caseIndex < 0)
+        return;
+    // Every item stores its own letter, so that the choice is kept whatever was stored before.
+    const QString letter = letterAt(kCaseTypeLetters, m_c.caseIndex);
+    Dataset& t = pevo();
+    const QString stored = t.str(kCaseType);
+    if (stored == QLatin1String("G") || stored == QLatin1String("E")) {
+        if (m_hooks.enablePrint)
+            m_hooks.enablePrint(false);
+        write(QStringLiteral("ASSESSED"), 0);
+    }
+    if (m_caseGroupFocus && stored != letter) {
+        const QString rule = letter == QLatin1String("F") ? QStringLiteral("S") : letter;
+        if (letterHasDeletionRule(rule)) {
+            filterViolations();
+            TableStore::Transaction tx(m_dm.store(), {QStringLiteral("PevoViol")});
+            deleteForLetter(rule);
+            tx.commit();
+        }
+    }
+    writeCaseLetter(letter);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Violations of the open assessment
+
+void SubjectLogic::filterViolations()
+{
+    const Dataset::Filter byKey{{kKey, m_state.CurrentRevKey}};
+    for (Dataset* ds : {&m_dm.tPevoViol, &m_dm.tTolvoViol}) {
+        if (ds->isOpen() && ds->filter() == byKey)
+            continue;
+        ds->close();
+        ds->setFilter(byKey);
+        ds->open();
+    }
+}
+
+bool SubjectLogic::hasViolations()
+{
+    Dataset& v = m_dm.tPevoViol;
+    return !m_state.CurrentRevKey.isEmpty() && v.isOpen() && !v.isEmpty();
+}
+
+QSet<QString> SubjectLogic::individualTypes()
+{
+    QSet<QString> types;
+    QSqlQuery q = m_dm.store().exec(
+        QStringLiteral("SELECT DISTINCT EMPCAT FROM PevoViolUSLU WHERE EMPCAT IS NOT NULL AND EMPCAT <> ?"), {QString()});
+    while (q.next())
+        types.insert(q.value(0).toString());
+    return types;
+}
+
+void SubjectLogic::deleteForCaseType(int caseIndex)
+{
+    if (!hasViolations())
+        return;
+    const QSet<QString> individual = caseIndex == casetype::Individual ? individualTypes() : QSet<QString>();
+    Dataset& v = m_dm.tPevoViol;
+    for (int r = v.recordCount() - 1; r >= 0; --r) {
+        v.moveTo(r);
+        if (!keptForCaseType(caseIndex, v.str(kViolType), individual))
+            v.remove();
+    }
+}
+
+void SubjectLogic::deleteForLetter(const QString& letter)
+{
+    if (!hasViolations())
+        return;
+    Dataset& v = m_dm.tPevoViol;
+    for (int r = v.recordCount() - 1; r >= 0; --r) {
+        v.moveTo(r);
+        if (!keptForLetter(letter, v.str(kViolType)))
+            v.remove();
+    }
+}
+
+void SubjectLogic::clearSection222()
+{
+    if (!hasViolations())
+        return;
+    Dataset& v = m_dm.tPevoViol;
+    for (int r = 0; r < v.recordCount(); ++r) {
+        v.moveTo(r);
+        v.edit();
+        v.setValue(QStringLiteral("222"), false);
+        v.post();
+    }
+}
+
+void SubjectLogic::releaseImportedViolations()
+{
+    TableStore& store = m_dm.store();
+    const QString key = m_state.CurrentRevKey;
+    if (key.isEmpty())
+        return;
+    QList<QVariantList> rows;
+    {
+        QSqlQuery q = store.exec(
+            QStringLiteral("SELECT VKEY, SECTION1_F, SECTION2_F FROM TolvoViols WHERE REVKEY = ?"), {key});
+        while (q.next())
+            rows << QVariantList{q.value(0), q.value(1), q.value(2)};
+    }
+    store.exec(QStringLiteral("UPDATE TolvoViols SET \"USE\" = ? WHERE REVKEY = ?"), {QStringLiteral("0"), key});
+    for (const QVariantList& r : rows)
+        store.exec(QStringLiteral("DELETE FROM RepViols2 WHERE rowid = (SELECT rowid FROM RepViols2 WHERE REVKEY = ? "
+                                  "AND coalesce(VKEY, '') = coalesce(?, '') "
+                                  "AND coalesce(SECTION1_F, '') = coalesce(?, '') "
+                                  "AND coalesce(SECTION2_F, '') = coalesce(?, '') LIMIT 1)"),
+                   {key, r.value(0), r.value(1), r.value(2)});
+    for (Dataset* ds : {&m_dm.tTolvoViol, &m_dm.tRepViols})
+        if (ds->isOpen() && ds->state() == Dataset::State::Browse)
+            ds->refresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Name
+
+void SubjectLogic::dbeGeneralNameEnter()
+{
+    m_nameOnEntry = m_name;
+    m_c.nameHint = nameFilled() ? subjecttext::PressEnter : subjecttext::Required;
+}
+
+void SubjectLogic::nameReminder()
+{
+    if (nameFilled())
+        m_ui.QuikMsg(subjecttext::PressEnter, 2);
+}
+
+void SubjectLogic::dbeGeneralNameExit()
+{
+    if (m_showing || m_closing || m_state.assessmentClosing)
+        return;
+    enter();
+    Finally done{[this] { leave(); }};
+    if (!nameFilled()) {
+        if (m_newSubject) {
+            if (m_ui.AskMessageKind(subjecttext::AbandonNew, QStringLiteral("C"))) {
+                setNameText(m_nameOnEntry);
+                if (m_hooks.runClose)
+                    m_hooks.runClose();
+                return;
+            }
+        } else {
+            m_ui.ShowMessageKind(subjecttext::EnterName, QStringLiteral("W"));
+        }
+        m_c.focus = SubjectControls::Focus::Name;
+        return;
+    }
+    Dataset& t = pevo();
+    const bool row = t.isOpen() && !t.isEmpty();
+    const QString previousReview = row ? t.str(kRevType) : QString();
+    if (m_hooks.keyAssessment)
+        m_hooks.keyAssessment(m_name);
+    m_locked = false;
+    if (previousReview == QLatin1String("X") && m_c.reviewIndex == review::SingleIncident) {
+        m_ui.ShowMessageKind(subjecttext::NonRatableNotSingle, QStringLiteral("I"));
+        m_c.reviewIndex = -1;
+        applyReviewType(-1, false);
+    } else {
+        applyReviewType(m_c.reviewIndex, m_newSubject);
+    }
+    postEdit();
+    EnablingRule();
+    if (m_newSubject) {
+        m_c.focus = SubjectControls::Focus::ReviewDate;
+        m_newSubject = false;
+    }
+    if (hasKey() && t.str(kRevType) == QLatin1String("E")) {
+        m_c.caseIndex = casetype::Individual;
+        m_c.caseGroupEnabled = false;
+        m_c.unknownShown = true;
+        m_rememberedCase = m_c.caseIndex;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Revenue
+
+std::optional<QString> SubjectLogic::dbeGeneralGrossRevChange(const QString& text, double value)
+{
+    if (m_closing || m_state.assessmentClosing || m_showing)
+        return std::nullopt;
+    enter();
+    Finally done{[this] { leave(); }};
+    std::optional<QString> shown;
+    Dataset& t = pevo();
+    if (text.isEmpty()) {
+        setField(kRevenue, QVariant());
+    } else if (revenueTextCleared(text)) {
+        setField(kRevenue, QVariant());
+        shown = QString();
+    } else if (value > kRevenueLimit) {
+        m_ui.ShowMessageKind(subjecttext::RevenueLimit, QStringLiteral("W"));
+        write(kRevenue, kRevenueLimit);
+        shown = QString::number(kRevenueLimit, 'f', 0);
+    } else {
+        setField(kRevenue, value);
+    }
+    if (m_c.smallBusinessIndex >= 0)
+        setPercent(m_c.smallBusinessIndex == 0);
+    if (m_state.flags.IndividualCase && t.isOpen() && !t.isEmpty()) {
+        const double revenue = t.number(kRevenue);
+        const double calcFine = t.number(QStringLiteral("CALC_FINE"));
+        Dataset& history = m_dm.tHistoryLU;
+        if (revenue > 999 && calcFine > 0 && !t.isNull(QStringLiteral("HISTORYS"))
+            && history.locate(QStringLiteral("Score"), t.integer(QStringLiteral("HISTORYS")))) {
+            const double v = roundHalfEven(history.number(QStringLiteral("EmpCap")) * revenue / 10) * 10;
+            if (v != calcFine) {
+                setField(QStringLiteral("CALC_FINE"), v);
+                setField(QStringLiteral("RESERVED2"), v);
+                setField(QStringLiteral("RESERVED3"), currencyText(v));
+            }
+        }
+    }
+    return shown;
+}
+
+void SubjectLogic::dbeGeneralGrossRevExit()
+{
+    if (m_showing || m_closing)
+        return;
+    enter();
+    Finally done{[this] { leave(); }};
+    Dataset& t = pevo();
+    if (!t.isOpen() || t.isEmpty())
+        return;
+    if (sinKind() > 0 && m_c.unknownChecked && t.number(kRevenue) > 0 && !(t.number(kMiles) > 0)) {
+        setField(kMiles, roundHalfEven(t.number(kRevenue) / 1.5));
+    }
+    postEdit();
+}
+
+void SubjectLogic::cbGrossRevUnknownClick(bool checked)
+{
+    if (m_showing)
+        return;
+    enter();
+    Finally done{[this] { leave(); }};
+    Dataset& t = pevo();
+    m_c.unknownChecked = checked;
+    if (m_state.flags.IndividualCase) {
+        m_revenueLocked = checked && !t.isNull(kRevenue);
+        setField(QStringLiteral("GrUnknown"), checked);
+    } else {
+        m_revenueLocked = checked;
+        setField(QStringLiteral("GrUnknown"), checked);
+        writeOverflow(QStringLiteral("R12L"), checked);
+        if (checked)
+            setField(kRevenue, t.number(kMiles) * 1.5);
+    }
+    postEdit();
+    EnablingRule();
+}
+
+void SubjectLogic::rgSBREFAClick(int index)
+{
+    if (m_showing || index < 0)
+        return;
+    enter();
+    Finally done{[this] { leave(); }};
+    m_c.smallBusinessIndex = index;
+    write(kSbrefa, index == 0);
+    setPercent(index == 0);
+    EnablingRule();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Subject criteria
+
+void SubjectLogic::cbHistoryLUCloseUp(const QVariant& score)
+{
+    enter();
+    Finally done{[this] { leave(); }};
+    setField(QStringLiteral("HISTORYS"), score);
+    postEdit();
+}
+
+void SubjectLogic::cbCulpabilityLUCloseUp(const QVariant& score)
+{
+    enter();
+    Finally done{[this] { leave(); }};
+    setField(QStringLiteral("CULPABILITY"), score);
+    postEdit();
+    if (score.isValid() && score.toInt() != 0)
+        m_ui.ShowMessageKind(subjecttext::ExplainCulpability, QStringLiteral("W"));
+}
+
+void SubjectLogic::cbOtherMattersLUCloseUp(const QVariant& score)
+{
+    enter();
+    Finally done{[this] { leave(); }};
+    setField(QStringLiteral("GOODFAITH"), score);
+    postEdit();
+    if (score.isValid() && score.toInt() != 0)
+        m_ui.ShowMessageKind(subjecttext::ExplainOtherMatters, QStringLiteral("W"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void SubjectLogic::FormClose()
+{
+    m_closing = true;
+    CaseFlags& f = m_state.flags;
+    f.HHGCase = m_c.caseIndex == casetype::HHG;
+    f.HHGSafetyCase = m_c.caseIndex == casetype::HHGBrevan;
+    f.IndividualCase = m_c.caseIndex == casetype::Individual;
+    Dataset& t = pevo();
+    if (!t.isOpen())
+        return;
+    if (hasKey() && nameFilled()) {
+        const bool editing = t.state() != Dataset::State::Browse;
+        t.post();
+        Dataset& history = m_dm.tHistoryLU;
+        if (f.IndividualCase && !t.isNull(kRevenue) && !t.isNull(QStringLiteral("HISTORYS"))
+            && history.locate(QStringLiteral("Score"), t.integer(QStringLiteral("HISTORYS"))))
+            m_state.calculationLog << individualCalculationNote(t.str(kKey), t.number(kRevenue),
+                                                                history.number(QStringLiteral("EmpCap")),
+                                                                t.value(QStringLiteral("ADJGROSS_S")));
+        if (editing)
+            t.edit();
+    } else {
+        t.cancel();
+        t.clearFilter();
+    }
+}
+
+} // namespace pevo

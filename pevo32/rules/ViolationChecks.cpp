@@ -1,0 +1,73 @@
+#include "rules/ViolationChecks.h"
+
+#include "tables/Dataset.h"
+
+#include <QStringList>
+
+namespace pevo {
+
+ViolationProblem checkViolations(Dataset& v, bool needComplete)
+{
+    if (v.isEmpty())
+        return ViolationProblem::NoViolation;
+    // Read by row so that the current violation stays current and no edit is posted.
+    const QStringList names = v.fieldNames();
+    const auto col = [&](const char* n) { return int(names.indexOf(QString::fromLatin1(n))); };
+    const int section = col("SECTION1_F"), found = col("VIOLDSCV"), checked = col("VIOLCHKD"), complete = col("COMPLETE");
+    for (int r = 0; r < v.recordCount(); ++r)
+        if (v.valueAt(r, section).toString().trimmed().isEmpty() || v.valueAt(r, found).toInt() <= 0
+            || v.valueAt(r, checked).toInt() <= 0)
+            return ViolationProblem::MissingCounts;
+    if (needComplete)
+        for (int r = 0; r < v.recordCount(); ++r)
+            if (v.valueAt(r, complete).toString() != QLatin1String("Y"))
+                return ViolationProblem::NotComplete;
+    return ViolationProblem::None;
+}
+
+namespace {
+std::optional<Notice> countsNotice(bool listPageOpen)
+{
+    return Notice{listPageOpen ? QStringLiteral("Primary, # Discovered, and # Checked must be completed")
+                               : QStringLiteral("Primary, # Discovered, and # Checked must be completed on List Page"),
+                  3.5};
+}
+} // namespace
+
+std::optional<Notice> criteriaNotice(ViolationProblem p, bool listPageOpen, bool closing)
+{
+    if (closing)
+        return std::nullopt;
+    switch (p) {
+    case ViolationProblem::NoViolation:
+        return Notice{listPageOpen ? QStringLiteral("Select or enter at least one violation.")
+                                   : QStringLiteral("Select or enter at least one violation on the List Page."),
+                      2.5};
+    case ViolationProblem::MissingCounts:
+        return countsNotice(listPageOpen);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Notice> fineNotice(ViolationProblem p, bool listPageOpen, bool criteriaPageOpen, bool closing)
+{
+    if (closing)
+        return std::nullopt;
+    switch (p) {
+    case ViolationProblem::NoViolation:
+        return Notice{listPageOpen ? QStringLiteral("Select or enter at least one violation.")
+                                   : QStringLiteral("Select or enter at least one violation on List Page."),
+                      2.5};
+    case ViolationProblem::MissingCounts:
+        return countsNotice(listPageOpen);
+    case ViolationProblem::NotComplete:
+        if (criteriaPageOpen)
+            return Notice{QStringLiteral("Steps 1, 2, and 3 must be completed"), 2.5};
+        return Notice{QStringLiteral("Steps 1, 2, and 3 must be completed on Criteria Page"), 3.5};
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace pevo
