@@ -40,14 +40,6 @@ int caseIndexOf(const QString& letter);
 extern const QString kHMPackageInspection; // the single-incident kind that allows HM only
 constexpr double kRevenueLimit = 65000000000.0;
 
-// Message texts of the page.
-namespace subjecttext {
-extern const QString NonRatableHint, NonRatableShown, SingleNotForNonRatable, NonRatableNotSingle;
-extern const QString ConfirmIndividual, ConfirmCaseType, AbandonNew, EnterName, PressEnter, Required;
-extern const QString RevenueLimit, SafetyNote, HMNote, NonHHGNote, IndividualNote;
-extern const QString ExplainCulpability, ExplainOtherMatters, PevoTableError, InvalidReviewDate;
-} // namespace subjecttext
-
 // Whether a violation of type `violType` stays when the case type becomes `caseIndex`;
 // `individualTypes` are the EMPCAT codes of the catalogue cross-reference.
 bool keptForCaseType(int caseIndex, const QString& violType, const QSet<QString>& individualTypes);

@@ -8,6 +8,7 @@
 #include "money/Money.h"
 #include "pages/SinCRType.h"
 #include "pages/Subject.h"
+#include "rules/SubjectTexts.h"
 #include "lifecycle/Lifecycle.h"
 #include "shell/PevoMain.h"
 #include "shell/ReviewConnection.h"

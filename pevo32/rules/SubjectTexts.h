@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace pevo {
+
+// The Subject page's messages, hints and notes.
+namespace subjecttext {
+extern const QString NonRatableHint, NonRatableShown, SingleNotForNonRatable, NonRatableNotSingle;
+extern const QString ConfirmIndividual, ConfirmCaseType, AbandonNew, EnterName, PressEnter, Required;
+extern const QString RevenueLimit, SafetyNote, HMNote, NonHHGNote, IndividualNote;
+extern const QString ExplainCulpability, ExplainOtherMatters, PevoTableError, InvalidReviewDate;
+} // namespace subjecttext
+
+} // namespace pevo
