@@ -3,6 +3,9 @@
 #   ./pevo.sh run    installs what is missing, builds, starts Pevo32 on the default program home
 #   ./pevo.sh test   installs what is missing, builds, runs every test through CTest
 #   ./pevo.sh build  installs what is missing and builds only
+#   ./pevo.sh check  the code style and the folder layering (no build)
+#   ./pevo.sh format formats every C++ file with .clang-format
+#   ./pevo.sh tidy   builds, then runs the clang-tidy checks of .clang-tidy
 # PEVO_BUILD_DIR, PEVO_BUILD_TYPE and PEVO_SANITIZE=ON choose another build (as .ci/run does).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -16,6 +19,7 @@ PACKAGES=(
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   libzip-dev libinih-dev libminini-dev
   fonts-liberation xvfb xauth poppler-utils
+  clang-format clang-tidy
 )
 
 install_packages() {
@@ -57,8 +61,21 @@ case "${1:-}" in
   build)
     build
     ;;
+  check)
+    install_packages
+    scripts/check-format.sh
+    scripts/check-layers.sh
+    ;;
+  format)
+    install_packages
+    scripts/check-format.sh --fix
+    ;;
+  tidy)
+    build
+    scripts/check-tidy.sh "$BUILD_DIR"
+    ;;
   *)
-    echo "usage: $0 run|test|build" >&2
+    echo "usage: $0 run|test|build|check|format|tidy" >&2
     exit 1
     ;;
 esac
