@@ -42,7 +42,7 @@ double Convert(const QString& text)
         s = s.mid(i + 1);
     if (const int i = s.indexOf(QLatin1Char(')')); i >= 0)
         s = s.left(i);
-    // Each comma goes with the text after it cut to 20 characters, as the old routine did.
+    // Each comma goes with the text after it cut to 20 characters: stored texts rely on it.
     for (int i = s.indexOf(QLatin1Char(',')); i >= 0; i = s.indexOf(QLatin1Char(',')))
         s = s.left(i) + s.mid(i + 1, 20);
     s = s.trimmed();

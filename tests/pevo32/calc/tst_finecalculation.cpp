@@ -350,14 +350,14 @@ void TstFineCalculation::reduction_data()
            E{{"v0.InitFine", 3000}, {"v0.FINES", 0}, {"v0.DOCUMENTED", 1}, {"v0.ViolNotes", "Checked twice" + kPevo},
              {"ReduceMax", 12000}, {"CALC_FINE", 0}, {"ASSESSED", 0}, {"run.FinesReduced", true}},
            {"set:PEVOCFG:CFGKEY=ADMIN:VALUE=0"});
-    // Mended: a zero penalty set by the user is not part of the reduction (as written it would
+    // Mended: a zero penalty set by the user is not part of the reduction (unmended it would
     // count -500 of room and then be given 302).
     addRow("zero penalty stays zero through the reduction", noRevenue,
            reductionPair() + Vs{V{.type = "TR01", .circumstances = 45, .documented = 3, .zero = true}},
            E{{"v2.FINES", 0}, {"v2.InitFine", 0}, {"v2.DOCUMENTED", 1}, {"v2.ViolNotes", kUser}, {"v0.FINES", 1176},
              {"ReduceMax", 23032}, {"ASSESSED", 9400}, {"run.ReducibleTotal", 27032}});
     // Mended: a violation whose range has equal ends is left out of the reducible total and so is
-    // not lowered (as written it would drop from 800 to 504).
+    // not lowered (unmended it would drop from 800 to 504).
     addRow("equal range ends are not reduced", noRevenue,
            reductionPair() + Vs{V{.type = "OMCS", .section1 = "177.804"}},
            E{{"v2.FINES", 800}, {"v2.InitFine", 800}, {"v2.MinFine", 800}, {"v2.MaxFine", 800}, {"v2.PevoMin", 400},
