@@ -6,7 +6,8 @@
 namespace pevo {
 
 namespace {
-QString thousands(double whole) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(whole, 'f', 0); }
+QLocale moneyLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
+QString thousands(double whole) { return moneyLocale().toString(whole, 'f', 0); }
 } // namespace
 
 double roundHalfEven(double value)
@@ -32,5 +33,16 @@ QString bracketedCurrencyText(double amount)
     return whole < 0 ? QStringLiteral("(") + thousands(-whole) + QStringLiteral(")")
                      : QStringLiteral("$") + thousands(std::fabs(whole));
 }
+
+QString wholeNumberText(double amount)
+{
+    const QLocale l = moneyLocale();
+    const QString s = l.toString(amount, 'f', 2);
+    return s.left(s.indexOf(l.decimalPoint()));
+}
+
+QString wholeDollarText(double amount) { return QStringLiteral("$") + wholeNumberText(amount); }
+
+QString moneyText(double amount, int width) { return currencyText(amount).rightJustified(width); }
 
 } // namespace pevo

@@ -17,4 +17,13 @@ QString currencyText(double amount);
 // "$,0;(,0)": "(2,500)" below zero.
 QString bracketedCurrencyText(double amount);
 
+// The report's figures. A whole-number text is written with two decimals and thousands
+// separators and then cut before the decimal point, so cents are dropped, not rounded:
+// 1234.99 gives "1,234". The whole-dollar text puts "$" in front ("$1,234", "$-1").
+QString wholeNumberText(double amount);
+QString wholeDollarText(double amount);
+
+// currencyText padded on the left with spaces to at least `width` characters.
+QString moneyText(double amount, int width);
+
 } // namespace pevo
