@@ -1,50 +1,15 @@
 #include "CalcFixture.h"
+#include "CliRun.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 using namespace pevo::test;
 
 namespace {
-
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-Result runCli(const QStringList& args, const QString& configDir)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PEVO_CONFIG_DIR"), configDir);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(PEVO_CLI), args);
-    Result r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QByteArray fingerprint(const QString& folder)
-{
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.DB"), QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
-        QFile f(QDir(folder).filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            h.addData(name.toUtf8() + f.readAll());
-    }
-    return h.result();
-}
 
 // One violation of 1,000..2,000 at 5 points (1 of 20, Low): 1,050 per count, 3 counts.
 void addCase(CalcFolder& folder)
@@ -67,7 +32,7 @@ void TstCliReportData::printsTheStoredRows()
 {
     CalcFolder folder;
     addCase(folder);
-    const Result r = runCli({"report-data", "CASE-1", "--data", folder.folder()}, folder.home.configDir());
+    const CliResult r = runCli({"report-data", "CASE-1", "--data", folder.folder()}, folder.home.configDir());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QJsonParseError error;
     const QJsonObject o = QJsonDocument::fromJson(r.out, &error).object();
@@ -118,7 +83,7 @@ void TstCliReportData::refuses()
     args.replaceInStrings(QStringLiteral("{data}"), folder.folder());
     args.replaceInStrings(QStringLiteral("{missing}"), folder.home.path(QStringLiteral("missing")));
     const QByteArray before = fingerprint(folder.folder());
-    const Result r = runCli(args, folder.home.configDir());
+    const CliResult r = runCli(args, folder.home.configDir());
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(message, Qt::CaseInsensitive), qPrintable(r.err));
     QVERIFY2(r.out.isEmpty(), r.out.constData());
@@ -132,7 +97,7 @@ void TstCliReportData::failurePartWay()
     CalcFolder folder;
     addCase(folder);
     execOnFile(folder.file("RepViols2"), "CREATE TRIGGER refuse BEFORE INSERT ON RepViols2 BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    const Result r = runCli({"report-data", "CASE-1", "--data", folder.folder()}, folder.home.configDir());
+    const CliResult r = runCli({"report-data", "CASE-1", "--data", folder.folder()}, folder.home.configDir());
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("RepViols2.DB")), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
