@@ -6,7 +6,8 @@
 namespace pevo {
 
 namespace {
-QString thousands(double whole) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(whole, 'f', 0); }
+QLocale moneyLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
+QString thousands(double whole) { return moneyLocale().toString(whole, 'f', 0); }
 } // namespace
 
 double roundHalfEven(double value)
@@ -53,5 +54,16 @@ double Convert(const QString& text)
     // A text that is no number counts as nothing rather than stopping the page that asked.
     return ok ? v : 0.0;
 }
+
+QString wholeNumberText(double amount)
+{
+    const QLocale l = moneyLocale();
+    const QString s = l.toString(amount, 'f', 2);
+    return s.left(s.indexOf(l.decimalPoint()));
+}
+
+QString wholeDollarText(double amount) { return QStringLiteral("$") + wholeNumberText(amount); }
+
+QString moneyText(double amount, int width) { return currencyText(amount).rightJustified(width); }
 
 } // namespace pevo

@@ -1,45 +1,52 @@
+#include "schema/ReportFields.h"
 #include "schema/SchemaRegistry.h"
 
 namespace pevo::schema {
 
 QList<TableDef> reportTables()
 {
+    namespace M = fields::RepMain2;
+    namespace V = fields::RepViols2;
+    // AssPenalty_S is wider than the 8 characters of old files, so a total of a million dollars
+    // or more is stored whole instead of cut to "$1,000,0".
     TableDef main{QStringLiteral("RepMain2.DB"),
-        {text("Revkey", 13, true), text("HorSorBoth", 1), text("RevDate", 10), text("Name", 120),
-         text("Casenum", 24), text("G_Revenue", 15), text("CaseType", 12), text("Prior", 6),
-         text("HMHistory", 140), text("G_Faith", 3), text("SafeHistory", 120), text("NrvNum", 10),
-         text("F6Rating", 15), text("Drivers", 7), text("PUnits", 10), text("Mileage", 15), text("CtNum", 8),
-         text("SCAS_S", 4), text("MFP_S", 10), text("MFPCap_S", 10), text("ADJ_G_Revenue_S", 16),
-         text("GrossRevCap_S", 16), text("ABCap_S", 10), text("RecPenalty_S", 52), text("AssPenalty_S", 8),
-         text("InRange_S", 3),
-         text("SCAS_H", 4), text("MFP_H", 10), text("MFPCap_H", 10), text("ADJ_G_Revenue_H", 16),
-         text("GrossRevCap_H", 16), text("ABCap_H", 10), text("RecPenalty_H", 52), text("AssPenalty_H", 8),
-         text("InRange_H", 3),
-         text("SCAS_B", 4), text("MFP_B", 10), text("MFPCap_B", 10), text("ADJ_G_Revenue_B", 16),
-         text("GrossRevCap_B", 16), text("ABCap_B", 10), text("RecPenalty_B", 52), text("AssPenalty_B", 8),
-         text("InRange_B", 3),
-         memo("Note"), logical("Changed"), text("Predatory", 4), text("Prior_G", 2), int32("TRAILERS"),
-         logical("HasOOS"), text("CaseType2", 65), text("PevoVersion", 12), logical("GrUnknown"),
-         int32("ScoreCulpability"), logical("SBREFA"), int64("Unreduced"), int64("ReduceMax"),
-         flt("SBREFA_Factor"), text("TextHistory", 120), text("TextCulpability", 120),
-         text("TextOtherMatters", 120), int32("ScoreHistory"), int32("ScoreOtherMatters"), memo("FormulaText"),
-         memo("CriteriaText"), memo("SubjectText"), memo("ViolationsText")},
-        {QStringLiteral("Revkey")},
-        {QStringLiteral("Revkey")}};
+        {text(M::Revkey, 13, true), text(M::HorSorBoth, 1), text(M::RevDate, 10), text(M::Name, 120),
+         text(M::Casenum, 24), text(M::G_Revenue, 15), text(M::CaseType, 12), text(M::Prior, 6),
+         text(M::HMHistory, 140), text(M::G_Faith, 3), text(M::SafeHistory, 120), text(M::NrvNum, 10),
+         text(M::F6Rating, 15), text(M::Drivers, 7), text(M::PUnits, 10), text(M::Mileage, 15), text(M::CtNum, 8),
+         text(M::SCAS_S, 4), text(M::MFP_S, 10), text(M::MFPCap_S, 10), text(M::ADJ_G_Revenue_S, 16),
+         text(M::GrossRevCap_S, 16), text(M::ABCap_S, 10), text(M::RecPenalty_S, 52), text(M::AssPenalty_S, 16),
+         text(M::InRange_S, 3),
+         text(M::SCAS_H, 4), text(M::MFP_H, 10), text(M::MFPCap_H, 10), text(M::ADJ_G_Revenue_H, 16),
+         text(M::GrossRevCap_H, 16), text(M::ABCap_H, 10), text(M::RecPenalty_H, 52), text(M::AssPenalty_H, 8),
+         text(M::InRange_H, 3),
+         text(M::SCAS_B, 4), text(M::MFP_B, 10), text(M::MFPCap_B, 10), text(M::ADJ_G_Revenue_B, 16),
+         text(M::GrossRevCap_B, 16), text(M::ABCap_B, 10), text(M::RecPenalty_B, 52), text(M::AssPenalty_B, 8),
+         text(M::InRange_B, 3),
+         memo(M::Note), logical(M::Changed), text(M::Predatory, 4), text(M::Prior_G, 2), int32(M::TRAILERS),
+         logical(M::HasOOS), text(M::CaseType2, 65), text(M::PevoVersion, 12), logical(M::GrUnknown),
+         int32(M::ScoreCulpability), logical(M::SBREFA), int64(M::Unreduced), int64(M::ReduceMax),
+         flt(M::SBREFA_Factor), text(M::TextHistory, 120), text(M::TextCulpability, 120),
+         text(M::TextOtherMatters, 120), int32(M::ScoreHistory), int32(M::ScoreOtherMatters), memo(M::FormulaText),
+         memo(M::CriteriaText), memo(M::SubjectText), memo(M::ViolationsText)},
+        {QString::fromLatin1(M::Revkey)},
+        {QString::fromLatin1(M::Revkey)}};
 
     TableDef viols{QStringLiteral("RepViols2.DB"),
-        {text("REVKEY", 13, true), text("ViolGroup", 17), text("VKEY", 26), text("SECTION1_F", 20),
-         text("SECTION2_F", 20), text("RecFine", 10), text("DOCUMENTED", 5), text("DocFine", 10),
-         text("HISTORY", 140), text("EXTENT", 4), text("Special", 80), text("GRAVITY", 110),
-         text("KNOWL_ACT", 75), text("KNOWL_RULE", 75), text("ECONOMIC", 100), memo("DESCRIPTN"),
-         text("Category", 35), text("VIOLCHKD", 6), text("VIOLDSCV", 6), text("NDSCV", 5), text("VIOLTYPE", 4),
-         text("HARM", 180), text("COMPENSATION", 180), logical("222"), memo("ViolNotes"), flt("PevoMin"),
-         flt("MinFine"), flt("MaxFine"), logical("Statutory"), text("CIRCUMSTANCES", 180), int32("ScoreHarm"),
-         int32("ScoreComp"), int32("ScoreCircum"), int32("ScoreGravity"), int32("ScoreExtent"),
-         logical("Gravity_Fatal"), flt("CapReg"), text("CriteriaScore", 4), int32("InitFine"),
-         memo("CalculationText"), logical("Reduced"), logical("Zero")},
-        {QStringLiteral("REVKEY"), QStringLiteral("ViolGroup"), QStringLiteral("VKEY")},
-        {QStringLiteral("REVKEY"), QStringLiteral("VKEY")}};
+        {text(V::REVKEY, 13, true), text(V::ViolGroup, 17), text(V::VKEY, 26), text(V::SECTION1_F, 20),
+         text(V::SECTION2_F, 20), text(V::RecFine, 10), text(V::DOCUMENTED, 5), text(V::DocFine, 10),
+         text(V::HISTORY, 140), text(V::EXTENT, 4), text(V::Special, 80), text(V::GRAVITY, 110),
+         text(V::KNOWL_ACT, 75), text(V::KNOWL_RULE, 75), text(V::ECONOMIC, 100), memo(V::DESCRIPTN),
+         text(V::Category, 35), text(V::VIOLCHKD, 6), text(V::VIOLDSCV, 6), text(V::NDSCV, 5), text(V::VIOLTYPE, 4),
+         text(V::HARM, 180), text(V::COMPENSATION, 180), logical(V::Section222), memo(V::ViolNotes), flt(V::PevoMin),
+         flt(V::MinFine), flt(V::MaxFine), logical(V::Statutory), text(V::CIRCUMSTANCES, 180), int32(V::ScoreHarm),
+         int32(V::ScoreComp), int32(V::ScoreCircum), int32(V::ScoreGravity), int32(V::ScoreExtent),
+         logical(V::Gravity_Fatal), flt(V::CapReg), text(V::CriteriaScore, 4), int32(V::InitFine),
+         memo(V::CalculationText), logical(V::Reduced), logical(V::Zero)},
+        {QString::fromLatin1(V::REVKEY), QString::fromLatin1(V::ViolGroup), QString::fromLatin1(V::VKEY)},
+        {QString::fromLatin1(V::REVKEY), QString::fromLatin1(V::VKEY)}};
+    viols.secondaryIndexes = {{QStringLiteral("Section1_Group"),
+                               {QString::fromLatin1(V::ViolGroup), QString::fromLatin1(V::SECTION1_F)}, true}};
 
     return {main, viols};
 }

@@ -132,6 +132,13 @@ QList<std::pair<QString, QString>> indexStatements(const TableDef& def)
         indexes.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                   .arg(quoted(name), quoted(table), k.join(QLatin1String(", ")))});
     }
+    for (const SecondaryIndex& x : def.secondaryIndexes) {
+        QStringList k;
+        for (const QString& f : x.fields)
+            k << (x.caseInsensitive ? quoted(f) + QStringLiteral(" COLLATE NOCASE") : quoted(f));
+        indexes.append({x.name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                    .arg(quoted(x.name), quoted(table), k.join(QLatin1String(", ")))});
+    }
     for (const ConditionIndex& c : def.conditionIndexes)
         indexes.append({c.name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %4")
                                     .arg(quoted(c.name), quoted(table), quoted(c.field), c.where)});

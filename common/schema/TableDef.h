@@ -25,12 +25,20 @@ struct ConditionIndex {
     QString where;
 };
 
+// A further order the stored format keeps beside the table's own, e.g. for lookups by section.
+struct SecondaryIndex {
+    QString name;
+    QStringList fields;
+    bool caseInsensitive = false;
+};
+
 struct TableDef {
     QString fileName;       // as the file is named in the data folder, e.g. "Pevo.DB"
     QList<FieldDef> fields; // in table order
     QStringList indexFields; // the table's order, e.g. {"REVKEY", "VKEY", "Record"}
     QStringList uniqueKey;  // fields that together identify a row, when the table has such a key
     QList<ConditionIndex> conditionIndexes = {};
+    QList<SecondaryIndex> secondaryIndexes = {};
 
     // Table name inside the file: the file's base name ("Pevo.DB" holds table "Pevo").
     QString tableName() const;
@@ -66,7 +74,7 @@ bool readableAs(const FieldDef& f, const QVariant& stored);
 QString createTableSql(const TableDef& def);
 // The table's indexes by name: the one serving its order and every detail link on a prefix of it
 // (none when the order needs none: no order, or the unique key already is one), then its
-// condition indexes. Each value is the statement that creates the index if it does not exist.
+// secondary and condition indexes. Each value is the statement that creates the index if it does not exist.
 QList<std::pair<QString, QString>> indexStatements(const TableDef& def);
 
 } // namespace pevo

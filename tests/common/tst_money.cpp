@@ -9,6 +9,8 @@ class TstMoney : public QObject {
 private slots:
     void texts_data();
     void texts();
+    void reportTexts_data();
+    void reportTexts();
 };
 
 void TstMoney::texts_data()
@@ -41,6 +43,33 @@ void TstMoney::texts()
     QFETCH(QString, bracketed);
     QCOMPARE(currencyText(amount), currency);
     QCOMPARE(bracketedCurrencyText(amount), bracketed);
+}
+
+// The report's texts: cents dropped (not rounded) in the whole-dollar text, padding on the left.
+void TstMoney::reportTexts_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("wholeNumber");
+    QTest::addColumn<QString>("wholeDollar");
+    QTest::addColumn<QString>("width10");
+    QTest::newRow("zero") << 0.0 << "0" << "$0" << "        $0";
+    QTest::newRow("thousands") << 20118.0 << "20,118" << "$20,118" << "   $20,118";
+    QTest::newRow("half dollar is lost") << 1234.5 << "1,234" << "$1,234" << "    $1,234";
+    QTest::newRow("cents dropped") << 1234567.89 << "1,234,567" << "$1,234,567" << "$1,234,568";
+    QTest::newRow("a fraction of a cent rounds to the cent") << 1234.996 << "1,235" << "$1,235" << "    $1,235";
+    QTest::newRow("not calculated") << -1.0 << "-1" << "$-1" << "       -$1";
+    QTest::newRow("wider than the width") << 65000000000.0 << "65,000,000,000" << "$65,000,000,000" << "$65,000,000,000";
+}
+
+void TstMoney::reportTexts()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, wholeNumber);
+    QFETCH(QString, wholeDollar);
+    QFETCH(QString, width10);
+    QCOMPARE(wholeNumberText(amount), wholeNumber);
+    QCOMPARE(wholeDollarText(amount), wholeDollar);
+    QCOMPARE(moneyText(amount, 10), width10);
 }
 
 QTEST_GUILESS_MAIN(TstMoney)

@@ -1,8 +1,7 @@
 #include "CalcFixture.h"
+#include "CliRun.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,46 +15,6 @@ using namespace pevo::test;
 namespace {
 
 const QString kUser = QStringLiteral("(Reduced to zero by user)");
-
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-// Runs as the user "nobody" when the test runs as root, whom no file permission stops.
-const QStringList kAsOtherUser{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                               QStringLiteral("--clear-groups"), QStringLiteral("--")};
-
-Result runCli(const QStringList& args, const QString& configDir, bool asOtherUser = false)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PEVO_CONFIG_DIR"), configDir);
-    p.setProcessEnvironment(env);
-    if (asOtherUser && geteuid() == 0)
-        p.start(kAsOtherUser.first(), kAsOtherUser.mid(1) + QStringList{QStringLiteral(PEVO_CLI)} + args);
-    else
-        p.start(QStringLiteral(PEVO_CLI), args);
-    Result r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QByteArray fingerprint(const QString& folder)
-{
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.DB"), QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
-        QFile f(QDir(folder).filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            h.addData(name.toUtf8() + f.readAll());
-    }
-    return h.result();
-}
 
 } // namespace
 
@@ -93,7 +52,7 @@ void TstCliCalc::calculates()
     const QList<QVariantMap> otherBefore = folder.violations(QStringLiteral("CASE-2"));
     args.replaceInStrings(QStringLiteral("{data}"), folder.folder());
 
-    const Result r = runCli(args, folder.home.configDir());
+    const CliResult r = runCli(args, folder.home.configDir());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QJsonParseError error;
     const QJsonObject o = QJsonDocument::fromJson(r.out, &error).object();
@@ -218,7 +177,7 @@ void TstCliCalc::refuses()
     args.replaceInStrings(QStringLiteral("{empty}"), folder.home.path(QStringLiteral("empty")));
     const QByteArray before = fingerprint(folder.folder());
 
-    const Result r = runCli(args, aliasSet ? folder.home.configDir() : folder.home.path(QStringLiteral("no-alias")), otherUser);
+    const CliResult r = runCli(args, aliasSet ? folder.home.configDir() : folder.home.path(QStringLiteral("no-alias")), otherUser);
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(message, Qt::CaseInsensitive), qPrintable(r.err));
     QVERIFY2(r.out.isEmpty(), r.out.constData());

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <utility>
+
+namespace pevo {
+
+// Line break inside every report text: line feed, then carriage return.
+inline const QString kReportLineBreak = QStringLiteral("\n\r");
+
+// Values of one preparation, set or cleared at its start.
+struct ReportRun {
+    long long ReductionAmount = 0; // the smaller of ReduceMax and the reducible excess over the cap
+    QString ReducibleText;
+    QString ReductionText;
+    QString SmallBusinessText;     // " x 80%" for a small business, else empty
+    QString ReportCaseType;        // CASETYPE
+    // What the violations' rows read of the assessment, the settings and the calculation.
+    QString revKey;
+    bool individualOrSingleIncident = false;
+    int subjectFactor = 0;         // SCAS_S
+    long long reduceMax = 0;       // ReduceMax
+    bool finesReduced = false;     // FinesReduced
+    int programMinimumFine = 0;
+};
+
+// One row of a report table: field names with the values to store.
+using ReportRow = QList<std::pair<const char*, QVariant>>;
+
+} // namespace pevo

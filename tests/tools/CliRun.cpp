@@ -1,0 +1,45 @@
+#include "CliRun.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <unistd.h>
+
+namespace pevo::test {
+
+const QStringList kAsOtherUser{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups"), QStringLiteral("--")};
+
+CliResult runCli(const QStringList& args, const QString& configDir, bool asOtherUser)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PEVO_CONFIG_DIR"), configDir);
+    p.setProcessEnvironment(env);
+    if (asOtherUser && geteuid() == 0)
+        p.start(kAsOtherUser.first(), kAsOtherUser.mid(1) + QStringList{QStringLiteral(PEVO_CLI)} + args);
+    else
+        p.start(QStringLiteral(PEVO_CLI), args);
+    CliResult r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QByteArray fingerprint(const QString& folder)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.DB"), QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
+        QFile f(QDir(folder).filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            h.addData(name.toUtf8() + f.readAll());
+    }
+    return h.result();
+}
+
+} // namespace pevo::test

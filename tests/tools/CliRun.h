@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace pevo::test {
+
+struct CliResult {
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+// Runs as the user "nobody" when the test runs as root, whom no file permission stops.
+extern const QStringList kAsOtherUser;
+
+// Runs pevo-cli with the configuration folder `configDir` (where the alias is kept).
+CliResult runCli(const QStringList& args, const QString& configDir, bool asOtherUser = false);
+
+// A digest of every table file of the folder, to show that nothing was written.
+QByteArray fingerprint(const QString& folder);
+
+} // namespace pevo::test

@@ -1,0 +1,95 @@
+#include "CliCommon.h"
+
+#include "calc/OpenForCalculation.h"
+#include "paths/DataFolder.h"
+#include "tables/Dataset.h"
+
+#include <QDir>
+#include <QTextStream>
+
+namespace pevo::cli {
+
+int usage()
+{
+    QTextStream(stderr) << "usage: pevo-cli init-data DIR\n"
+                           "       pevo-cli calc KEY [--data FOLDER]\n"
+                           "       pevo-cli report-data KEY [--data FOLDER]\n"
+                           "  init-data DIR     create a fresh data folder with the shipped tables\n"
+                           "  calc KEY          recalculate the fines of assessment KEY and print the results as JSON\n"
+                           "  report-data KEY   recalculate assessment KEY, rebuild its report tables as printing does,\n"
+                           "                    and print its RepMain2 and RepViols2 rows as JSON\n"
+                           "  FOLDER defaults to the data folder of the alias PEVODATA\n";
+    return 2;
+}
+
+int fail(const QString& message)
+{
+    QTextStream(stderr) << "pevo-cli: " << message << '\n';
+    return 2;
+}
+
+void ConsoleInteraction::say(const QString& text) { QTextStream(stderr) << "pevo-cli: " << displayText(text) << '\n'; }
+
+std::optional<AssessmentArgs> assessmentArgs(const QStringList& args, int* exitCode)
+{
+    AssessmentArgs a;
+    bool folderGiven = false;
+    *exitCode = 2;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--data")) {
+            if (i + 1 >= args.size() || folderGiven) {
+                usage();
+                return std::nullopt;
+            }
+            a.folder = args[++i];
+            folderGiven = true;
+        } else if (args[i].startsWith(QLatin1String("--")) || !a.key.isEmpty()) {
+            usage();
+            return std::nullopt;
+        } else {
+            a.key = args[i];
+        }
+    }
+    if (a.key.isEmpty()) {
+        usage();
+        return std::nullopt;
+    }
+    QString problem;
+    if (folderGiven)
+        problem = dataFolderProblem(a.folder);
+    else
+        a.folder = aliasedDataFolder(&problem);
+    if (!problem.isEmpty()) {
+        fail(problem);
+        return std::nullopt;
+    }
+
+    TableStore store(a.folder);
+    Dataset probe(store, QStringLiteral("probe"));
+    probe.setTableName(QStringLiteral("Pevo"));
+    probe.setFilter({{QStringLiteral("REVKEY"), a.key}});
+    probe.open();
+    if (probe.isEmpty()) {
+        fail(QStringLiteral("There is no assessment with the key %1 in the data folder %2.")
+                 .arg(a.key, QDir::toNativeSeparators(store.folder())));
+        return std::nullopt;
+    }
+    *exitCode = 0;
+    return a;
+}
+
+AssessmentSession::AssessmentSession(const AssessmentArgs& a) : store(a.folder), dm(store, state, ui)
+{
+    dm.fdmPevoCreate();
+    openForCalculation(dm, a.key);
+}
+
+QJsonObject fields(const Dataset& ds, const QStringList& names)
+{
+    QJsonObject o;
+    for (const QString& n : names)
+        o.insert(n, QJsonValue::fromVariant(ds.value(n)));
+    return o;
+}
+
+} // namespace pevo::cli
