@@ -5,6 +5,7 @@
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
+#include "schema/CaseFields.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
@@ -17,6 +18,9 @@
 #include <QTextStream>
 
 namespace {
+
+namespace P = pevo::fields::Pevo;
+namespace V = pevo::fields::PevoViol;
 
 int usage()
 {
@@ -47,8 +51,8 @@ int initData(const QStringList& args)
 // Nobody is there to answer: messages go to stderr and questions get "No".
 class ConsoleInteraction : public pevo::UserInteraction {
 public:
-    void ShowMessageKind(const QString& text, const QString&) override { say(text); }
-    bool AskMessageKind(const QString& text, const QString&) override
+    void ShowMessageKind(const QString& text, pevo::MessageKind) override { say(text); }
+    bool AskMessageKind(const QString& text, pevo::MessageKind) override
     {
         say(text);
         return false;
@@ -98,7 +102,7 @@ int calc(const QStringList& args)
         // Known before anything is opened for writing, so a wrong key changes nothing.
         pevo::Dataset probe(store, QStringLiteral("probe"));
         probe.setTableName(QStringLiteral("Pevo"));
-        probe.setFilter({{QStringLiteral("REVKEY"), key}});
+        probe.setFilter({{P::REVKEY, key}});
         probe.open();
         if (probe.isEmpty())
             return fail(QStringLiteral("There is no assessment with the key %1 in the data folder %2.")
@@ -113,9 +117,9 @@ int calc(const QStringList& args)
 
     pevo::CalculateAssessmentFines(dm);
 
-    QJsonObject out = fields(dm.tPevo, {QStringLiteral("SCAS_S"), QStringLiteral("ADJGROSS_S"), QStringLiteral("CALC_FINE"),
-                                        QStringLiteral("ASSESSED"), QStringLiteral("Unreduced"), QStringLiteral("ReduceMax")});
-    out.insert(QStringLiteral("REVKEY"), key);
+    QJsonObject out = fields(dm.tPevo, {P::SCAS_S, P::ADJGROSS_S, P::CALC_FINE,
+                                        P::ASSESSED, P::Unreduced, P::ReduceMax});
+    out.insert(P::REVKEY, key);
     const pevo::RunResults& r = state.results;
     out.insert(QStringLiteral("UnreducedTotal"), double(r.UnreducedTotal));
     out.insert(QStringLiteral("ReducibleTotal"), double(r.ReducibleTotal));
@@ -123,10 +127,10 @@ int calc(const QStringList& args)
     out.insert(QStringLiteral("FinesReduced"), r.FinesReduced);
     out.insert(QStringLiteral("NotReducible"), r.NotReducible);
     QJsonArray violations;
-    const QStringList violationFields{QStringLiteral("VKEY"),    QStringLiteral("EXTENT"),     QStringLiteral("FINES"),
-                                      QStringLiteral("InitFine"), QStringLiteral("MinFine"),   QStringLiteral("MaxFine"),
-                                      QStringLiteral("PevoMin"), QStringLiteral("DOCUMENTED"), QStringLiteral("Statutory"),
-                                      QStringLiteral("ViolNotes")};
+    const QStringList violationFields{V::VKEY,    V::EXTENT,     V::FINES,
+                                      V::InitFine, V::MinFine,   V::MaxFine,
+                                      V::PevoMin, V::DOCUMENTED, V::Statutory,
+                                      V::ViolNotes};
     for (dm.tPevoViol.first(); !dm.tPevoViol.eof(); dm.tPevoViol.next())
         violations.append(fields(dm.tPevoViol, violationFields));
     out.insert(QStringLiteral("violations"), violations);
