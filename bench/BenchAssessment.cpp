@@ -1,9 +1,13 @@
 #include "BenchAssessment.h"
 
+#include "schema/CaseFields.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 
 namespace pevo::bench {
+
+namespace P = fields::Pevo;
+namespace V = fields::PevoViol;
 
 void makeAssessment(const QString& folder, const QString& key, int violations)
 {
@@ -12,15 +16,15 @@ void makeAssessment(const QString& folder, const QString& key, int violations)
     pevo.setTableName(QStringLiteral("Pevo"));
     pevo.open();
     pevo.append();
-    pevo.setValue(QStringLiteral("REVKEY"), key);
-    pevo.setValue(QStringLiteral("NAME"), QStringLiteral("BENCHMARK CARRIER"));
-    pevo.setValue(QStringLiteral("REVTYPE"), QStringLiteral("C"));
-    pevo.setValue(QStringLiteral("CASETYPE"), QStringLiteral("B"));
-    pevo.setValue(QStringLiteral("HISTORYS"), 10);
-    pevo.setValue(QStringLiteral("REVENUE"), 2'000'000.0);
-    pevo.setValue(QStringLiteral("SBREFA"), false);
-    pevo.setValue(QStringLiteral("RESERVED4"), QStringLiteral("0"));
-    pevo.setValue(QStringLiteral("SOURCE"), QStringLiteral("U"));
+    pevo.setValue(P::REVKEY, key);
+    pevo.setValue(P::NAME, QStringLiteral("BENCHMARK CARRIER"));
+    pevo.setValue(P::REVTYPE, QStringLiteral("C"));
+    pevo.setValue(P::CASETYPE, QStringLiteral("B"));
+    pevo.setValue(P::HISTORYS, 10);
+    pevo.setValue(P::REVENUE, 2'000'000.0);
+    pevo.setValue(P::SBREFA, false);
+    pevo.setValue(P::RESERVED4, QStringLiteral("0"));
+    pevo.setValue(P::SOURCE, QStringLiteral("U"));
     pevo.post();
 
     const QStringList types{QStringLiteral("NDRV"), QStringLiteral("NVEH"), QStringLiteral("NHOS"), QStringLiteral("RKCL"),
@@ -31,19 +35,19 @@ void makeAssessment(const QString& folder, const QString& key, int violations)
     TableStore::Transaction tx(store, {QStringLiteral("PevoViol")});
     for (int i = 0; i < violations; ++i) {
         viol.append();
-        viol.setValue(QStringLiteral("REVKEY"), key);
-        viol.setValue(QStringLiteral("VKEY"), QStringLiteral("39%1").arg(i, 4, 10, QLatin1Char('0')));
-        viol.setValue(QStringLiteral("VIOLTYPE"), types[i % types.size()]);
-        viol.setValue(QStringLiteral("CIRCUMSTANCES"), i % 20);
-        viol.setValue(QStringLiteral("Gravity"), (i % 7) * 10);
-        viol.setValue(QStringLiteral("Gravity_Fatal"), i % 23 == 0 ? QStringLiteral("Y") : QStringLiteral("N"));
-        viol.setValue(QStringLiteral("222"), i % 31 == 0);
-        viol.setValue(QStringLiteral("Zero"), i % 37 == 0);
-        viol.setValue(QStringLiteral("VIOLDSCV"), 1 + i % 9);
-        viol.setValue(QStringLiteral("VIOLCHKD"), 20);
-        viol.setValue(QStringLiteral("DOCUMENTED"), 1 + i % 3);
-        viol.setValue(QStringLiteral("SECTION1_F"), i % 11 == 0 ? QStringLiteral("177.804") : QStringLiteral("390.5"));
-        viol.setValue(QStringLiteral("FINES"), -1);
+        viol.setValue(V::REVKEY, key);
+        viol.setValue(V::VKEY, QStringLiteral("39%1").arg(i, 4, 10, QLatin1Char('0')));
+        viol.setValue(V::VIOLTYPE, types[i % types.size()]);
+        viol.setValue(V::CIRCUMSTANCES, i % 20);
+        viol.setValue(V::Gravity, (i % 7) * 10);
+        viol.setValue(V::Gravity_Fatal, i % 23 == 0 ? QStringLiteral("Y") : QStringLiteral("N"));
+        viol.setValue(V::Section222, i % 31 == 0);
+        viol.setValue(V::Zero, i % 37 == 0);
+        viol.setValue(V::VIOLDSCV, 1 + i % 9);
+        viol.setValue(V::VIOLCHKD, 20);
+        viol.setValue(V::DOCUMENTED, 1 + i % 3);
+        viol.setValue(V::SECTION1_F, i % 11 == 0 ? QStringLiteral("177.804") : QStringLiteral("390.5"));
+        viol.setValue(V::FINES, -1);
         viol.post();
     }
     tx.commit();

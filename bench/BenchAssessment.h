@@ -9,8 +9,8 @@ namespace pevo::bench {
 // Answers no question and shows nothing: benchmarks run unattended.
 class Silent : public UserInteraction {
 public:
-    void ShowMessageKind(const QString&, const QString&) override {}
-    bool AskMessageKind(const QString&, const QString&) override { return false; }
+    void ShowMessageKind(const QString&, MessageKind) override {}
+    bool AskMessageKind(const QString&, MessageKind) override { return false; }
     void QuikMsg(const QString&, double) override {}
 };
 

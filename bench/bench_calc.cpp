@@ -6,6 +6,7 @@
 #include "data/DataModule.h"
 #include "data/ProgramState.h"
 #include "paths/DataFolder.h"
+#include "schema/CaseFields.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 
@@ -23,6 +24,8 @@
 #include <cstdio>
 
 namespace {
+
+namespace P = pevo::fields::Pevo;
 
 constexpr int kViolations = 200;
 constexpr double kTarget = 3.0;
@@ -118,7 +121,7 @@ int main(int argc, char** argv)
     // violation is written: the recalculation after the user changed something, at its dearest.
     const auto setHistory = [&dm](int score) {
         dm.tPevo.edit();
-        dm.tPevo.setValue(QStringLiteral("HISTORYS"), score);
+        dm.tPevo.setValue(P::HISTORYS, score);
         dm.tPevo.post();
     };
     const QString violFile = store.filePath(QStringLiteral("PevoViol"));

@@ -12,6 +12,7 @@
 #include "data/ProgramState.h"
 #include "paths/DataFolder.h"
 #include "lifecycle/Lifecycle.h"
+#include "schema/CaseFields.h"
 #include "shell/PevoMain.h"
 #include "shell/ReviewConnection.h"
 #include "tables/Dataset.h"
@@ -34,6 +35,10 @@
 
 namespace {
 
+namespace P = pevo::fields::Pevo;
+namespace V = pevo::fields::PevoViol;
+namespace O = pevo::fields::OverFlows;
+
 const QString kKey = QStringLiteral("BENCH-1");
 constexpr int kViolations = 20;
 constexpr int kSmall = 10;
@@ -54,7 +59,7 @@ void makeTemplate(const QString& folder)
     over.setTableName(QStringLiteral("OverFlows"));
     over.open();
     over.append();
-    over.setValue(QStringLiteral("Revkey"), kKey);
+    over.setValue(O::Revkey, kKey);
     over.post();
 }
 
@@ -106,9 +111,9 @@ void addHistory(const QString& folder, int count)
         };
         run(QStringLiteral("BEGIN"));
         QSqlQuery pevoCopy(db), violCopy(db), overCopy(db);
-        pevoCopy.prepare(copySql(QStringLiteral("Pevo"), pevoCols, QStringLiteral("REVKEY"), QString()));
-        overCopy.prepare(copySql(QStringLiteral("OverFlows"), overCols, QStringLiteral("Revkey"), QString()));
-        violCopy.prepare(copySql(QStringLiteral("PevoViol"), violCols, QStringLiteral("REVKEY"),
+        pevoCopy.prepare(copySql(QStringLiteral("Pevo"), pevoCols, P::REVKEY, QString()));
+        overCopy.prepare(copySql(QStringLiteral("OverFlows"), overCols, O::Revkey, QString()));
+        violCopy.prepare(copySql(QStringLiteral("PevoViol"), violCols, V::REVKEY,
                                  QStringLiteral("ORDER BY VKEY LIMIT ?")));
         for (int i = 0; i < count; ++i) {
             const QString key = QStringLiteral("%1%2").arg(i % 2 ? QLatin1Char('Z') : QLatin1Char('A')).arg(i, 7, 10, QLatin1Char('0'));
@@ -183,7 +188,7 @@ int measure(int argc, char** argv, const QString& folder)
 
     pevo::Lifecycle life(dm);
     life.OpenAssessment(kKey);
-    dm.tPevoViol.setFilter({{QStringLiteral("REVKEY"), kKey}});
+    dm.tPevoViol.setFilter({{V::REVKEY, kKey}});
     if (!dm.tPevoViol.isOpen())
         dm.tPevoViol.open();
     if (dm.tPevoViol.recordCount() != kViolations)
@@ -192,7 +197,7 @@ int measure(int argc, char** argv, const QString& folder)
 
     pevo::openForCalculation(dm, kKey);
     dm.tPevo.edit();
-    dm.tPevo.setValue(QStringLiteral("HISTORYS"), dm.tPevo.integer(QStringLiteral("HISTORYS")) == 10 ? 0 : 10);
+    dm.tPevo.setValue(P::HISTORYS, dm.tPevo.integer(P::HISTORYS) == 10 ? 0 : 10);
     dm.tPevo.post();
     t.restart();
     pevo::CalculateAssessmentFines(dm);

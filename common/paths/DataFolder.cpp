@@ -2,6 +2,7 @@
 
 #include "errors/PevoError.h"
 #include "paths/AliasFile.h"
+#include "paths/FileNoCase.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/ShippedTable.h"
 #include "tables/TableStore.h"
@@ -17,13 +18,7 @@ namespace pevo {
 
 bool isValidDataFolder(const QString& folder)
 {
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return false;
-    const QStringList files = QDir(folder).entryList(QDir::Files);
-    for (const QString& f : files)
-        if (f.compare(QLatin1String("Pevo.db"), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return QFileInfo(folder).isDir() && !findFileNoCase(folder, QStringLiteral("Pevo.db")).isEmpty();
 }
 
 QString dataFolderProblem(const QString& folder)

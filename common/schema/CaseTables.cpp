@@ -1,52 +1,57 @@
+#include "schema/CaseFields.h"
 #include "schema/SchemaRegistry.h"
 
 namespace pevo::schema {
 
-const QString kBlankViolationKey = QStringLiteral("trim(coalesce(\"VKEY\", ''), ' ' || char(9, 10, 11, 12, 13)) = ''");
-const QString kUnsetReductionChoice = QStringLiteral("coalesce(\"RESERVED4\", '') = ''");
+const QString kBlankViolationKey =
+    QStringLiteral("trim(coalesce(%1, ''), ' ' || char(9, 10, 11, 12, 13)) = ''").arg(quoted(fields::PevoViol::VKEY));
+const QString kUnsetReductionChoice = QStringLiteral("coalesce(%1, '') = ''").arg(quoted(fields::Pevo::RESERVED4));
 
 QList<TableDef> caseTables()
 {
+    namespace P = fields::Pevo;
+    namespace V = fields::PevoViol;
+    namespace O = fields::OverFlows;
     TableDef pevo{QStringLiteral("Pevo.DB"),
-        {text("REVKEY", 13, true), text("REVTYPE", 1), text("CASETYPE", 1), text("C_ORGCASETYPE", 1),
-         text("NAME", 120, true), date("REVDATE"), text("CT_NUM", 8), text("FED_NUM", 7), int16("FACTOR6"),
-         int16("GOODFAITH"), flt("MILETOT"), int32("DR_TOTAL"), int16("SIZE"), flt("REVENUE"),
-         int16("HISTORYHM"), int16("HISTORYS"), text("SOURCE", 1), memo("NOTE"), int16("PRIORCASE"),
-         int16("SCAS_H"), int16("SCAS_S"), int32("MAXFINE_S"), int32("MAXFINE_H"), int64("ADJGROSS_S"),
-         int64("CALC_FINE"), money("ASSESSED"), text("DELETE", 1), text("TAG", 1), date("BACKDATE"),
-         text("BACKTIME", 5), int32("RESERVED1"), flt("RESERVED2"), text("RESERVED3", 36),
-         text("RESERVED4", 1), autoinc("RESERVED5"), text("PROSCNUMB", 24), int16("PREDATORY"),
-         int16("HistoryG"), int16("PriorCase_G"), int16("Scas_G"), int32("MaxFine_G"), int32("ADJGROSS_G"),
-         int32("ADJGROSS_H"), int16("SINType"), logical("GrUnknown"), int32("TRAILERS"), logical("HasOOS"),
-         int16("CULPABILITY"), logical("SBREFA"), int64("Unreduced"), int64("ReduceMax")},
-        {QStringLiteral("REVKEY")},
-        {QStringLiteral("REVKEY")}};
+        {text(P::REVKEY, 13, true), text(P::REVTYPE, 1), text(P::CASETYPE, 1), text(P::C_ORGCASETYPE, 1),
+         text(P::NAME, 120, true), date(P::REVDATE), text(P::CT_NUM, 8), text(P::FED_NUM, 7), int16(P::FACTOR6),
+         int16(P::GOODFAITH), flt(P::MILETOT), int32(P::DR_TOTAL), int16(P::SIZE), flt(P::REVENUE),
+         int16(P::HISTORYHM), int16(P::HISTORYS), text(P::SOURCE, 1), memo(P::NOTE), int16(P::PRIORCASE),
+         int16(P::SCAS_H), int16(P::SCAS_S), int32(P::MAXFINE_S), int32(P::MAXFINE_H), int64(P::ADJGROSS_S),
+         int64(P::CALC_FINE), money(P::ASSESSED), text(P::DELETE, 1), text(P::TAG, 1), date(P::BACKDATE),
+         text(P::BACKTIME, 5), int32(P::RESERVED1), flt(P::RESERVED2), text(P::RESERVED3, 36),
+         text(P::RESERVED4, 1), autoinc(P::RESERVED5), text(P::PROSCNUMB, 24), int16(P::PREDATORY),
+         int16(P::HistoryG), int16(P::PriorCase_G), int16(P::Scas_G), int32(P::MaxFine_G), int32(P::ADJGROSS_G),
+         int32(P::ADJGROSS_H), int16(P::SINType), logical(P::GrUnknown), int32(P::TRAILERS), logical(P::HasOOS),
+         int16(P::CULPABILITY), logical(P::SBREFA), int64(P::Unreduced), int64(P::ReduceMax)},
+        {P::REVKEY},
+        {P::REVKEY}};
 
     TableDef viol{QStringLiteral("PevoViol.DB"),
-        {text("SECTION1_F", 20), text("SECTION2_F", 20), int16("VIOLDSCV"), int16("VIOLCHKD"),
-         autoinc("Record"), memo("DESCRIPTN"), text("REVKEY", 13, true), text("VKEY", 26),
-         int16("DRVHINVIOL"), int16("DRVHCHKD"), memo("EXAMPLE"), text("VIOLTYPE", 4), int16("HISTORY"),
-         int16("ECONOMIC"), int16("KNOWL_RULE"), int16("KNOWL_ACT"), int16("EXTENT"), int16("GRAVITY_H_SN"),
-         int16("GRAVITY_SR"), text("COMPLETE", 1), money("FINES"), int16("DOCUMENTED"), text("NORM_TYPE", 1),
-         text("FALSE_TYPE", 1), int16("NDSCV"), date("BACKDATE"), text("BACKTIME", 5), text("TAG", 1),
-         text("RESERVED3", 36), text("RESERVED4", 1), text("DateRange", 36), int16("HARM"),
-         int16("COMPENSATION"), int16("GRAVITY_I"), text("CRITICAL", 1), flt("RESERVED2"),
-         text("Gravity_Fatal", 1), logical("FTCChecked"), int16("CIRCUMSTANCES"), int16("Gravity"),
-         logical("222"), flt("MinFine"), flt("MaxFine"), logical("Statutory"), memo("ViolNotes"),
-         int32("InitFine"), text("USC", 1), text("USC2", 1), logical("Zero"), flt("PevoMin"),
-         text("222Type", 25)},
-        {QStringLiteral("REVKEY"), QStringLiteral("VKEY"), QStringLiteral("Record")},
+        {text(V::SECTION1_F, 20), text(V::SECTION2_F, 20), int16(V::VIOLDSCV), int16(V::VIOLCHKD),
+         autoinc(V::Record), memo(V::DESCRIPTN), text(V::REVKEY, 13, true), text(V::VKEY, 26),
+         int16(V::DRVHINVIOL), int16(V::DRVHCHKD), memo(V::EXAMPLE), text(V::VIOLTYPE, 4), int16(V::HISTORY),
+         int16(V::ECONOMIC), int16(V::KNOWL_RULE), int16(V::KNOWL_ACT), int16(V::EXTENT), int16(V::GRAVITY_H_SN),
+         int16(V::GRAVITY_SR), text(V::COMPLETE, 1), money(V::FINES), int16(V::DOCUMENTED), text(V::NORM_TYPE, 1),
+         text(V::FALSE_TYPE, 1), int16(V::NDSCV), date(V::BACKDATE), text(V::BACKTIME, 5), text(V::TAG, 1),
+         text(V::RESERVED3, 36), text(V::RESERVED4, 1), text(V::DateRange, 36), int16(V::HARM),
+         int16(V::COMPENSATION), int16(V::GRAVITY_I), text(V::CRITICAL, 1), flt(V::RESERVED2),
+         text(V::Gravity_Fatal, 1), logical(V::FTCChecked), int16(V::CIRCUMSTANCES), int16(V::Gravity),
+         logical(V::Section222), flt(V::MinFine), flt(V::MaxFine), logical(V::Statutory), memo(V::ViolNotes),
+         int32(V::InitFine), text(V::USC, 1), text(V::USC2, 1), logical(V::Zero), flt(V::PevoMin),
+         text(V::Section222Type, 25)},
+        {V::REVKEY, V::VKEY, V::Record},
         {}};
 
     TableDef overflow{QStringLiteral("OverFlows.db"),
-        {text("Revkey", 13), int32("PUnits"), flt("R1N"), flt("R2N"), flt("R3N"), int32("R4I"), int32("R5I"),
-         int32("R6I"), text("R7A", 60), text("R8A", 60), text("R9A", 60), date("R10D"), date("R11D"),
-         memo("R12M"), logical("R12L"), logical("R13L"), text("R15A", 3)},
-        {QStringLiteral("Revkey")},
+        {text(O::Revkey, 13), int32(O::PUnits), flt(O::R1N), flt(O::R2N), flt(O::R3N), int32(O::R4I), int32(O::R5I),
+         int32(O::R6I), text(O::R7A, 60), text(O::R8A, 60), text(O::R9A, 60), date(O::R10D), date(O::R11D),
+         memo(O::R12M), logical(O::R12L), logical(O::R13L), text(O::R15A, 3)},
+        {O::Revkey},
         {}};
 
-    pevo.conditionIndexes = {{QStringLiteral("Pevo_unset_reduction"), QStringLiteral("REVKEY"), kUnsetReductionChoice}};
-    viol.conditionIndexes = {{QStringLiteral("PevoViol_blank_key"), QStringLiteral("Record"), kBlankViolationKey}};
+    pevo.conditionIndexes = {{QStringLiteral("Pevo_unset_reduction"), P::REVKEY, kUnsetReductionChoice}};
+    viol.conditionIndexes = {{QStringLiteral("PevoViol_blank_key"), V::Record, kBlankViolationKey}};
     return {pevo, viol, overflow};
 }
 

@@ -1,12 +1,14 @@
+#include "schema/ConfigFields.h"
 #include "schema/SchemaRegistry.h"
 
 namespace pevo::schema {
 
 QList<TableDef> configTables()
 {
+    namespace C = fields::PEVOCFG;
     TableDef cfg{QStringLiteral("PEVOCFG.DB"),
-        {text("CFGKEY", 20), text("CFGLABEL", 40), text("CFGINFO", 255), text("CFGDEFAULT", 255),
-         logical("TFVALUE"), flt("VALUE")},
+        {text(C::CFGKEY, 20), text(C::CFGLABEL, 40), text(C::CFGINFO, 255), text(C::CFGDEFAULT, 255),
+         logical(C::TFVALUE), flt(C::VALUE)},
         {},
         {}};
     return {cfg};

@@ -1,3 +1,4 @@
+#include "schema/ReferenceFields.h"
 #include "schema/SchemaRegistry.h"
 
 namespace pevo::schema {
@@ -9,73 +10,84 @@ namespace {
 // unmarked one), so no criterion table has a unique key.
 TableDef criterionTable(const QString& file, int textSize = 120, const QList<FieldDef>& extra = {})
 {
-    QList<FieldDef> fields{int16("Score"), text("Text", textSize)};
-    fields << extra;
-    return {file, fields, {QStringLiteral("Score")}, {}};
+    namespace C = fields::Criterion;
+    QList<FieldDef> all{int16(C::Score), text(C::Text, textSize)};
+    all << extra;
+    return {file, all, {C::Score}, {}};
 }
 
 } // namespace
 
 QList<TableDef> referenceTables()
 {
+    namespace US = fields::PevoViolUS;
+    namespace USLU = fields::PevoViolUSLU;
+    namespace Cat = fields::Pevoviocat;
+    namespace Fines = fields::PevoFines;
+    namespace HHG = fields::HHGCrit;
+    namespace PC = fields::PevoCrit;
+    namespace Norm = fields::PevoNormalize;
+    namespace W = fields::PevoWeights;
+    namespace GRC = fields::PevoGrossRevCap;
     // Catalogue of citable sections and its cross-reference of type codes.
     TableDef violUS{QStringLiteral("PevoViolUS.DB"),
-        {text("VKEY", 26, true), text("SECTION1", 20), text("SECTION2", 20), text("SHORTDSCPT", 63),
-         memo("DESCRIPTN"), text("VCAT", 4), text("SAMPLE", 1), text("CRITICAL", 1), text("USC", 1),
-         text("USC2", 1)},
-        {QStringLiteral("VKEY")},
-        {QStringLiteral("VKEY")}};
+        {text(US::VKEY, 26, true), text(US::SECTION1, 20), text(US::SECTION2, 20), text(US::SHORTDSCPT, 63),
+         memo(US::DESCRIPTN), text(US::VCAT, 4), text(US::SAMPLE, 1), text(US::CRITICAL, 1), text(US::USC, 1),
+         text(US::USC2, 1)},
+        {US::VKEY},
+        {US::VKEY}};
 
     TableDef violUSLU{QStringLiteral("PevoViolUSLU.DB"),
-        {text("VKEY", 26, true), text("VCAT", 4), text("HHGCAT", 4), text("EMPCAT", 4), text("SHORTDSCPT", 128),
-         memo("DESCRIPTN"), text("SECTION1", 20), text("SECTION2", 20), text("SAMPLE", 1), text("CRITICAL", 1)},
-        {QStringLiteral("VKEY")},
-        {QStringLiteral("VKEY")}};
+        {text(USLU::VKEY, 26, true), text(USLU::VCAT, 4), text(USLU::HHGCAT, 4), text(USLU::EMPCAT, 4),
+         text(USLU::SHORTDSCPT, 128), memo(USLU::DESCRIPTN), text(USLU::SECTION1, 20), text(USLU::SECTION2, 20),
+         text(USLU::SAMPLE, 1), text(USLU::CRITICAL, 1)},
+        {USLU::VKEY},
+        {USLU::VKEY}};
 
     // Violation types and the penalty amounts by type.
     TableDef violCat{QStringLiteral("Pevoviocat.DB"),
-        {text("VIOLTYPE", 4, true), text("CASETYPE", 1), text("DESCRIPTION", 40), logical("MinFine"),
-         logical("EgregiousHOS"), logical("Single"), logical("HMSevere")},
-        {QStringLiteral("VIOLTYPE")},
-        {QStringLiteral("VIOLTYPE")}};
+        {text(Cat::VIOLTYPE, 4, true), text(Cat::CASETYPE, 1), text(Cat::DESCRIPTION, 40), logical(Cat::MinFine),
+         logical(Cat::EgregiousHOS), logical(Cat::Single), logical(Cat::HMSevere)},
+        {Cat::VIOLTYPE},
+        {Cat::VIOLTYPE}};
 
     TableDef fines{QStringLiteral("PevoFines.db"),
-        {text("ViolType", 4, true), text("Kind", 6, true), text("Limit", 1, true), money("Money")},
-        {QStringLiteral("ViolType"), QStringLiteral("Kind"), QStringLiteral("Limit")},
-        {QStringLiteral("ViolType"), QStringLiteral("Kind"), QStringLiteral("Limit")}};
+        {text(Fines::ViolType, 4, true), text(Fines::Kind, 6, true), text(Fines::Limit, 1, true), money(Fines::Money)},
+        {Fines::ViolType, Fines::Kind, Fines::Limit},
+        {Fines::ViolType, Fines::Kind, Fines::Limit}};
 
     // Criterion tables.
-    TableDef gravity = criterionTable(QStringLiteral("GravityLU.DB"), 120, {text("critical", 1)});
+    TableDef gravity = criterionTable(QStringLiteral("GravityLU.DB"), 120, {text(fields::GravityLU::critical, 1)});
     TableDef hhgCrit{QStringLiteral("HHGCrit.DB"),
-        {text("CaseType", 1), text("Criterion", 1), int16("Score"), text("Text", 160)},
-        {QStringLiteral("Criterion"), QStringLiteral("Score")},
+        {text(HHG::CaseType, 1), text(HHG::Criterion, 1), int16(HHG::Score), text(HHG::Text, 160)},
+        {HHG::Criterion, HHG::Score},
         {}};
     TableDef pevoCrit{QStringLiteral("PevoCrit.DB"),
-        {text("CaseType", 1), text("Category", 1), text("Text", 140), int16("Score")},
-        {QStringLiteral("CaseType"), QStringLiteral("Category"), QStringLiteral("Score")},
+        {text(PC::CaseType, 1), text(PC::Category, 1), text(PC::Text, 140), int16(PC::Score)},
+        {PC::CaseType, PC::Category, PC::Score},
         {}};
 
     // Opened with the others; their rows are not read.
     TableDef normalize{QStringLiteral("PevoNormalize.DB"),
-        {text("NORM_TYPE", 1), text("DESCRIPTION", 40), flt("FACTOR")},
-        {QStringLiteral("NORM_TYPE")},
-        {QStringLiteral("NORM_TYPE")}};
+        {text(Norm::NORM_TYPE, 1), text(Norm::DESCRIPTION, 40), flt(Norm::FACTOR)},
+        {Norm::NORM_TYPE},
+        {Norm::NORM_TYPE}};
     TableDef weights{QStringLiteral("PevoWeights.DB"),
-        {text("CRITERION", 20), flt("WEIGHT")},
-        {QStringLiteral("CRITERION")},
-        {QStringLiteral("CRITERION")}};
+        {text(W::CRITERION, 20), flt(W::WEIGHT)},
+        {W::CRITERION},
+        {W::CRITERION}};
     TableDef predator = criterionTable(QStringLiteral("PredatorScore.DB"));
     TableDef grossRevCap{QStringLiteral("PevoGrossRevCap.DB"),
-        {text("GR_BREAK", 2), int32("GROSS_REVENUE"), flt("ENFORCE_1_PERCENT"), flt("ENFORCE_2_PERCENT"),
-         flt("ENFORCE_3_PERCENT")},
-        {QStringLiteral("GR_BREAK")},
-        {QStringLiteral("GR_BREAK")}};
+        {text(GRC::GR_BREAK, 2), int32(GRC::GROSS_REVENUE), flt(GRC::ENFORCE_1_PERCENT), flt(GRC::ENFORCE_2_PERCENT),
+         flt(GRC::ENFORCE_3_PERCENT)},
+        {GRC::GR_BREAK},
+        {GRC::GR_BREAK}};
 
     return {violUS,
             violUSLU,
             violCat,
             fines,
-            criterionTable(QStringLiteral("HistoryLU.DB"), 120, {flt("EmpCap")}),
+            criterionTable(QStringLiteral("HistoryLU.DB"), 120, {flt(fields::HistoryLU::EmpCap)}),
             criterionTable(QStringLiteral("CulpabilityLU.DB")),
             criterionTable(QStringLiteral("OtherMattersLU.DB")),
             criterionTable(QStringLiteral("CircumstancesLU.DB")),

@@ -91,6 +91,8 @@ public:
     // Field access. Null reads as empty text, 0, false or an invalid date through the typed readers.
     QStringList fieldNames() const;
     bool hasField(const QString& name) const;
+    // Column of a field in any letter case; -1 when the dataset has no such field.
+    int findField(const QString& name) const { return m_columns.value(name.toLower(), -1); }
     // Column of a field, for loops that read or write many rows (throws when unknown).
     int fieldIndex(const QString& name) const { return column(name); }
     FieldDef fieldDef(const QString& name) const;

@@ -17,15 +17,9 @@ int DatasetModel::datasetRows() const { return m_ds.isOpen() ? m_ds.recordCount(
 
 void DatasetModel::mapColumns()
 {
-    const QStringList names = m_ds.fieldNames();
     m_fieldIndex.clear();
-    for (const Column& c : m_columns) {
-        int found = -1;
-        for (int i = 0; i < names.size() && found < 0; ++i)
-            if (names[i].compare(c.field, Qt::CaseInsensitive) == 0)
-                found = i;
-        m_fieldIndex << found;
-    }
+    for (const Column& c : m_columns)
+        m_fieldIndex << m_ds.findField(c.field);
 }
 
 int DatasetModel::columnOf(const QString& field) const

@@ -9,7 +9,7 @@ namespace pevo {
 void reportUnhandledError(UserInteraction& ui, const QString& message)
 {
     appendErrorLog(programHome(), QStringLiteral("Pevo"), message);
-    ui.ShowMessageKind(message, QStringLiteral("E"));
+    ui.ShowMessageKind(message, MessageKind::Error);
 }
 
 } // namespace pevo

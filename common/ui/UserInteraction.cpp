@@ -2,6 +2,17 @@
 
 namespace pevo {
 
+QString kindLetter(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Warning: return QStringLiteral("W");
+    case MessageKind::Error: return QStringLiteral("E");
+    case MessageKind::Information: return QStringLiteral("I");
+    case MessageKind::Confirmation: break;
+    }
+    return QStringLiteral("C");
+}
+
 QString displayText(const QString& text)
 {
     QString s = text;

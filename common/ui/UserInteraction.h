@@ -4,26 +4,31 @@
 
 namespace pevo {
 
+// What a message is, and so which icon its box shows.
+enum class MessageKind { Warning, Error, Information, Confirmation };
+
+// The kind's letter as messages are recorded: "W", "E", "I" or "C".
+QString kindLetter(MessageKind kind);
+
 // Every message of the system goes through this interface. The programs pass real dialogs;
 // tests pass a recorder that answers as scripted and never waits.
 class UserInteraction {
 public:
     virtual ~UserInteraction() = default;
-    // Kind by its first letter in any case: W warning, E error, I information, anything else
-    // a confirmation with OK.
-    virtual void ShowMessageKind(const QString& text, const QString& kind) = 0;
+    // A message with OK.
+    virtual void ShowMessageKind(const QString& text, MessageKind kind) = 0;
     // Yes/No question of the given kind; true for Yes.
-    virtual bool AskMessageKind(const QString& text, const QString& kind) = 0;
+    virtual bool AskMessageKind(const QString& text, MessageKind kind) = 0;
     // A Yes/No question whose Yes loses data: No is the default answer. `about` names what the
     // question concerns (e.g. the assessment) beside the question, whose text stays as given.
-    virtual bool AskToDestroy(const QString& text, const QString& kind, const QString& about)
+    virtual bool AskToDestroy(const QString& text, MessageKind kind, const QString& about)
     {
         (void)about;
         return AskMessageKind(text, kind);
     }
     // A notice the user may accept (OK) or decline (Cancel); true for OK. Asked as Yes/No by
     // implementations without a box of their own.
-    virtual bool AskOkCancel(const QString& text, const QString& kind) { return AskMessageKind(text, kind); }
+    virtual bool AskOkCancel(const QString& text, MessageKind kind) { return AskMessageKind(text, kind); }
     // Timed alert: the text shown for the given seconds; returns after it closed.
     virtual void QuikMsg(const QString& text, double seconds) = 0;
 };

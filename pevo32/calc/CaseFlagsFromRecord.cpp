@@ -1,37 +1,40 @@
 #include "calc/CaseFlagsFromRecord.h"
 
+#include "schema/CaseCodes.h"
+#include "schema/CaseFields.h"
 #include "tables/Dataset.h"
 
 #include <cmath>
 
 namespace pevo {
 
+namespace P = fields::Pevo;
+namespace RT = codes::ReviewType;
+namespace CT = codes::CaseType;
+
 namespace {
 // The review types the Subject page offers, except Individual ("E").
 bool isOtherOfferedReviewType(const QString& t)
 {
-    static const QStringList offered{QStringLiteral("C"), QStringLiteral("G"), QStringLiteral("J"), QStringLiteral("F"),
-                                     QStringLiteral("N"), QStringLiteral("R"), QStringLiteral("H")};
-    return offered.contains(t);
+    return t.size() == 1 && t != RT::Individual && QLatin1String(RT::Buttons).contains(t);
 }
 } // namespace
 
 CaseFlags caseFlagsFromRecord(const Dataset& pevo, const Settings& settings)
 {
-    const QString review = pevo.str(QStringLiteral("REVTYPE"));
-    const QString caseType = pevo.str(QStringLiteral("CASETYPE"));
+    const QString review = pevo.str(P::REVTYPE);
+    const QString caseType = pevo.str(P::CASETYPE);
     CaseFlags f;
-    f.SingleIncident = review == QLatin1String("R");
-    f.IndividualCase = review == QLatin1String("E") || caseType == QLatin1String("E");
-    f.HHGCase = caseType == QLatin1String("G");
-    f.HHGSafetyCase = caseType == QLatin1String("X");
-    const QString sb = QStringLiteral("SBREFA");
-    if (review == QLatin1String("E"))
+    f.SingleIncident = review == RT::SingleIncident;
+    f.IndividualCase = review == RT::Individual || caseType == CT::Individual;
+    f.HHGCase = caseType == CT::HHG;
+    f.HHGSafetyCase = caseType == CT::HHGBrevan;
+    if (review == RT::Individual)
         f.SmallBusiness = false; // applying the Individual review type clears the mark
-    else if (pevo.isNull(sb) && isOtherOfferedReviewType(review))
+    else if (pevo.isNull(P::SBREFA) && isOtherOfferedReviewType(review))
         f.SmallBusiness = true;  // with no choice made, applying a review type chooses "Yes"
     else
-        f.SmallBusiness = pevo.boolean(sb);
+        f.SmallBusiness = pevo.boolean(P::SBREFA);
     f.RevenuePercent = f.SmallBusiness ? settings.SmallBusinessRevenueRate : settings.RevenueRate;
     return f;
 }

@@ -4,6 +4,7 @@
 #include "data/NoteMarkers.h"
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
+#include "schema/CaseFields.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
@@ -12,6 +13,9 @@
 
 namespace pevo {
 
+namespace P = fields::Pevo;
+namespace V = fields::PevoViol;
+
 using calc::Extended;
 using calc::RoundHalfEven;
 using calc::Trunc;
@@ -19,40 +23,6 @@ using calc::Trunc;
 namespace {
 
 // Field names, as the tables spell them.
-const QString fREVKEY = QStringLiteral("REVKEY");
-const QString fHISTORYS = QStringLiteral("HISTORYS");
-const QString fGOODFAITH = QStringLiteral("GOODFAITH");
-const QString fCULPABILITY = QStringLiteral("CULPABILITY");
-const QString fREVENUE = QStringLiteral("REVENUE");
-const QString fGrUnknown = QStringLiteral("GrUnknown");
-const QString fSCAS_S = QStringLiteral("SCAS_S");
-const QString fADJGROSS_S = QStringLiteral("ADJGROSS_S");
-const QString fCALC_FINE = QStringLiteral("CALC_FINE");
-const QString fASSESSED = QStringLiteral("ASSESSED");
-const QString fUnreduced = QStringLiteral("Unreduced");
-const QString fReduceMax = QStringLiteral("ReduceMax");
-
-const QString fVIOLTYPE = QStringLiteral("VIOLTYPE");
-const QString fCIRCUMSTANCES = QStringLiteral("CIRCUMSTANCES");
-const QString fEXTENT = QStringLiteral("EXTENT");
-const QString fGravity = QStringLiteral("Gravity");
-const QString fHARM = QStringLiteral("HARM");
-const QString fCOMPENSATION = QStringLiteral("COMPENSATION");
-const QString fVIOLDSCV = QStringLiteral("VIOLDSCV");
-const QString fVIOLCHKD = QStringLiteral("VIOLCHKD");
-const QString fDOCUMENTED = QStringLiteral("DOCUMENTED");
-const QString fSECTION1_F = QStringLiteral("SECTION1_F");
-const QString fSECTION2_F = QStringLiteral("SECTION2_F");
-const QString f222 = QStringLiteral("222");
-const QString fGravity_Fatal = QStringLiteral("Gravity_Fatal");
-const QString fZero = QStringLiteral("Zero");
-const QString fStatutory = QStringLiteral("Statutory");
-const QString fViolNotes = QStringLiteral("ViolNotes");
-const QString fFINES = QStringLiteral("FINES");
-const QString fInitFine = QStringLiteral("InitFine");
-const QString fMinFine = QStringLiteral("MinFine");
-const QString fMaxFine = QStringLiteral("MaxFine");
-const QString fPevoMin = QStringLiteral("PevoMin");
 
 const QString kHazmatDoublingSection = QStringLiteral("177.804");
 
@@ -184,16 +154,16 @@ struct RunFields {
 };
 
 const RunFields kAssessmentFields{QStringLiteral("Pevo"),
-                                  {fHISTORYS, fGOODFAITH, fCULPABILITY, fREVENUE, fGrUnknown, QStringLiteral("SBREFA"),
-                                   QStringLiteral("REVTYPE"), QStringLiteral("CASETYPE")},
-                                  {fSCAS_S, fADJGROSS_S, fCALC_FINE, fASSESSED, fUnreduced, fReduceMax},
-                                  QStringLiteral("RESERVED5")};
+                                  {P::HISTORYS, P::GOODFAITH, P::CULPABILITY, P::REVENUE, P::GrUnknown, P::SBREFA,
+                                   P::REVTYPE, P::CASETYPE},
+                                  {P::SCAS_S, P::ADJGROSS_S, P::CALC_FINE, P::ASSESSED, P::Unreduced, P::ReduceMax},
+                                  P::RESERVED5};
 const RunFields kViolationFields{QStringLiteral("PevoViol"),
-                                 {fVIOLTYPE, fSECTION1_F, fSECTION2_F, fCIRCUMSTANCES, fEXTENT, fGravity, fHARM,
-                                  fCOMPENSATION, fVIOLDSCV, fVIOLCHKD, fDOCUMENTED, f222, fGravity_Fatal, fZero, fStatutory,
-                                  fViolNotes},
-                                 {fFINES, fInitFine, fMinFine, fMaxFine, fPevoMin},
-                                 QStringLiteral("Record")};
+                                 {V::VIOLTYPE, V::SECTION1_F, V::SECTION2_F, V::CIRCUMSTANCES, V::EXTENT, V::Gravity,
+                                  V::HARM, V::COMPENSATION, V::VIOLDSCV, V::VIOLCHKD, V::DOCUMENTED, V::Section222,
+                                  V::Gravity_Fatal, V::Zero, V::Statutory, V::ViolNotes},
+                                 {V::FINES, V::InitFine, V::MinFine, V::MaxFine, V::PevoMin},
+                                 V::Record};
 
 // Whether a value a dataset holds is what the file holds (as SQLite returns it).
 bool sameAsStored(const FieldDef& f, const QVariant& held, const QVariant& stored)
@@ -223,7 +193,7 @@ bool sameAsStored(const FieldDef& f, const QVariant& held, const QVariant& store
 // read for the fields the run depends on, and a dataset is read again only where they differ.
 void FineCalculation::readStoredValues()
 {
-    const QString key = m_dm.tPevo.str(fREVKEY);
+    const QString key = m_dm.tPevo.str(P::REVKEY);
     QStringList unreadable;
     const auto holdsStored = [&](const Dataset& ds, const RunFields& run) {
         const TableDef* def = schema::findTable(run.table);
@@ -282,8 +252,8 @@ void FineCalculation::runSteps()
     const CaseFlags& flags = m_state.flags;
     RunResults& rs = m_state.results;
 
-    m_case.subjectFactor = pevo.integer(fHISTORYS) + pevo.integer(fGOODFAITH) + pevo.integer(fCULPABILITY);
-    const Extended revenue = RoundHalfEven(pevo.number(fREVENUE));
+    m_case.subjectFactor = pevo.integer(P::HISTORYS) + pevo.integer(P::GOODFAITH) + pevo.integer(P::CULPABILITY);
+    const Extended revenue = RoundHalfEven(pevo.number(P::REVENUE));
     m_case.adjustedRevenue = RoundHalfEven(revenue * Extended(flags.RevenuePercent));
     const Extended least = flags.IndividualCase ? s.MinimumCalcFineIndividual : s.MinimumCalcFine;
     m_case.cap = std::max(m_case.adjustedRevenue, least);
@@ -320,14 +290,15 @@ namespace {
 // Column of each field the run reads or writes, found once rather than by name per row.
 struct ViolationColumns {
     explicit ViolationColumns(const Dataset& d)
-        : revkey(d.fieldIndex(fREVKEY)), type(d.fieldIndex(fVIOLTYPE)), section1(d.fieldIndex(fSECTION1_F)),
-          section2(d.fieldIndex(fSECTION2_F)), circumstances(d.fieldIndex(fCIRCUMSTANCES)), extent(d.fieldIndex(fEXTENT)),
-          gravity(d.fieldIndex(fGravity)), harm(d.fieldIndex(fHARM)), compensation(d.fieldIndex(fCOMPENSATION)),
-          discovered(d.fieldIndex(fVIOLDSCV)), checked(d.fieldIndex(fVIOLCHKD)), documented(d.fieldIndex(fDOCUMENTED)),
-          s222(d.fieldIndex(f222)), fatal(d.fieldIndex(fGravity_Fatal)), zero(d.fieldIndex(fZero)),
-          statutory(d.fieldIndex(fStatutory)), notes(d.fieldIndex(fViolNotes)), fines(d.fieldIndex(fFINES)),
-          initFine(d.fieldIndex(fInitFine)), minFine(d.fieldIndex(fMinFine)), maxFine(d.fieldIndex(fMaxFine)),
-          pevoMin(d.fieldIndex(fPevoMin))
+        : revkey(d.fieldIndex(V::REVKEY)), type(d.fieldIndex(V::VIOLTYPE)), section1(d.fieldIndex(V::SECTION1_F)),
+          section2(d.fieldIndex(V::SECTION2_F)), circumstances(d.fieldIndex(V::CIRCUMSTANCES)),
+          extent(d.fieldIndex(V::EXTENT)), gravity(d.fieldIndex(V::Gravity)), harm(d.fieldIndex(V::HARM)),
+          compensation(d.fieldIndex(V::COMPENSATION)), discovered(d.fieldIndex(V::VIOLDSCV)),
+          checked(d.fieldIndex(V::VIOLCHKD)), documented(d.fieldIndex(V::DOCUMENTED)),
+          s222(d.fieldIndex(V::Section222)), fatal(d.fieldIndex(V::Gravity_Fatal)), zero(d.fieldIndex(V::Zero)),
+          statutory(d.fieldIndex(V::Statutory)), notes(d.fieldIndex(V::ViolNotes)), fines(d.fieldIndex(V::FINES)),
+          initFine(d.fieldIndex(V::InitFine)), minFine(d.fieldIndex(V::MinFine)), maxFine(d.fieldIndex(V::MaxFine)),
+          pevoMin(d.fieldIndex(V::PevoMin))
     {
     }
     int revkey, type, section1, section2, circumstances, extent, gravity, harm, compensation, discovered, checked,
@@ -396,13 +367,13 @@ void FineCalculation::writeAssessment()
 {
     Dataset& pevo = m_dm.tPevo;
     pevo.edit();
-    pevo.setValue(fSCAS_S, m_case.subjectFactor);
-    pevo.setValue(fADJGROSS_S, whole(m_case.adjustedRevenue));
-    pevo.setValue(fCALC_FINE, whole(m_case.cap));
-    pevo.setValue(fASSESSED, whole(m_case.assessed));
-    pevo.setValue(fUnreduced, whole(m_state.results.UnreducedTotal));
+    pevo.setValue(P::SCAS_S, m_case.subjectFactor);
+    pevo.setValue(P::ADJGROSS_S, whole(m_case.adjustedRevenue));
+    pevo.setValue(P::CALC_FINE, whole(m_case.cap));
+    pevo.setValue(P::ASSESSED, whole(m_case.assessed));
+    pevo.setValue(P::Unreduced, whole(m_state.results.UnreducedTotal));
     if (m_case.reduceMaxSet)
-        pevo.setValue(fReduceMax, whole(m_case.reduceMax));
+        pevo.setValue(P::ReduceMax, whole(m_case.reduceMax));
     pevo.post();
 }
 
@@ -513,7 +484,7 @@ void FineCalculation::ApplyRevenueCapReduction()
 {
     RunResults& rs = m_state.results;
 
-    if (!(rs.ReducibleTotal > m_case.cap) || m_dm.tPevo.boolean(fGrUnknown))
+    if (!(rs.ReducibleTotal > m_case.cap) || m_dm.tPevo.boolean(P::GrUnknown))
         return;
     const double excess = double(rs.ReducibleTotal - m_case.cap);
     Extended sum = 0;

@@ -1,6 +1,7 @@
 #include "data/Configuration.h"
 
 #include "paths/FileNoCase.h"
+#include "schema/ConfigFields.h"
 
 #include "tables/Dataset.h"
 
@@ -10,13 +11,9 @@
 
 namespace pevo {
 
+namespace C = fields::PEVOCFG;
+
 namespace {
-const QString kKey = QStringLiteral("CFGKEY");
-const QString kLabel = QStringLiteral("CFGLABEL");
-const QString kInfo = QStringLiteral("CFGINFO");
-const QString kDefault = QStringLiteral("CFGDEFAULT");
-const QString kFlag = QStringLiteral("TFVALUE");
-const QString kValue = QStringLiteral("VALUE");
 const QString kTolvo = QStringLiteral("TOLVO");
 const QString kTolvoDir = QStringLiteral("TOLVO DATA DIRECTORY");
 const QString kFindPath = QStringLiteral("FINDPATH");
@@ -36,8 +33,8 @@ bool Configuration::locateRow(const QString& key, const QString& label)
     if (!m_cfg.isOpen())
         m_cfg.open();
     if (label.isEmpty())
-        return m_cfg.locate(kKey, key);
-    return m_cfg.locate({kKey, kLabel}, {key, label});
+        return m_cfg.locate(C::CFGKEY, key);
+    return m_cfg.locate({C::CFGKEY, C::CFGLABEL}, {key, label});
 }
 
 void Configuration::editRow(const QString& key, const QString& label)
@@ -48,9 +45,9 @@ void Configuration::editRow(const QString& key, const QString& label)
     }
     // A row the data folder lacks is added, so the choice is not lost.
     m_cfg.append();
-    m_cfg.setValue(kKey, key);
+    m_cfg.setValue(C::CFGKEY, key);
     if (!label.isEmpty())
-        m_cfg.setValue(kLabel, label);
+        m_cfg.setValue(C::CFGLABEL, label);
 }
 
 QString Configuration::text(const QString& field) const { return m_cfg.str(field); }
@@ -76,9 +73,9 @@ void Configuration::sizeRule(const QString& width, const QString& height, int* w
 
 void Configuration::loadCreationSettings(Settings& s)
 {
-    s.panel = locateRow(QStringLiteral("PANEL")) ? text(kInfo) : QString();
-    s.showToolbars = locateRow(QStringLiteral("TBARS")) && m_cfg.boolean(kFlag);
-    s.kestoSharedPath = locateRow(QStringLiteral("KESTO")) ? text(kDefault) : QString();
+    s.panel = locateRow(QStringLiteral("PANEL")) ? text(C::CFGINFO) : QString();
+    s.showToolbars = locateRow(QStringLiteral("TBARS")) && m_cfg.boolean(C::TFVALUE);
+    s.kestoSharedPath = locateRow(QStringLiteral("KESTO")) ? text(C::CFGDEFAULT) : QString();
     // The rates and the minimum fine drive every penalty: a value that cannot be read takes the
     // same default as a missing row rather than zero.
     const Settings defaults;
@@ -86,27 +83,27 @@ void Configuration::loadCreationSettings(Settings& s)
     s.SmallBusinessRevenueRate = defaults.SmallBusinessRevenueRate;
     s.RevenueRate = defaults.RevenueRate;
     if (locateRow(QStringLiteral("SMBUS"))) {
-        s.SmallBusinessFactor = number(kValue, defaults.SmallBusinessFactor * 100.0) / 100.0;
-        s.SmallBusinessRevenueRate = number(kDefault, defaults.SmallBusinessRevenueRate * 100.0) / 100.0;
-        s.RevenueRate = number(kInfo, defaults.RevenueRate * 100.0) / 100.0;
+        s.SmallBusinessFactor = number(C::VALUE, defaults.SmallBusinessFactor * 100.0) / 100.0;
+        s.SmallBusinessRevenueRate = number(C::CFGDEFAULT, defaults.SmallBusinessRevenueRate * 100.0) / 100.0;
+        s.RevenueRate = number(C::CFGINFO, defaults.RevenueRate * 100.0) / 100.0;
     }
     s.ProgramMinimumFine = locateRow(QStringLiteral("MFINE"))
-        ? toInteger(number(kInfo, defaults.ProgramMinimumFine)) : defaults.ProgramMinimumFine;
-    s.inspectionImport = locateRow(QStringLiteral("DRVIK")) && m_cfg.boolean(kFlag);
+        ? toInteger(number(C::CFGINFO, defaults.ProgramMinimumFine)) : defaults.ProgramMinimumFine;
+    s.inspectionImport = locateRow(QStringLiteral("DRVIK")) && m_cfg.boolean(C::TFVALUE);
     if (locateRow(QStringLiteral("SIZE")))
-        sizeRule(text(kInfo), text(kDefault), &s.width, &s.height);
+        sizeRule(text(C::CFGINFO), text(C::CFGDEFAULT), &s.width, &s.height);
     else
         s.width = s.height = 0;
 }
 
 void Configuration::loadDisplaySettings(Settings& s, const QString& programVersion)
 {
-    if (!locateRow(QStringLiteral("VERS")) || text(kInfo).isEmpty()) {
+    if (!locateRow(QStringLiteral("VERS")) || text(C::CFGINFO).isEmpty()) {
         editRow(QStringLiteral("VERS"));
-        m_cfg.setValue(kInfo, programVersion);
+        m_cfg.setValue(C::CFGINFO, programVersion);
         m_cfg.post();
     }
-    s.version = text(kInfo);
+    s.version = text(C::CFGINFO);
     loadFineAmounts(s);
 }
 
@@ -118,23 +115,23 @@ void Configuration::loadCalculationSettings(Settings& s)
 
 void Configuration::loadFineAmounts(Settings& s)
 {
-    s.AssessedCap = locateRow(QStringLiteral("ADCAP")) ? toInteger(number(kValue)) : 0;
-    s.MinimumCalcFine = locateRow(QStringLiteral("ADMIN")) ? toInteger(number(kValue)) : 0;
-    s.MinimumCalcFineIndividual = locateRow(QStringLiteral("ADIND")) ? toInteger(number(kValue)) : 0;
+    s.AssessedCap = locateRow(QStringLiteral("ADCAP")) ? toInteger(number(C::VALUE)) : 0;
+    s.MinimumCalcFine = locateRow(QStringLiteral("ADMIN")) ? toInteger(number(C::VALUE)) : 0;
+    s.MinimumCalcFineIndividual = locateRow(QStringLiteral("ADIND")) ? toInteger(number(C::VALUE)) : 0;
 }
 
 bool Configuration::FindTolvoProgram(Settings& s)
 {
     s.TolvoDataPath.clear();
     if (locateRow(kTolvo, kTolvoDir)) {
-        s.TolvoDataPath = text(kInfo);
+        s.TolvoDataPath = text(C::CFGINFO);
         if (s.TolvoDataPath.isEmpty())
-            s.TolvoDataPath = text(kDefault);
+            s.TolvoDataPath = text(C::CFGDEFAULT);
     }
     const bool present = !s.TolvoDataPath.isEmpty()
         && !findFileNoCase(s.TolvoDataPath, QStringLiteral("Tolvo.exe")).isEmpty();
     editRow(kTolvo, kFindPath);
-    m_cfg.setValue(kInfo, present ? QStringLiteral("NO") : QStringLiteral("YES"));
+    m_cfg.setValue(C::CFGINFO, present ? QStringLiteral("NO") : QStringLiteral("YES"));
     m_cfg.post();
     return present;
 }
@@ -143,12 +140,12 @@ bool Configuration::storeTolvoFolder(Settings& s, const QString& folder)
 {
     s.TolvoDataPath = QDir(folder).absolutePath() + QLatin1Char('/');
     editRow(kTolvo, kTolvoDir);
-    m_cfg.setValue(kInfo, s.TolvoDataPath);
+    m_cfg.setValue(C::CFGINFO, s.TolvoDataPath);
     m_cfg.post();
     const bool present = !findFileNoCase(s.TolvoDataPath, QStringLiteral("Tolvo.exe")).isEmpty();
     if (present) {
         editRow(kTolvo, kFindPath);
-        m_cfg.setValue(kInfo, QStringLiteral("NO"));
+        m_cfg.setValue(C::CFGINFO, QStringLiteral("NO"));
         m_cfg.post();
     }
     return present;
@@ -157,25 +154,25 @@ bool Configuration::storeTolvoFolder(Settings& s, const QString& folder)
 void Configuration::storeShowToolbars(bool on)
 {
     editRow(QStringLiteral("TBARS"));
-    m_cfg.setValue(kFlag, on);
+    m_cfg.setValue(C::TFVALUE, on);
     m_cfg.post();
 }
 
 void Configuration::storeInspectionImport(bool on)
 {
     editRow(QStringLiteral("DRVIK"));
-    m_cfg.setValue(kFlag, on);
+    m_cfg.setValue(C::TFVALUE, on);
     m_cfg.post();
 }
 
 void Configuration::storeWindow(int width, int height, bool panelRight)
 {
     editRow(QStringLiteral("SIZE"));
-    m_cfg.setValue(kInfo, QString::number(width));
-    m_cfg.setValue(kDefault, QString::number(height));
+    m_cfg.setValue(C::CFGINFO, QString::number(width));
+    m_cfg.setValue(C::CFGDEFAULT, QString::number(height));
     m_cfg.post();
     editRow(QStringLiteral("PANEL"));
-    m_cfg.setValue(kInfo, panelRight ? QStringLiteral("RIGHT") : QStringLiteral("LEFT"));
+    m_cfg.setValue(C::CFGINFO, panelRight ? QStringLiteral("RIGHT") : QStringLiteral("LEFT"));
     m_cfg.post();
 }
 

@@ -1,6 +1,11 @@
 #include "data/DataModule.h"
 
 #include "errors/PevoError.h"
+#include "schema/CaseCodes.h"
+#include "schema/CaseFields.h"
+#include "schema/ImportFields.h"
+#include "schema/ReferenceFields.h"
+#include "schema/ReportFields.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
@@ -9,6 +14,14 @@
 #include <cmath>
 
 namespace pevo {
+
+namespace V = fields::PevoViol;
+namespace P = fields::Pevo;
+namespace O = fields::OverFlows;
+namespace X = fields::PevoViolUSLU;
+namespace T = fields::TolvoViols;
+namespace C = fields::Criterion;
+namespace CT = codes::CaseType;
 
 const char* const kCatalogueQuery =
     "Select * from PevoViolUS "
@@ -42,14 +55,14 @@ TfdmPevo::TfdmPevo(TableStore& store, ProgramState& state, UserInteraction& ui)
 {
     table(tPevo, "Pevo");
     table(tPevoViol, "PevoViol");
-    tPevoViol.setMasterLink(&tPevo, {QStringLiteral("REVKEY")}, {QStringLiteral("REVKEY")});
+    tPevoViol.setMasterLink(&tPevo, {P::REVKEY}, {V::REVKEY});
     tPevoViol.addCalculatedField(QStringLiteral("Total"), FieldType::Money);
     table(tOverFlow, "OverFlows");
-    tOverFlow.setMasterLink(&tPevo, {QStringLiteral("REVKEY")}, {QStringLiteral("Revkey")});
+    tOverFlow.setMasterLink(&tPevo, {P::REVKEY}, {O::Revkey});
     table(tPevoViolFind, "PevoViol");
-    tPevoViolFind.setMasterLink(&tPevo, {QStringLiteral("REVKEY")}, {QStringLiteral("REVKEY")});
+    tPevoViolFind.setMasterLink(&tPevo, {P::REVKEY}, {V::REVKEY});
     table(tTolvoViol, "TolvoViols");
-    tTolvoViol.setMasterLink(&tPevo, {QStringLiteral("REVKEY")}, {QStringLiteral("REVKEY")});
+    tTolvoViol.setMasterLink(&tPevo, {P::REVKEY}, {T::REVKEY});
 
     query(qPevoViolUS, kCatalogueQuery);
     query(qPevoViolUSLU, kCrossReferenceQuery);
@@ -92,7 +105,7 @@ TfdmPevo::TfdmPevo(TableStore& store, ProgramState& state, UserInteraction& ui)
     tRepMain.setTruncateText(true);
     table(tRepViols, "RepViols2");
     tRepViols.setTruncateText(true);
-    tRepViols.setMasterLink(&tRepMain, {QStringLiteral("Revkey")}, {QStringLiteral("REVKEY")});
+    tRepViols.setMasterLink(&tRepMain, {fields::RepMain2::Revkey}, {fields::RepViols2::REVKEY});
     query(qReport,
           "Select Distinct * from PevoViol, Pevo left outer join OverFlows on Pevo.REVKEY = OverFlows.Revkey "
           "where Pevo.REVKEY = :sgrevkey and PevoViol.REVKEY = Pevo.REVKEY");
@@ -182,7 +195,7 @@ void TfdmPevo::ClearViolationSelection()
     if (!tOverFlow.isOpen())
         tOverFlow.open();
     tPevoViol.close();
-    tPevoViol.setFilter({{QStringLiteral("REVKEY"), QString()}});
+    tPevoViol.setFilter({{V::REVKEY, QString()}});
     tPevoViol.open();
 }
 
@@ -203,8 +216,8 @@ QString TfdmPevo::BuildCriteriaPoints(const QString& tableName, const QString& c
     QString result;
     const QString lineBreak = QStringLiteral("\n\r");
     for (qryCriteria.first(); !qryCriteria.eof(); qryCriteria.next()) {
-        const QString score = qryCriteria.str(QStringLiteral("Score"));
-        const QString text = qryCriteria.str(QStringLiteral("Text"));
+        const QString score = qryCriteria.str(C::Score);
+        const QString text = qryCriteria.str(C::Text);
         result += lineBreak;
         if (text == QLatin1String("Low"))
             result += score + QStringLiteral(" Low (# violations discovered / # records checked < 10% OR if Single "
@@ -222,18 +235,18 @@ QString TfdmPevo::ViolationTypeForKey(const QString& key)
 {
     qPevoViolUSLU.setSql(QStringLiteral("Select * from PevoViolUSLU"));
     qPevoViolUSLU.open();
-    if (!qPevoViolUSLU.locate(QStringLiteral("VKEY"), key))
+    if (!qPevoViolUSLU.locate(X::VKEY, key))
         return {};
-    const QString vcat = qPevoViolUSLU.str(QStringLiteral("VCAT"));
-    const QString hhgcat = qPevoViolUSLU.str(QStringLiteral("HHGCAT"));
-    const QString empcat = qPevoViolUSLU.str(QStringLiteral("EMPCAT"));
+    const QString vcat = qPevoViolUSLU.str(X::VCAT);
+    const QString hhgcat = qPevoViolUSLU.str(X::HHGCAT);
+    const QString empcat = qPevoViolUSLU.str(X::EMPCAT);
     const CaseFlags& f = m_state.flags;
     const OpenPages& p = m_state.pages;
-    if (f.IndividualCase || (p.subject && p.subjectCaseType == QLatin1String("E")))
+    if (f.IndividualCase || (p.subject && p.subjectCaseType == CT::Individual))
         return empcat.isEmpty() ? vcat : empcat;
     if (f.HHGCase || f.HHGSafetyCase) {
         if (p.subject) {
-            const QString flagType = f.HHGCase ? QStringLiteral("G") : QStringLiteral("X");
+            const QString flagType = f.HHGCase ? CT::HHG : CT::HHGBrevan;
             if (p.subjectCaseType != flagType)
                 return vcat;
         }
@@ -246,35 +259,34 @@ QString TfdmPevo::ViolationTypeForKey(const QString& key)
 
 void TfdmPevo::tPevoViolBeforePost(Dataset& ds)
 {
-    const QString revkey = QStringLiteral("REVKEY"), type = QStringLiteral("VIOLTYPE");
-    const QString found = QStringLiteral("VIOLDSCV"), checked = QStringLiteral("VIOLCHKD");
-    if (ds.str(revkey).trimmed().isEmpty())
-        ds.setValue(revkey, m_state.CurrentRevKey);
-    if (ds.str(type).trimmed().isEmpty()) {
-        ds.setValue(type, ViolationTypeForKey(ds.str(QStringLiteral("VKEY"))));
-        const QString t = ds.str(type);
+    if (ds.str(V::REVKEY).trimmed().isEmpty())
+        ds.setValue(V::REVKEY, m_state.CurrentRevKey);
+    if (ds.str(V::VIOLTYPE).trimmed().isEmpty()) {
+        ds.setValue(V::VIOLTYPE, ViolationTypeForKey(ds.str(V::VKEY)));
+        const QString t = ds.str(V::VIOLTYPE);
         if (t == QLatin1String("RKDL") || t == QLatin1String("EFTC"))
-            ds.setValue(QStringLiteral("FTCChecked"), true);
+            ds.setValue(V::FTCChecked, true);
     }
     if (m_state.pages.list) {
-        if (ds.integer(found) > ds.integer(checked) || ds.integer(checked) == 0 || ds.integer(found) == 0) {
-            m_ui.ShowMessageKind(kCountsMessage, QStringLiteral("E"));
-            ds.setValue(checked, ds.value(found));
+        const int found = ds.integer(V::VIOLDSCV), checked = ds.integer(V::VIOLCHKD);
+        if (found > checked || checked == 0 || found == 0) {
+            m_ui.ShowMessageKind(kCountsMessage, MessageKind::Error);
+            ds.setValue(V::VIOLCHKD, ds.value(V::VIOLDSCV));
         }
-        if (ds.integer(checked) > 9999) {
-            m_ui.ShowMessageKind(QStringLiteral("# Discovered or Checked cannot be greater than 9999."), QStringLiteral("E"));
-            ds.setValue(checked, 9999);
-            ds.setValue(found, std::min(9999, ds.integer(found)));
+        if (ds.integer(V::VIOLCHKD) > 9999) {
+            m_ui.ShowMessageKind(QStringLiteral("# Discovered or Checked cannot be greater than 9999."), MessageKind::Error);
+            ds.setValue(V::VIOLCHKD, 9999);
+            ds.setValue(V::VIOLDSCV, std::min(9999, ds.integer(V::VIOLDSCV)));
         }
         if (!m_state.reportPrinting)
-            ds.setValue(QStringLiteral("FINES"), -1);
-        if (ds.integer(QStringLiteral("DOCUMENTED")) > ds.integer(found))
-            ds.setValue(QStringLiteral("DOCUMENTED"), ds.value(found));
+            ds.setValue(V::FINES, -1);
+        if (ds.integer(V::DOCUMENTED) > ds.integer(V::VIOLDSCV))
+            ds.setValue(V::DOCUMENTED, ds.value(V::VIOLDSCV));
     }
-    if (ds.integer(found) < 1)
-        ds.setValue(found, 1);
-    if (ds.integer(checked) < 1)
-        ds.setValue(checked, 1);
+    if (ds.integer(V::VIOLDSCV) < 1)
+        ds.setValue(V::VIOLDSCV, 1);
+    if (ds.integer(V::VIOLCHKD) < 1)
+        ds.setValue(V::VIOLCHKD, 1);
 }
 
 void TfdmPevo::tPevoViolNewRecord(Dataset& ds)
@@ -287,7 +299,7 @@ void TfdmPevo::tPevoViolNewRecord(Dataset& ds)
         ok = false;
     }
     if (!ok)
-        m_ui.ShowMessageKind(QStringLiteral("Unable to create Pevo Violation record."), QStringLiteral("E"));
+        m_ui.ShowMessageKind(QStringLiteral("Unable to create Pevo Violation record."), MessageKind::Error);
 }
 
 void TfdmPevo::tPevoViolAfterDelete(Dataset&)
@@ -300,7 +312,7 @@ void TfdmPevo::tPevoViolCalcFields(Dataset& ds)
 {
     if (!m_state.pages.fine)
         return;
-    const double total = double(ds.integer(QStringLiteral("DOCUMENTED"))) * ds.number(QStringLiteral("FINES"));
+    const double total = double(ds.integer(V::DOCUMENTED)) * ds.number(V::FINES);
     ds.setCalculated(QStringLiteral("Total"), std::nearbyint(total * 10000.0) / 10000.0);
 }
 
@@ -308,11 +320,11 @@ void TfdmPevo::tTolvoViolBeforePost(Dataset& ds)
 {
     if (!m_state.pages.tolvoList)
         return;
-    const int found = ds.integer(QStringLiteral("VIOLDSCV")), checked = ds.integer(QStringLiteral("VIOLCHKD"));
-    if ((checked < found || checked == 0) && ds.str(QStringLiteral("USE")) == QLatin1String("1")) {
+    const int found = ds.integer(T::VIOLDSCV), checked = ds.integer(T::VIOLCHKD);
+    if ((checked < found || checked == 0) && ds.str(T::USE) == QLatin1String("1")) {
         m_ui.ShowMessageKind(kCountsMessage + QStringLiteral("\n\rTo use this violation you must correct this error in TOLVO."),
-                             QStringLiteral("E"));
-        ds.setValue(QStringLiteral("VIOLDSCV"), ds.value(QStringLiteral("VIOLCHKD")));
+                             MessageKind::Error);
+        ds.setValue(T::VIOLDSCV, ds.value(T::VIOLCHKD));
     }
 }
 

@@ -1,16 +1,18 @@
 #include "data/Lookups.h"
 
 #include "data/DataModule.h"
+#include "schema/ReferenceFields.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/Dataset.h"
 
 namespace pevo {
 
-namespace {
+namespace F = fields::PevoFines;
+namespace Cat = fields::Pevoviocat;
+namespace C = fields::Criterion;
+namespace US = fields::PevoViolUS;
 
-const QString kViolType = QStringLiteral("ViolType");
-const QString kScore = QStringLiteral("Score");
-const QString kText = QStringLiteral("Text");
+namespace {
 
 Dataset& opened(Dataset& ds)
 {
@@ -41,31 +43,31 @@ const CriterionDataset kCriterionDatasets[] = {
 bool Lookups::isStatutory(const QString& violType)
 {
     Dataset& cat = opened(m_dm.tPevoViolCat);
-    return cat.locate(kViolType, violType) && cat.boolean(QStringLiteral("MinFine"));
+    return cat.locate(F::ViolType, violType) && cat.boolean(Cat::MinFine);
 }
 
 bool Lookups::isEgregious(const QString& violType)
 {
-    return opened(m_dm.tPevoViolCat).locate({kViolType, QStringLiteral("EgregiousHOS")}, {violType, true});
+    return opened(m_dm.tPevoViolCat).locate({F::ViolType, Cat::EgregiousHOS}, {violType, true});
 }
 
 bool Lookups::isSingleCount(const QString& violType)
 {
-    return opened(m_dm.tPevoViolCat).locate({kViolType, QStringLiteral("Single")}, {violType, true});
+    return opened(m_dm.tPevoViolCat).locate({F::ViolType, Cat::Single}, {violType, true});
 }
 
 bool Lookups::isHMSevere(const QString& violType)
 {
     Dataset& cat = opened(m_dm.tPevoViolCat);
-    return cat.locate(kViolType, violType) && cat.boolean(QStringLiteral("HMSevere"));
+    return cat.locate(F::ViolType, violType) && cat.boolean(Cat::HMSevere);
 }
 
 std::optional<double> Lookups::amount(const QString& violType, const QString& kind, const QString& limit)
 {
     Dataset& fines = opened(m_dm.tPevoFines);
-    if (!fines.locate({kViolType, QStringLiteral("Kind"), QStringLiteral("Limit")}, {violType, kind, limit}))
+    if (!fines.locate({F::ViolType, F::Kind, F::Limit}, {violType, kind, limit}))
         return std::nullopt;
-    return fines.number(QStringLiteral("Money"));
+    return fines.number(F::Money);
 }
 
 QString Lookups::amountKey(const QString& violType, const QString& kind, const QString& limit)
@@ -76,8 +78,8 @@ QString Lookups::amountKey(const QString& violType, const QString& kind, const Q
 QHash<QString, double> Lookups::amounts()
 {
     Dataset& fines = opened(m_dm.tPevoFines);
-    const int type = fines.fieldIndex(kViolType), kind = fines.fieldIndex(QStringLiteral("Kind"));
-    const int limit = fines.fieldIndex(QStringLiteral("Limit")), money = fines.fieldIndex(QStringLiteral("Money"));
+    const int type = fines.fieldIndex(F::ViolType), kind = fines.fieldIndex(F::Kind);
+    const int limit = fines.fieldIndex(F::Limit), money = fines.fieldIndex(F::Money);
     QHash<QString, double> all;
     for (int row = 0; row < fines.recordCount(); ++row) {
         const QString key = amountKey(fines.valueAt(row, type).toString(), fines.valueAt(row, kind).toString(),
@@ -91,24 +93,24 @@ QHash<QString, double> Lookups::amounts()
 QString Lookups::criterionText(const QString& table, int score)
 {
     const TableDef* def = schema::findTable(table);
-    if (!def || !def->field(kScore) || !def->field(kText))
+    if (!def || !def->field(C::Score) || !def->field(C::Text))
         return {};
     for (const CriterionDataset& c : kCriterionDatasets)
         if (def->tableName().compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0) {
             Dataset& ds = opened(m_dm.*c.dataset);
-            return ds.locate(kScore, score) ? ds.str(kText) : QString();
+            return ds.locate(C::Score, score) ? ds.str(C::Text) : QString();
         }
     // A scored table the module keeps no dataset for (PevoCrit, PredatorScore).
     Dataset ds(m_dm.store(), QStringLiteral("criterionLookup"));
     ds.setTableName(def->fileName);
     ds.open();
-    return ds.locate(kScore, score) ? ds.str(kText) : QString();
+    return ds.locate(C::Score, score) ? ds.str(C::Text) : QString();
 }
 
 int Lookups::extentScore(const QString& lowOrHigh)
 {
     Dataset& extent = opened(m_dm.tExtentLU);
-    return extent.locate(kText, lowOrHigh) ? extent.integer(kScore) : 0;
+    return extent.locate(C::Text, lowOrHigh) ? extent.integer(C::Score) : 0;
 }
 
 int Lookups::fatalGravityScore()
@@ -156,9 +158,8 @@ bool Lookups::partNumberValid(const QString& primarySection)
     bool partIsNumber = false;
     const int partValue = part.trimmed().toInt(&partIsNumber);
     Dataset& catalogue = opened(m_dm.qPevoViolUS);
-    const QString vkey = QStringLiteral("VKEY");
     for (catalogue.first(); !catalogue.eof(); catalogue.next()) {
-        const QString key = catalogue.str(vkey);
+        const QString key = catalogue.str(US::VKEY);
         if (key.startsWith(part))
             return true;
         bool keyIsNumber = false;

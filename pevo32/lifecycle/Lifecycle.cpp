@@ -1,6 +1,7 @@
 #include "lifecycle/Lifecycle.h"
 
 #include "data/DataModule.h"
+#include "schema/CaseFields.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/TableStore.h"
 
@@ -12,8 +13,10 @@
 
 namespace pevo {
 
+namespace P = fields::Pevo;
+namespace O = fields::OverFlows;
+
 namespace {
-const QString kKey = QStringLiteral("REVKEY");
 const QString kLineBreak = QStringLiteral("\n\r");
 } // namespace
 
@@ -30,15 +33,15 @@ void Lifecycle::AppendAssessmentRecord()
     t.clearFilter();
     t.open();
     t.append();
-    t.setValue(QStringLiteral("SOURCE"), QStringLiteral("U"));
-    t.setValue(QStringLiteral("PREDATORY"), 0);
+    t.setValue(P::SOURCE, QStringLiteral("U"));
+    t.setValue(P::PREDATORY, 0);
     m_dm.state().CurrentRevKey.clear();
 }
 
 bool Lifecycle::CreateAssessmentRecord(const QString& nameField)
 {
     Dataset& t = m_dm.tPevo;
-    if (nameField.isEmpty() || !t.isOpen() || !t.str(kKey).isEmpty())
+    if (nameField.isEmpty() || !t.isOpen() || !t.str(P::REVKEY).isEmpty())
         return false;
     ProgramState& state = m_dm.state();
     const QString name = nameField.toUpper();
@@ -70,18 +73,18 @@ void Lifecycle::keyAndSave(const QString& key, const QString& name)
     TableStore::Transaction tx(m_dm.store(), {QStringLiteral("Pevo"), QStringLiteral("OverFlows")});
     if (t.state() == Dataset::State::Browse)
         t.edit();
-    t.setValue(kKey, key);
-    t.setValue(QStringLiteral("NAME"), name);
+    t.setValue(P::REVKEY, key);
+    t.setValue(P::NAME, name);
     const std::pair<const char*, QVariant> initial[] = {
-        {"SIZE", -1}, {"FACTOR6", -1}, {"SOURCE", QStringLiteral("U")}, {"ASSESSED", 0}, {"PRIORCASE", -1},
-        {"SCAS_H", 0}, {"SCAS_S", 0}, {"MAXFINE_S", 0}, {"MAXFINE_H", 0}, {"ADJGROSS_S", 0}, {"RESERVED1", 0},
-        {"RESERVED2", 0}, {"RESERVED4", QStringLiteral("0")}, {"CALC_FINE", 0}, {"PREDATORY", 0}, {"HISTORYS", -1},
-        {"HISTORYHM", -1}, {"HistoryG", -1}, {"PriorCase_G", -1}, {"TRAILERS", 0}};
+        {P::SIZE, -1}, {P::FACTOR6, -1}, {P::SOURCE, QStringLiteral("U")}, {P::ASSESSED, 0}, {P::PRIORCASE, -1},
+        {P::SCAS_H, 0}, {P::SCAS_S, 0}, {P::MAXFINE_S, 0}, {P::MAXFINE_H, 0}, {P::ADJGROSS_S, 0}, {P::RESERVED1, 0},
+        {P::RESERVED2, 0}, {P::RESERVED4, QStringLiteral("0")}, {P::CALC_FINE, 0}, {P::PREDATORY, 0}, {P::HISTORYS, -1},
+        {P::HISTORYHM, -1}, {P::HistoryG, -1}, {P::PriorCase_G, -1}, {P::TRAILERS, 0}};
     for (const auto& [field, value] : initial)
         t.setValue(QString::fromLatin1(field), value);
     t.post();
     t.close();
-    t.setFilter({{kKey, key}});
+    t.setFilter({{P::REVKEY, key}});
     t.open();
     t.edit();
 
@@ -89,9 +92,9 @@ void Lifecycle::keyAndSave(const QString& key, const QString& name)
     if (!o.isOpen())
         o.open();
     o.append();
-    o.setValue(QStringLiteral("Revkey"), key);
-    if (o.str(QStringLiteral("R7A")).isEmpty())
-        o.setValue(QStringLiteral("R7A"), m_dm.state().ProgramVersion);
+    o.setValue(O::Revkey, key);
+    if (o.str(O::R7A).isEmpty())
+        o.setValue(O::R7A, m_dm.state().ProgramVersion);
     o.post();
     tx.commit();
 }
@@ -139,28 +142,28 @@ Lifecycle::Opened Lifecycle::OpenAssessment(const QString& key)
     Dataset& t = m_dm.tPevo;
     Dataset& o = m_dm.tOverFlow;
     t.close();
-    t.setFilter({{kKey, key}});
+    t.setFilter({{P::REVKEY, key}});
     t.open();
     if (!o.isOpen())
         o.open();
-    if (!t.str(QStringLiteral("NAME")).isEmpty() && o.isEmpty()) {
+    if (!t.str(P::NAME).isEmpty() && o.isEmpty()) {
         o.append();
-        o.setValue(QStringLiteral("Revkey"), key);
+        o.setValue(O::Revkey, key);
         o.post();
     }
     t.edit();
-    if (t.str(QStringLiteral("SOURCE")).isEmpty()) {
-        t.setValue(QStringLiteral("SOURCE"), currentSource);
+    if (t.str(P::SOURCE).isEmpty()) {
+        t.setValue(P::SOURCE, currentSource);
         t.post();
         t.edit();
     }
-    currentSource = t.str(QStringLiteral("SOURCE"));
+    currentSource = t.str(P::SOURCE);
 
     Opened result;
-    result.printEnabled = t.number(QStringLiteral("ASSESSED")) != 0;
-    result.adjustPerCount = t.str(QStringLiteral("DELETE")) != QLatin1String("N");
-    result.name = t.str(QStringLiteral("NAME"));
-    result.versionWarning = versionWarning(o.isEmpty() ? QString() : o.str(QStringLiteral("R7A")), state.ProgramVersion);
+    result.printEnabled = t.number(P::ASSESSED) != 0;
+    result.adjustPerCount = t.str(P::DELETE) != QLatin1String("N");
+    result.name = t.str(P::NAME);
+    result.versionWarning = versionWarning(o.isEmpty() ? QString() : o.str(O::R7A), state.ProgramVersion);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "money/Money.h"
 #include "pages/GridEditor.h"
 #include "pages/GridStyle.h"
+#include "schema/CaseFields.h"
 #include "ui/UnhandledError.h"
 #include "pages/PageHost.h"
 #include "tables/Dataset.h"
@@ -21,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -28,14 +30,10 @@
 
 namespace pevo {
 
-namespace {
+namespace V = fields::PevoViol;
+namespace P = fields::Pevo;
 
-struct Busy {
-    bool& flag;
-    bool was;
-    explicit Busy(bool& f) : flag(f), was(f) { flag = true; }
-    ~Busy() { flag = was; }
-};
+namespace {
 
 // Counts are whole numbers; nothing else can be typed into the Charged cell.
 class ChargedDelegate : public QStyledItemDelegate {
@@ -119,12 +117,12 @@ void TfFine::buildControls()
     dbgFine = new QTableView;
     dbgFine->setObjectName(QStringLiteral("dbgFine"));
     m_model = new DatasetModel(m_rules.violations(),
-                               {{QStringLiteral("DateRange"), QStringLiteral("Date Range")},
-                                {QStringLiteral("SECTION1_F"), QStringLiteral("Primary")},
-                                {QStringLiteral("SECTION2_F"), QStringLiteral("Secondary")},
-                                {QStringLiteral("VIOLDSCV"), QStringLiteral("Discovered")},
-                                {QStringLiteral("DOCUMENTED"), QStringLiteral("Charged"), true},
-                                {QStringLiteral("FINES"), QStringLiteral("Penalty per Charge")},
+                               {{V::DateRange, QStringLiteral("Date Range")},
+                                {V::SECTION1_F, QStringLiteral("Primary")},
+                                {V::SECTION2_F, QStringLiteral("Secondary")},
+                                {V::VIOLDSCV, QStringLiteral("Discovered")},
+                                {V::DOCUMENTED, QStringLiteral("Charged"), true},
+                                {V::FINES, QStringLiteral("Penalty per Charge")},
                                 {QStringLiteral("Total"), QStringLiteral("Total")}},
                                this);
     m_model->onError = [this](const QString& message) { reportUnhandledError(m_dm.ui(), message); };
@@ -219,7 +217,7 @@ void TfFine::handle(const std::function<void()>& step)
 {
     try {
         {
-            Busy busy(m_busy);
+            const QScopedValueRollback busy(m_busy, true);
             step();
         }
         refresh();
@@ -231,12 +229,12 @@ void TfFine::handle(const std::function<void()>& step)
 
 void TfFine::refresh()
 {
-    Busy busy(m_busy);
+    const QScopedValueRollback busy(m_busy, true);
     lReduced->setVisible(m_rules.reducedShown());
     lNotReducable->setVisible(m_rules.notReducibleShown());
     cbReduction->setVisible(m_rules.reductionBoxShown());
     const Dataset& pevo = m_rules.assessment();
-    dbeAssessed->setText(pevo.isOpen() && !pevo.isEmpty() ? bracketedCurrencyText(pevo.number(QStringLiteral("ASSESSED")))
+    dbeAssessed->setText(pevo.isOpen() && !pevo.isEmpty() ? bracketedCurrencyText(pevo.number(P::ASSESSED))
                                                           : QString());
     const Dataset& viol = m_rules.violations();
     if (viol.isOpen() && !viol.isEmpty()) {

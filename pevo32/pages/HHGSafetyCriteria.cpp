@@ -5,6 +5,8 @@
 #include "pages/GridEditor.h"
 #include "pages/GridStyle.h"
 #include "pages/WrapCombo.h"
+#include "schema/CaseFields.h"
+#include "schema/ReferenceFields.h"
 #include "ui/UnhandledError.h"
 #include "pages/PageHost.h"
 #include "tables/Dataset.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -32,17 +35,11 @@
 
 namespace pevo {
 
+namespace V = fields::PevoViol;
+namespace C = fields::Criterion;
+namespace Cat = fields::Pevoviocat;
+
 namespace {
-
-const QString kScore = QStringLiteral("Score");
-const QString kText = QStringLiteral("Text");
-
-struct Busy {
-    bool& flag;
-    bool was;
-    explicit Busy(bool& f) : flag(f), was(f) { flag = true; }
-    ~Busy() { flag = was; }
-};
 
 // The Section 222 cell: a fixed list, taken as soon as a line is chosen.
 class Section222Delegate : public QStyledItemDelegate {
@@ -130,7 +127,7 @@ private:
     bool complete(int row) const
     {
         const Dataset& v = static_cast<const DatasetModel*>(sourceModel())->dataset();
-        return v.isOpen() && v.valueAt(row, v.fieldIndex(QStringLiteral("COMPLETE"))).toString() == QLatin1String("Y");
+        return v.isOpen() && v.valueAt(row, v.fieldIndex(V::COMPLETE)).toString() == QLatin1String("Y");
     }
 };
 
@@ -220,12 +217,12 @@ void TfHHGSafetyCriteria::buildControls()
     dbgCritViol = new QTableView;
     dbgCritViol->setObjectName(QStringLiteral("dbgCritViol"));
     m_model = new DatasetModel(m_rules.violations(),
-                               {{QStringLiteral("SECTION1_F"), QStringLiteral("Primary")},
-                                {QStringLiteral("SECTION2_F"), QStringLiteral("Secondary")},
-                                {QStringLiteral("VKEY"), QStringLiteral("VKEY")},
-                                {QStringLiteral("VIOLTYPE"), QStringLiteral("VIOLTYPE")},
-                                {QStringLiteral("222Type"), QStringLiteral("Section 222")},
-                                {QStringLiteral("Zero"), QStringLiteral("Zero Penalty")}},
+                               {{V::SECTION1_F, QStringLiteral("Primary")},
+                                {V::SECTION2_F, QStringLiteral("Secondary")},
+                                {V::VKEY, QStringLiteral("VKEY")},
+                                {V::VIOLTYPE, QStringLiteral("VIOLTYPE")},
+                                {V::Section222Type, QStringLiteral("Section 222")},
+                                {V::Zero, QStringLiteral("Zero Penalty")}},
                                this);
     m_gridModel = new CritViolModel(this);
     m_gridModel->setSourceModel(m_model);
@@ -440,7 +437,7 @@ void TfHHGSafetyCriteria::handle(const std::function<void()>& step)
 {
     try {
         {
-            Busy busy(m_busy);
+            const QScopedValueRollback busy(m_busy, true);
             step();
         }
         refresh();
@@ -486,27 +483,27 @@ bool TfHHGSafetyCriteria::notesCaptionBlue() const
 
 void TfHHGSafetyCriteria::refresh()
 {
-    Busy busy(m_busy);
+    const QScopedValueRollback busy(m_busy, true);
     Dataset& v = m_rules.violations();
     const bool any = v.isOpen() && !v.isEmpty();
 
     m_tab = m_rules.householdGoodsTab() ? 1 : 0;
     pcCriteria->setCurrentIndex(m_tab);
 
-    fillCombo(comboCritCircumstances, m_dm.qPevoCritA, kScore, kText);
-    fillCombo(comboCritGravity, m_rules.gravityLevels(), kScore, kText);
-    fillCombo(comboCritCircumstancesHHG, m_dm.qPevoCritB, kScore, kText);
-    fillCombo(comboCritHarm, m_rules.harmLevels(), kScore, kText);
-    fillCombo(comboCritCompensation, m_rules.compensationLevels(), kScore, kText);
+    fillCombo(comboCritCircumstances, m_dm.qPevoCritA, C::Score, C::Text);
+    fillCombo(comboCritGravity, m_rules.gravityLevels(), C::Score, C::Text);
+    fillCombo(comboCritCircumstancesHHG, m_dm.qPevoCritB, C::Score, C::Text);
+    fillCombo(comboCritHarm, m_rules.harmLevels(), C::Score, C::Text);
+    fillCombo(comboCritCompensation, m_rules.compensationLevels(), C::Score, C::Text);
     for (QComboBox* c : {comboCritCircumstances, comboCritGravity, comboCritCircumstancesHHG, comboCritHarm,
                          comboCritCompensation})
         c->setCurrentIndex(-1);
     if (any) {
-        showScore(comboCritCircumstances, v, QStringLiteral("CIRCUMSTANCES"));
-        showScore(comboCritCircumstancesHHG, v, QStringLiteral("CIRCUMSTANCES"));
-        showScore(comboCritGravity, v, QStringLiteral("Gravity"));
-        showScore(comboCritHarm, v, QStringLiteral("HARM"));
-        showScore(comboCritCompensation, v, QStringLiteral("COMPENSATION"));
+        showScore(comboCritCircumstances, v, V::CIRCUMSTANCES);
+        showScore(comboCritCircumstancesHHG, v, V::CIRCUMSTANCES);
+        showScore(comboCritGravity, v, V::Gravity);
+        showScore(comboCritHarm, v, V::HARM);
+        showScore(comboCritCompensation, v, V::COMPENSATION);
     }
 
     const bool criteria = m_rules.criteriaEnabled();
@@ -518,21 +515,21 @@ void TfHHGSafetyCriteria::refresh()
     gbHarm->setEnabled(hhg);
     gbCompensation->setEnabled(hhg);
 
-    lDiscovered->setText(any ? v.str(QStringLiteral("VIOLDSCV")) : QString());
-    lChecked->setText(any ? v.str(QStringLiteral("VIOLCHKD")) : QString());
+    lDiscovered->setText(any ? v.str(V::VIOLDSCV) : QString());
+    lChecked->setText(any ? v.str(V::VIOLCHKD) : QString());
     lPercent->setText(m_rules.ratioText());
     lExtent->setText(m_rules.extentText());
 
-    fillCombo(comboListCritCat, m_rules.natures(), QStringLiteral("VIOLTYPE"), QStringLiteral("DESCRIPTION"));
-    comboListCritCat->setCurrentIndex(any ? comboListCritCat->findData(v.str(QStringLiteral("VIOLTYPE")).trimmed()) : -1);
+    fillCombo(comboListCritCat, m_rules.natures(), V::VIOLTYPE, Cat::DESCRIPTION);
+    comboListCritCat->setCurrentIndex(any ? comboListCritCat->findData(v.str(V::VIOLTYPE).trimmed()) : -1);
     comboListCritCat->setEnabled(m_rules.natureEnabled());
     RzcbDeliberate->setEnabled(m_rules.ftcEnabled());
     RzcbDeliberate->setChecked(m_rules.ftcChecked());
 
-    const QString description = any ? v.str(QStringLiteral("DESCRIPTN")) : QString();
+    const QString description = any ? v.str(V::DESCRIPTN) : QString();
     if (dbmDescription->toPlainText() != description)
         dbmDescription->setPlainText(description);
-    const QString notes = any ? v.str(QStringLiteral("ViolNotes")) : QString();
+    const QString notes = any ? v.str(V::ViolNotes) : QString();
     if (dbmViolNotes->toPlainText() != notes)
         dbmViolNotes->setPlainText(notes);
     dbmViolNotes->setEnabled(any);

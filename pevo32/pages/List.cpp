@@ -4,6 +4,8 @@
 #include "errors/PevoError.h"
 #include "pages/GridEditor.h"
 #include "pages/GridStyle.h"
+#include "schema/CaseFields.h"
+#include "schema/ReferenceFields.h"
 #include "ui/UnhandledError.h"
 #include "pages/PageHost.h"
 #include "tables/DatasetModel.h"
@@ -25,6 +27,9 @@
 #include <QVBoxLayout>
 
 namespace pevo {
+
+namespace V = fields::PevoViol;
+namespace US = fields::PevoViolUS;
 
 namespace {
 
@@ -258,19 +263,19 @@ TfList::TfList(TfdmPevo& dm, QWidget* parent) : QWidget(parent), m_dm(dm), m_rul
     setWindowTitle(QStringLiteral("Violation List"));
 
     m_model = new DatasetModel(dm.tPevoViol,
-                               {{QStringLiteral("SECTION1_F"), QStringLiteral("Primary"), true, false},
-                                {QStringLiteral("SECTION2_F"), QStringLiteral("Secondary"), true, true},
-                                {QStringLiteral("VIOLDSCV"), QStringLiteral("Discovered"), true, false},
-                                {QStringLiteral("VIOLCHKD"), QStringLiteral("Checked"), true, false},
-                                {QStringLiteral("DateRange"), QStringLiteral("Date Range"), true, true},
-                                {QStringLiteral("VKEY"), QStringLiteral("VKEY"), false, false}},
+                               {{V::SECTION1_F, QStringLiteral("Primary"), true, false},
+                                {V::SECTION2_F, QStringLiteral("Secondary"), true, true},
+                                {V::VIOLDSCV, QStringLiteral("Discovered"), true, false},
+                                {V::VIOLCHKD, QStringLiteral("Checked"), true, false},
+                                {V::DateRange, QStringLiteral("Date Range"), true, true},
+                                {V::VKEY, QStringLiteral("VKEY"), false, false}},
                                this);
     m_model->onError = [this](const QString& message) { reportUnhandledError(m_dm.ui(), message); };
     m_catalogue = new DatasetModel(dm.qPevoViolUS,
-                                   {{QStringLiteral("SECTION1"), QStringLiteral("Primary")},
-                                    {QStringLiteral("SECTION2"), QStringLiteral("Secondary")},
-                                    {QStringLiteral("SHORTDSCPT"), QStringLiteral("Short Description")},
-                                    {QStringLiteral("VKEY"), QStringLiteral("VKEY")}},
+                                   {{US::SECTION1, QStringLiteral("Primary")},
+                                    {US::SECTION2, QStringLiteral("Secondary")},
+                                    {US::SHORTDSCPT, QStringLiteral("Short Description")},
+                                    {US::VKEY, QStringLiteral("VKEY")}},
                                    this);
 
     auto* title = new QLabel(QStringLiteral("Violation List"), this);
@@ -504,10 +509,10 @@ void TfList::DeleteClick()
     const Dataset& v = m_dm.tPevoViol;
     if (!v.isOpen() || v.isEmpty())
         return;
-    const QString section = v.str(QStringLiteral("SECTION1_F"));
+    const QString section = v.str(V::SECTION1_F);
     const QString question = section.isEmpty() ? QStringLiteral("Delete this violation?")
                                                : QStringLiteral("Delete the violation of %1?").arg(section);
-    if (!m_dm.ui().AskMessageKind(question, QStringLiteral("C")))
+    if (!m_dm.ui().AskMessageKind(question, MessageKind::Confirmation))
         return;
     m_busy = true;
     try {
@@ -574,7 +579,7 @@ void TfList::FocusedRowChanged()
 void TfList::showDescription()
 {
     const Dataset& v = m_dm.tPevoViol;
-    const QString text = v.isOpen() && !v.isEmpty() ? v.str(QStringLiteral("DESCRIPTN")) : QString();
+    const QString text = v.isOpen() && !v.isEmpty() ? v.str(V::DESCRIPTN) : QString();
     if (dbMemo->toPlainText() != text)
         dbMemo->setPlainText(text);
 }
@@ -582,7 +587,7 @@ void TfList::showDescription()
 void TfList::memoEntered()
 {
     const Dataset& v = m_dm.tPevoViol;
-    if (!v.isOpen() || v.isEmpty() || v.str(QStringLiteral("SECTION1_F")).isEmpty())
+    if (!v.isOpen() || v.isEmpty() || v.str(V::SECTION1_F).isEmpty())
         cxListGrid->setFocus();
 }
 

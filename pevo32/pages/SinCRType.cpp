@@ -1,5 +1,6 @@
 #include "pages/SinCRType.h"
 
+#include "schema/ReferenceFields.h"
 #include "tables/Dataset.h"
 
 #include <QComboBox>
@@ -9,6 +10,8 @@
 #include <QVBoxLayout>
 
 namespace pevo {
+
+namespace S = fields::SINType;
 
 TfSinCRType::TfSinCRType(Dataset& sinTypes, int currentKind, QWidget* parent) : QDialog(parent)
 {
@@ -22,9 +25,8 @@ TfSinCRType::TfSinCRType(Dataset& sinTypes, int currentKind, QWidget* parent) : 
     lSinType->setBuddy(cbSinType);
     if (!sinTypes.isOpen())
         sinTypes.open();
-    const QStringList names = sinTypes.fieldNames();
-    const int score = int(names.indexOf(QStringLiteral("Score")));
-    const int text = int(names.indexOf(QStringLiteral("Text")));
+    const int score = sinTypes.findField(S::Score);
+    const int text = sinTypes.findField(S::Text);
     // Read by row, so the lookup table's cursor stays where it was.
     for (int r = 0; r < sinTypes.recordCount(); ++r)
         cbSinType->addItem(sinTypes.valueAt(r, text).toString(), sinTypes.valueAt(r, score));

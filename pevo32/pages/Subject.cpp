@@ -5,6 +5,8 @@
 #include "money/Money.h"
 #include "pages/SinCRType.h"
 #include "pages/WrapCombo.h"
+#include "schema/CaseFields.h"
+#include "schema/ReferenceFields.h"
 #include "ui/UnhandledError.h"
 #include "pages/PageHost.h"
 #include "tables/Dataset.h"
@@ -29,6 +31,9 @@
 #include <QVBoxLayout>
 
 namespace pevo {
+
+namespace P = fields::Pevo;
+namespace C = fields::Criterion;
 
 namespace {
 
@@ -253,9 +258,8 @@ void TfSubject::fillLookup(QComboBox* box, Dataset& table)
 {
     if (!table.isOpen())
         table.open();
-    const QStringList names = table.fieldNames();
-    const int score = int(names.indexOf(QStringLiteral("Score")));
-    const int text = int(names.indexOf(QStringLiteral("Text")));
+    const int score = table.findField(C::Score);
+    const int text = table.findField(C::Text);
     for (int r = 0; r < table.recordCount(); ++r)
         box->addItem(table.valueAt(r, text).toString(), table.valueAt(r, score));
     // Long texts must not widen the page: the box wraps them, the open list shows them whole.
@@ -298,10 +302,10 @@ void TfSubject::connectHandlers()
     });
     connect(dbeGeneralGrossRev, &QLineEdit::textEdited, this, &TfSubject::revenueEdited);
     connect(dbeGeneralNrvNum, &QLineEdit::textEdited, this, [this](const QString& t) {
-        handle([this, t] { m_logic.setField(QStringLiteral("FED_NUM"), t); });
+        handle([this, t] { m_logic.setField(P::FED_NUM, t); });
     });
     connect(dbeGeneralCTNum, &QLineEdit::textEdited, this, [this](const QString& t) {
-        handle([this, t] { m_logic.setField(QStringLiteral("CT_NUM"), t); });
+        handle([this, t] { m_logic.setField(P::CT_NUM, t); });
     });
     connect(cbHistoryLU, &QComboBox::activated, this,
             [this] { handle([this] { m_logic.cbHistoryLUCloseUp(comboScore(cbHistoryLU)); }); });
@@ -321,13 +325,13 @@ QVariant TfSubject::comboScore(QComboBox* box) const
 bool TfSubject::chooseSinType()
 {
     Dataset& t = m_dm.tPevo;
-    const int current = t.isOpen() && !t.isEmpty() && !t.isNull(QStringLiteral("SINType"))
-        ? t.integer(QStringLiteral("SINType"))
+    const int current = t.isOpen() && !t.isEmpty() && !t.isNull(P::SINType)
+        ? t.integer(P::SINType)
         : -1;
     TfSinCRType dialog(m_dm.tSinType, current, this);
     if (execDialog(dialog) != QDialog::Accepted || dialog.chosenKind() <= 0)
         return false;
-    m_logic.setField(QStringLiteral("SINType"), dialog.chosenKind());
+    m_logic.setField(P::SINType, dialog.chosenKind());
     return true;
 }
 
@@ -381,21 +385,21 @@ void TfSubject::syncFields()
     if (dbeGeneralName->text() != m_logic.nameText())
         dbeGeneralName->setText(m_logic.nameText());
     if (!dbeGeneralReviewDate->hasFocus()) {
-        const QDate d = row ? t.dateValue(QStringLiteral("REVDATE")) : QDate();
+        const QDate d = row ? t.dateValue(P::REVDATE) : QDate();
         dbeGeneralReviewDate->setText(d.isValid() ? d.toString(kReviewDateFormat) : QString());
     }
     if (!edGeneralCaseNum->hasFocus())
-        edGeneralCaseNum->setText(str("PROSCNUMB"));
+        edGeneralCaseNum->setText(str(P::PROSCNUMB));
     if (!dbeGeneralGrossRev->hasFocus())
-        dbeGeneralGrossRev->setText(row && !t.isNull(QStringLiteral("REVENUE"))
-                                        ? bracketedCurrencyText(t.number(QStringLiteral("REVENUE")))
+        dbeGeneralGrossRev->setText(row && !t.isNull(P::REVENUE)
+                                        ? bracketedCurrencyText(t.number(P::REVENUE))
                                         : QString());
     if (!dbeGeneralNrvNum->hasFocus())
-        dbeGeneralNrvNum->setText(str("FED_NUM"));
+        dbeGeneralNrvNum->setText(str(P::FED_NUM));
     if (!dbeGeneralCTNum->hasFocus())
-        dbeGeneralCTNum->setText(str("CT_NUM"));
+        dbeGeneralCTNum->setText(str(P::CT_NUM));
     const std::pair<QComboBox*, const char*> lists[] = {
-        {cbHistoryLU, "HISTORYS"}, {cbOtherMattersLU, "GOODFAITH"}, {cbCulpabilityLU, "CULPABILITY"}};
+        {cbHistoryLU, P::HISTORYS}, {cbOtherMattersLU, P::GOODFAITH}, {cbCulpabilityLU, P::CULPABILITY}};
     for (const auto& [box, field] : lists) {
         const QString f = QString::fromLatin1(field);
         box->setCurrentIndex(row && !t.isNull(f) ? box->findData(t.integer(f)) : -1);
@@ -505,7 +509,7 @@ void TfSubject::reviewDateEdited(const QString& text)
     if (reviewDateProblem(dbeGeneralReviewDate->displayText()))
         return;
     const QDate d = QDate::fromString(text, kReviewDateFormat);
-    handle([this, d] { m_logic.setField(QStringLiteral("REVDATE"), d.isValid() ? QVariant(d) : QVariant()); });
+    handle([this, d] { m_logic.setField(P::REVDATE, d.isValid() ? QVariant(d) : QVariant()); });
 }
 
 bool TfSubject::reviewDateRefused()
@@ -514,7 +518,7 @@ bool TfSubject::reviewDateRefused()
         return false;
     const auto problem = reviewDateProblem(dbeGeneralReviewDate->displayText());
     if (problem)
-        m_ui.ShowMessageKind(*problem, QStringLiteral("W"));
+        m_ui.ShowMessageKind(*problem, MessageKind::Warning);
     return problem.has_value();
 }
 
@@ -548,8 +552,8 @@ bool TfSubject::eventFilter(QObject* watched, QEvent* e)
             if (type == QEvent::FocusIn) {
                 // While typing the plain number shows, as the field's edit text.
                 Dataset& t = m_dm.tPevo;
-                if (t.isOpen() && !t.isEmpty() && !t.isNull(QStringLiteral("REVENUE")))
-                    dbeGeneralGrossRev->setText(QString::number(t.number(QStringLiteral("REVENUE")), 'f', 0));
+                if (t.isOpen() && !t.isEmpty() && !t.isNull(P::REVENUE))
+                    dbeGeneralGrossRev->setText(QString::number(t.number(P::REVENUE), 'f', 0));
             } else if (realMove) {
                 revenueLeft();
             }
@@ -577,10 +581,10 @@ SubjectEntries TfSubject::subjectEntries() const
     e.reviewType = c.reviewIndex >= 0 ? QString::fromLatin1(kReviewTypeCaptions[size_t(c.reviewIndex)]) : QString();
     const Dataset& t = m_dm.tPevo;
     const bool row = t.isOpen() && !t.isEmpty();
-    e.reviewDate = row && t.dateValue(QStringLiteral("REVDATE")).isValid()
-        ? t.dateValue(QStringLiteral("REVDATE")).toString(kReviewDateFormat)
+    e.reviewDate = row && t.dateValue(P::REVDATE).isValid()
+        ? t.dateValue(P::REVDATE).toString(kReviewDateFormat)
         : QString();
-    e.caseNumber = row ? t.str(QStringLiteral("PROSCNUMB")) : QString();
+    e.caseNumber = row ? t.str(P::PROSCNUMB) : QString();
     e.grossRevenue = dbeGeneralGrossRev->text();
     e.grossRevenueUnknown = cbGrossRevUnknown->isChecked();
     e.norvikNumber = dbeGeneralNrvNum->text();

@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         const QString folder = pevo::aliasedDataFolder(&problem);
         if (!problem.isEmpty()) {
             // The window still comes up, so the user can read Help and leave.
-            ui.ShowMessageKind(problem, QStringLiteral("W"));
+            ui.ShowMessageKind(problem, pevo::MessageKind::Warning);
         } else {
             store = std::make_unique<pevo::TableStore>(folder);
             dm = std::make_unique<pevo::TfdmPevo>(*store, state, ui);

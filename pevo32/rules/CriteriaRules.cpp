@@ -4,44 +4,18 @@
 #include "data/Lookups.h"
 #include "data/NoteMarkers.h"
 #include "data/ProgramState.h"
+#include "schema/CaseFields.h"
 #include "tables/Dataset.h"
 #include "ui/UserInteraction.h"
 
+#include <QScopedValueRollback>
 #include <cmath>
 
 namespace pevo {
 
+namespace V = fields::PevoViol;
+
 namespace {
-
-const QString kRevKey = QStringLiteral("REVKEY");
-const QString kVKey = QStringLiteral("VKEY");
-const QString kType = QStringLiteral("VIOLTYPE");
-const QString kCritical = QStringLiteral("CRITICAL");
-const QString kCircumstances = QStringLiteral("CIRCUMSTANCES");
-const QString kGravity = QStringLiteral("Gravity");
-const QString kHarm = QStringLiteral("HARM");
-const QString kCompensation = QStringLiteral("COMPENSATION");
-const QString kFatal = QStringLiteral("Gravity_Fatal");
-const QString kFtc = QStringLiteral("FTCChecked");
-const QString k222 = QStringLiteral("222");
-const QString k222Type = QStringLiteral("222Type");
-const QString kZero = QStringLiteral("Zero");
-const QString kFines = QStringLiteral("FINES");
-const QString kNotes = QStringLiteral("ViolNotes");
-const QString kComplete = QStringLiteral("COMPLETE");
-const QString kStatutory = QStringLiteral("Statutory");
-const QString kDiscovered = QStringLiteral("VIOLDSCV");
-const QString kChecked = QStringLiteral("VIOLCHKD");
-
-const QString kWarning = QStringLiteral("W");
-const QString kError = QStringLiteral("E");
-const QString kInformation = QStringLiteral("I");
-
-struct Flag {
-    bool& flag;
-    explicit Flag(bool& f) : flag(f) { flag = true; }
-    ~Flag() { flag = false; }
-};
 
 bool isFalseToConcealPair(const QString& type)
 {
@@ -56,15 +30,6 @@ bool isFalseToConcealMember(const QString& type)
 
 // A criterion field holding -1 (or nothing) has not been graded yet.
 bool graded(const Dataset& v, const QString& field) { return !v.isNull(field) && v.integer(field) != -1; }
-
-int columnOf(const Dataset& ds, const QString& field)
-{
-    const QStringList names = ds.fieldNames();
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
 
 } // namespace
 
@@ -87,7 +52,7 @@ Dataset& CriteriaRules::natures() { return m_dm.tPevoViolCat; }
 QString CriteriaRules::violType() const
 {
     const Dataset& v = m_dm.tPevoViol;
-    return v.isOpen() && !v.isEmpty() ? v.str(kType).trimmed() : QString();
+    return v.isOpen() && !v.isEmpty() ? v.str(V::VIOLTYPE).trimmed() : QString();
 }
 
 void CriteriaRules::editViolation()
@@ -111,11 +76,11 @@ void CriteriaRules::postAndEdit()
 
 void CriteriaRules::FormShow()
 {
-    Flag showing(m_showing);
+    const QScopedValueRollback showing(m_showing, true);
     Dataset& v = violations();
     if (v.state() == Dataset::State::Edit || v.state() == Dataset::State::Insert)
         v.post();
-    v.setFilter({{kRevKey, m_state.CurrentRevKey}});
+    v.setFilter({{V::REVKEY, m_state.CurrentRevKey}});
     if (!v.isOpen())
         v.open();
     for (Dataset* ds : {&m_dm.tPevoViolCat, &m_dm.qPevoCrit, &m_dm.qPevoCritH, &m_dm.qPevoCritA, &m_dm.qPevoCritB,
@@ -123,7 +88,7 @@ void CriteriaRules::FormShow()
         if (!ds->isOpen())
             ds->open();
     v.first();
-    m_lastVKey = v.isEmpty() ? QString() : v.str(kVKey);
+    m_lastVKey = v.isEmpty() ? QString() : v.str(V::VKEY);
     Reset();
     UpdateExtentLabels();
     UpdateProgress();
@@ -143,7 +108,7 @@ void CriteriaRules::ViolationChanged()
     EvaluateComplete();
     UpdateExtentLabels();
     m_natureEnabled = violType().isEmpty();
-    m_lastVKey = violations().isEmpty() ? QString() : violations().str(kVKey);
+    m_lastVKey = violations().isEmpty() ? QString() : violations().str(V::VKEY);
     editViolation();
 }
 
@@ -164,7 +129,7 @@ void CriteriaRules::Reset()
     const QString type = violType();
     m_hmSevere = m_lookups->isHMSevere(type);
     const Dataset& v = m_dm.tPevoViol;
-    m_lookups->openGravityLevels(gravityLevels(), v.isOpen() && !v.isEmpty() ? v.str(kCritical) : QString());
+    m_lookups->openGravityLevels(gravityLevels(), v.isOpen() && !v.isEmpty() ? v.str(V::CRITICAL) : QString());
     m_lookups->openHHGLevels(harmLevels(), QStringLiteral("M"));
     m_lookups->openHHGLevels(compensationLevels(), QStringLiteral("P"));
 }
@@ -177,8 +142,8 @@ void CriteriaRules::UpdateExtentLabels()
         m_extentText.clear();
         return;
     }
-    const int checked = v.integer(kChecked);
-    const int percent = ratioPercent(v.integer(kDiscovered), checked);
+    const int checked = v.integer(V::VIOLCHKD);
+    const int percent = ratioPercent(v.integer(V::VIOLDSCV), checked);
     m_ratioText = QString::number(percent);
     m_extentText = extentLabel(checked, percent, m_state.flags.IndividualCase, m_state.flags.SingleIncident);
 }
@@ -197,10 +162,10 @@ void CriteriaRules::CircumstancesChosen(int score)
     if (m_closing || violations().isEmpty())
         return;
     editViolation();
-    violations().setValue(kCircumstances, score);
+    violations().setValue(V::CIRCUMSTANCES, score);
     postAndEdit();
     if (score != 0)
-        m_ui.ShowMessageKind(QStringLiteral("Please explain the circumstances in the notes section."), kWarning);
+        m_ui.ShowMessageKind(QStringLiteral("Please explain the circumstances in the notes section."), MessageKind::Warning);
     EvaluateComplete();
     if (householdGoodsTab()) {
         if (hhgListsEnabled())
@@ -216,19 +181,19 @@ void CriteriaRules::GravityChosen(int score)
         return;
     Dataset& v = violations();
     editViolation();
-    v.setValue(kGravity, score);
+    v.setValue(V::Gravity, score);
     if (score == m_state.FatalGravityScore) {
-        v.setValue(kFatal, QStringLiteral("Y"));
-        m_ui.ShowMessageKind(QStringLiteral("Proof will be required. Please explain in the notes section."), kInformation);
+        v.setValue(V::Gravity_Fatal, QStringLiteral("Y"));
+        m_ui.ShowMessageKind(QStringLiteral("Proof will be required. Please explain in the notes section."), MessageKind::Information);
         if (m_hmSevere
             && m_ui.AskMessageKind(QStringLiteral("Did this violation contribute to death, severe injury,\n\r"
                                                   "serious illness, or property destruction?"),
-                                   kWarning))
+                                   MessageKind::Warning))
             m_ui.ShowMessageKind(QStringLiteral("You must contact your Service Center to determine the\n\r"
                                                 "appropriate penalty assessment for this violation."),
-                                 kInformation);
+                                 MessageKind::Information);
     } else {
-        v.setValue(kFatal, QStringLiteral("N"));
+        v.setValue(V::Gravity_Fatal, QStringLiteral("N"));
     }
     postAndEdit();
     EvaluateComplete();
@@ -239,7 +204,7 @@ void CriteriaRules::HarmChosen(int score)
     if (m_closing || violations().isEmpty())
         return;
     editViolation();
-    violations().setValue(kHarm, score);
+    violations().setValue(V::HARM, score);
     postAndEdit();
     EvaluateComplete();
     if (hhgListsEnabled())
@@ -251,7 +216,7 @@ void CriteriaRules::CompensationChosen(int score)
     if (m_closing || violations().isEmpty())
         return;
     editViolation();
-    violations().setValue(kCompensation, score);
+    violations().setValue(V::COMPENSATION, score);
     postAndEdit();
     EvaluateComplete();
     if (hhgListsEnabled())
@@ -265,9 +230,9 @@ void CriteriaRules::NatureChosen(const QString& type)
     m_chosenNature = type;
     Dataset& v = violations();
     editViolation();
-    v.setValue(kType, type);
-    v.setValue(kFtc, isFalseToConcealMember(type));
-    v.setValue(kStatutory, m_lookups->isStatutory(type));
+    v.setValue(V::VIOLTYPE, type);
+    v.setValue(V::FTCChecked, isFalseToConcealMember(type));
+    v.setValue(V::Statutory, m_lookups->isStatutory(type));
     postAndEdit();
     Reset();
     EnableHHGLists();
@@ -288,10 +253,10 @@ void CriteriaRules::FalseToConcealClicked(bool checked)
         return;
     Dataset& v = violations();
     editViolation();
-    v.setValue(kType, swapped);
-    v.setValue(kFtc, checked);
+    v.setValue(V::VIOLTYPE, swapped);
+    v.setValue(V::FTCChecked, checked);
     // The pair members may differ in their statutory minimum; keep the record's mark with its type.
-    v.setValue(kStatutory, m_lookups->isStatutory(swapped));
+    v.setValue(V::Statutory, m_lookups->isStatutory(swapped));
     postAndEdit();
     Reset();
 }
@@ -303,26 +268,26 @@ void CriteriaRules::Section222Changed(const QString& kind)
     Dataset& v = violations();
     if (m_state.flags.IndividualCase || m_state.flags.SingleIncident) {
         editViolation();
-        v.setValue(k222Type, QString());
-        v.setValue(k222, false);
+        v.setValue(V::Section222Type, QString());
+        v.setValue(V::Section222, false);
         postAndEdit();
-        m_ui.ShowMessageKind(QStringLiteral("Section 222 is not applicable to Individual or Non-CR cases."), kError);
+        m_ui.ShowMessageKind(QStringLiteral("Section 222 is not applicable to Individual or Non-CR cases."), MessageKind::Error);
         return;
     }
     if (m_inChange)
         return;
-    Flag guard(m_inChange);
+    const QScopedValueRollback guard(m_inChange, true);
     editViolation();
-    v.setValue(k222Type, kind);
+    v.setValue(V::Section222Type, kind);
     postAndEdit();
-    if (!v.str(k222Type).isEmpty()) {
-        v.setValue(k222, true);
-        v.setValue(kZero, false);
+    if (!v.str(V::Section222Type).isEmpty()) {
+        v.setValue(V::Section222, true);
+        v.setValue(V::Zero, false);
         postAndEdit();
     } else {
-        v.setValue(k222, false);
+        v.setValue(V::Section222, false);
     }
-    v.setValue(kFines, -1);
+    v.setValue(V::FINES, -1);
     EvaluateComplete();
 }
 
@@ -330,35 +295,35 @@ void CriteriaRules::ZeroChanged(bool on)
 {
     if (m_closing || m_inChange || violations().isEmpty())
         return;
-    Flag guard(m_inChange);
+    const QScopedValueRollback guard(m_inChange, true);
     Dataset& v = violations();
     editViolation();
-    v.setValue(kZero, on);
+    v.setValue(V::Zero, on);
     postAndEdit();
     if (on) {
         if (m_lookups->isStatutory(violType())) {
-            v.setValue(kZero, false);
-            v.setValue(kFines, -1);
+            v.setValue(V::Zero, false);
+            v.setValue(V::FINES, -1);
             postAndEdit();
-            m_ui.ShowMessageKind(QStringLiteral("Violation has a Statutory Minimum, and cannot be reduced to zero."), kError);
+            m_ui.ShowMessageKind(QStringLiteral("Violation has a Statutory Minimum, and cannot be reduced to zero."), MessageKind::Error);
         } else {
-            v.setValue(k222, false);
-            v.setValue(k222Type, QString());
-            v.setValue(kFines, -1);
+            v.setValue(V::Section222, false);
+            v.setValue(V::Section222Type, QString());
+            v.setValue(V::FINES, -1);
             postAndEdit();
             m_ui.ShowMessageKind(QStringLiteral("You must explain your reason for zero penalty in the notes section."),
-                                 kWarning);
-            if (v.str(kNotes) == kReductionMarker) {
-                v.setValue(kNotes, kUserMarker);
+                                 MessageKind::Warning);
+            if (v.str(V::ViolNotes) == kReductionMarker) {
+                v.setValue(V::ViolNotes, kUserMarker);
                 postAndEdit();
             }
         }
     } else {
-        v.setValue(kFines, -1);
-        QString notes = v.str(kNotes);
+        v.setValue(V::FINES, -1);
+        QString notes = v.str(V::ViolNotes);
         if (const qsizetype at = notes.indexOf(kUserMarker); at >= 0) {
             notes.remove(at, kUserMarker.size());
-            v.setValue(kNotes, notes);
+            v.setValue(V::ViolNotes, notes);
         }
         postAndEdit();
     }
@@ -370,13 +335,13 @@ void CriteriaRules::NotesChanged(const QString& notes)
     if (m_closing || violations().isEmpty())
         return;
     Dataset& v = violations();
-    if (v.str(kNotes) == notes)
+    if (v.str(V::ViolNotes) == notes)
         return;
     editViolation();
-    v.setValue(kNotes, notes);
+    v.setValue(V::ViolNotes, notes);
     postAndEdit();
     // Whether a Zero violation is complete depends on its notes.
-    if (v.boolean(kZero))
+    if (v.boolean(V::Zero))
         EvaluateComplete();
 }
 
@@ -389,23 +354,23 @@ void CriteriaRules::EvaluateComplete()
     if (!v.isOpen() || v.isEmpty())
         return;
     editViolation();
-    if (v.str(kType).trimmed().isEmpty() && !m_chosenNature.isEmpty())
-        v.setValue(kType, m_chosenNature);
+    if (v.str(V::VIOLTYPE).trimmed().isEmpty() && !m_chosenNature.isEmpty())
+        v.setValue(V::VIOLTYPE, m_chosenNature);
     const QString type = violType();
     const bool nature = !type.isEmpty();
-    const bool s222 = v.boolean(k222);
-    const bool zero = v.boolean(kZero);
-    const bool notes = !v.str(kNotes).trimmed().isEmpty();
+    const bool s222 = v.boolean(V::Section222);
+    const bool zero = v.boolean(V::Zero);
+    const bool notes = !v.str(V::ViolNotes).trimmed().isEmpty();
     bool chosen = false;
     if (type.startsWith(QLatin1Char('G'))) {
         const bool compensationNeeded = hhgListsEnabled();
-        chosen = nature && graded(v, kCircumstances) && graded(v, kHarm)
-            && (!compensationNeeded || graded(v, kCompensation));
+        chosen = nature && graded(v, V::CIRCUMSTANCES) && graded(v, V::HARM)
+            && (!compensationNeeded || graded(v, V::COMPENSATION));
     } else {
-        chosen = nature && graded(v, kCircumstances) && graded(v, kGravity);
+        chosen = nature && graded(v, V::CIRCUMSTANCES) && graded(v, V::Gravity);
     }
     const bool complete = (chosen && !zero) || s222 || (zero && notes);
-    v.setValue(kComplete, complete ? QStringLiteral("Y") : QStringLiteral("N"));
+    v.setValue(V::COMPLETE, complete ? QStringLiteral("Y") : QStringLiteral("N"));
     postAndEdit();
     UpdateProgress();
 }
@@ -416,7 +381,7 @@ void CriteriaRules::UpdateProgress()
     m_progress = 0;
     if (!v.isOpen() || v.isEmpty())
         return;
-    const int column = columnOf(v, kComplete);
+    const int column = v.findField(V::COMPLETE);
     int complete = 0;
     for (int row = 0; row < v.recordCount(); ++row)
         if (v.valueAt(row, column).toString() == QLatin1String("Y"))
@@ -434,7 +399,7 @@ bool CriteriaRules::criteriaEnabled() const
     const Dataset& v = m_dm.tPevoViol;
     if (!v.isOpen() || v.isEmpty())
         return false;
-    return !v.boolean(k222) && !v.boolean(kZero);
+    return !v.boolean(V::Section222) && !v.boolean(V::Zero);
 }
 
 bool CriteriaRules::hhgListsEnabled() const { return !violType().isEmpty() && criteriaEnabled(); }
@@ -446,7 +411,7 @@ bool CriteriaRules::ftcChecked() const { return ftcEnabled() && isFalseToConceal
 bool CriteriaRules::notesHighlighted() const
 {
     const Dataset& v = m_dm.tPevoViol;
-    return v.isOpen() && !v.isEmpty() && v.boolean(kZero);
+    return v.isOpen() && !v.isEmpty() && v.boolean(V::Zero);
 }
 
 CriteriaFocus CriteriaRules::takeFocusRequest()

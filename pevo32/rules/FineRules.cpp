@@ -7,6 +7,8 @@
 #include "data/ProgramState.h"
 #include "money/Money.h"
 #include "lifecycle/Lifecycle.h"
+#include "schema/CaseCodes.h"
+#include "schema/CaseFields.h"
 #include "tables/Dataset.h"
 #include "ui/UserInteraction.h"
 
@@ -14,6 +16,10 @@
 #include <cmath>
 
 namespace pevo {
+
+namespace P = fields::Pevo;
+namespace V = fields::PevoViol;
+namespace CT = codes::CaseType;
 
 using calc::Extended;
 using calc::RoundHalfEven;
@@ -28,28 +34,6 @@ const QString FineRules::kOverCapOnCloseText =
     QStringLiteral("The Penalty Proposed is greater than the Gross Revenue Cap.\n\rSelect Memo and enter the reason for this.");
 
 namespace {
-
-const QString fREVKEY = QStringLiteral("REVKEY");
-const QString fDELETE = QStringLiteral("DELETE");
-const QString fRESERVED2 = QStringLiteral("RESERVED2");
-const QString fRESERVED3 = QStringLiteral("RESERVED3");
-const QString fRESERVED4 = QStringLiteral("RESERVED4");
-const QString fNOTE = QStringLiteral("NOTE");
-const QString fGrUnknown = QStringLiteral("GrUnknown");
-const QString fCALC_FINE = QStringLiteral("CALC_FINE");
-const QString fASSESSED = QStringLiteral("ASSESSED");
-const QString fCASETYPE = QStringLiteral("CASETYPE");
-
-const QString fVIOLTYPE = QStringLiteral("VIOLTYPE");
-const QString fVIOLDSCV = QStringLiteral("VIOLDSCV");
-const QString fVIOLCHKD = QStringLiteral("VIOLCHKD");
-const QString fDOCUMENTED = QStringLiteral("DOCUMENTED");
-const QString fFINES = QStringLiteral("FINES");
-const QString fPevoMin = QStringLiteral("PevoMin");
-const QString f222 = QStringLiteral("222");
-const QString f222Type = QStringLiteral("222Type");
-const QString fZero = QStringLiteral("Zero");
-const QString fDateRange = QStringLiteral("DateRange");
 
 const QString kPattern = QStringLiteral("Pattern of Violations");
 const QString kDefaultDateRange = QStringLiteral("After 9/27/2007");
@@ -98,18 +82,18 @@ int RecommendedChargedCount(TfdmPevo& dm, const Dataset& v, CountRule rule, int 
 {
     Lookups lookups(dm);
     const CaseFlags& flags = dm.state().flags;
-    const QString type = v.str(fVIOLTYPE);
-    const int discovered = v.integer(fVIOLDSCV);
-    const int checked = v.integer(fVIOLCHKD);
+    const QString type = v.str(V::VIOLTYPE);
+    const int discovered = v.integer(V::VIOLDSCV);
+    const int checked = v.integer(V::VIOLCHKD);
 
     bool once = lookups.isSingleCount(type) || flags.IndividualCase || flags.SingleIncident;
-    if (rule == CountRule::Recalculation && v.boolean(fZero))
+    if (rule == CountRule::Recalculation && v.boolean(V::Zero))
         once = true;
-    if (rule == CountRule::Print && v.number(fFINES) == 0)
+    if (rule == CountRule::Print && v.number(V::FINES) == 0)
         once = true;
 
     long long count = 1;
-    if (!once && v.str(f222Type) != kPattern) {
+    if (!once && v.str(V::Section222Type) != kPattern) {
         if (chargedRatioPercent(discovered, checked) < 10)
             count = 3;
         else
@@ -117,7 +101,7 @@ int RecommendedChargedCount(TfdmPevo& dm, const Dataset& v, CountRule rule, int 
     }
 
     // The type's ceiling on one violation's total, at its floor amount per count, allows only so many counts.
-    if (!v.boolean(f222)) {
+    if (!v.boolean(V::Section222)) {
         const auto cap = lookups.amount(type, QStringLiteral("CAPREG"), QStringLiteral("H"));
         const auto floor = lookups.amount(type, QStringLiteral("PERREG"), QStringLiteral("U"));
         if (cap && floor) {
@@ -144,11 +128,11 @@ bool StoreAdjustPerCount(TfdmPevo& dm, bool down)
     if (!pevo.isOpen())
         pevo.open();
     // A new assessment without its key yet is not stored until it is named.
-    if (pevo.isEmpty() || pevo.state() == Dataset::State::Insert || pevo.str(fREVKEY) != key)
+    if (pevo.isEmpty() || pevo.state() == Dataset::State::Insert || pevo.str(P::REVKEY) != key)
         return false;
     EditStateKept kept(pevo);
     pevo.edit();
-    pevo.setValue(fDELETE, down ? QStringLiteral("Y") : QStringLiteral("N"));
+    pevo.setValue(P::DELETE, down ? QStringLiteral("Y") : QStringLiteral("N"));
     pevo.post();
     return true;
 }
@@ -182,9 +166,9 @@ void FineRules::Recalculate()
 
     const bool down = adjustPerCountDown ? adjustPerCountDown() : true;
     pevo.edit();
-    pevo.setValue(fDELETE, down ? QStringLiteral("Y") : QStringLiteral("N"));
-    if (pevo.str(fRESERVED3).isEmpty())
-        pevo.setValue(fRESERVED3, QStringLiteral("$0,000"));
+    pevo.setValue(P::DELETE, down ? QStringLiteral("Y") : QStringLiteral("N"));
+    if (pevo.str(P::RESERVED3).isEmpty())
+        pevo.setValue(P::RESERVED3, QStringLiteral("$0,000"));
     pevo.post();
     m_reductionBox = false;
     m_reduced = false;
@@ -197,21 +181,21 @@ void FineRules::Recalculate()
     Lifecycle(m_dm).ResetCalculationLog();
 
     for (viol.first(); !viol.eof(); viol.next()) {
-        const QString range = viol.str(fDateRange);
+        const QString range = viol.str(V::DateRange);
         if (!range.startsWith(QLatin1String("After")) && !range.startsWith(QLatin1String("Before"))) {
             viol.edit();
-            viol.setValue(fDateRange, kDefaultDateRange);
+            viol.setValue(V::DateRange, kDefaultDateRange);
             viol.post();
         }
-        if (viol.number(fFINES) == -1) {
+        if (viol.number(V::FINES) == -1) {
             const int count = RecommendedChargedCount(m_dm, viol, CountRule::Recalculation);
             viol.edit();
-            viol.setValue(fDOCUMENTED, count);
+            viol.setValue(V::DOCUMENTED, count);
             viol.post();
         }
-        if (viol.integer(fVIOLDSCV) < viol.integer(fDOCUMENTED)) {
+        if (viol.integer(V::VIOLDSCV) < viol.integer(V::DOCUMENTED)) {
             viol.edit();
-            viol.setValue(fDOCUMENTED, viol.value(fVIOLDSCV));
+            viol.setValue(V::DOCUMENTED, viol.value(V::VIOLDSCV));
             viol.post();
         }
     }
@@ -223,30 +207,30 @@ void FineRules::Recalculate()
     // The grid's amount columns were made for totals up to this limit. A limit that is not set
     // (no ADCAP row) means there is none to warn about.
     const int limit = state.settings.AssessedCap;
-    if (pevo.str(fCASETYPE) != QLatin1String("E") && limit > 0 && pevo.number(fASSESSED) > limit)
-        ui.ShowMessageKind(displayLimitText(limit), QStringLiteral("I"));
+    if (pevo.str(P::CASETYPE) != CT::Individual && limit > 0 && pevo.number(P::ASSESSED) > limit)
+        ui.ShowMessageKind(displayLimitText(limit), MessageKind::Information);
 }
 
 bool FineRules::ValidateCharged(int entered)
 {
     Dataset& viol = violations();
     const int recommended = RecommendedChargedCount(m_dm, viol, CountRule::Validation, entered);
-    const int discovered = viol.integer(fVIOLDSCV);
+    const int discovered = viol.integer(V::VIOLDSCV);
     const bool explain = (entered != recommended && entered > 0 && entered <= discovered)
         || (entered == 0 && recommended != 1) || (entered > discovered && recommended != discovered);
     if (explain)
-        m_dm.ui().ShowMessageKind(kExplainChargedText, QStringLiteral("W"));
+        m_dm.ui().ShowMessageKind(kExplainChargedText, MessageKind::Warning);
     return explain;
 }
 
 void FineRules::ChargedEdited(int entered)
 {
     Dataset& viol = violations();
-    if (!viol.isOpen() || viol.isEmpty() || (!viol.isNull(fDOCUMENTED) && viol.integer(fDOCUMENTED) == entered))
+    if (!viol.isOpen() || viol.isEmpty() || (!viol.isNull(V::DOCUMENTED) && viol.integer(V::DOCUMENTED) == entered))
         return;
     ValidateCharged(entered);
     viol.edit();
-    viol.setValue(fDOCUMENTED, entered);
+    viol.setValue(V::DOCUMENTED, entered);
     viol.post();
     m_pending = true;
     if (startChargedTimer)
@@ -270,29 +254,29 @@ void FineRules::CheckChargedCounts()
     Lookups lookups(m_dm);
     RowKept rowKept(viol);
     for (viol.first(); !viol.eof(); viol.next()) {
-        const int documented = viol.integer(fDOCUMENTED);
-        const int discovered = viol.integer(fVIOLDSCV);
+        const int documented = viol.integer(V::DOCUMENTED);
+        const int discovered = viol.integer(V::VIOLDSCV);
         int charged = documented;
         if (charged < 1) {
-            ui.ShowMessageKind(kChargedRangeText, QStringLiteral("E"));
+            ui.ShowMessageKind(kChargedRangeText, MessageKind::Error);
             charged = 1;
         } else if (discovered != 0 && discovered < charged) {
-            ui.ShowMessageKind(kChargedRangeText, QStringLiteral("E"));
+            ui.ShowMessageKind(kChargedRangeText, MessageKind::Error);
             charged = discovered;
         }
-        if (!viol.boolean(f222)) {
-            if (const auto cap = lookups.amount(viol.str(fVIOLTYPE), QStringLiteral("CAPREG"), QStringLiteral("H"))) {
+        if (!viol.boolean(V::Section222)) {
+            if (const auto cap = lookups.amount(viol.str(V::VIOLTYPE), QStringLiteral("CAPREG"), QStringLiteral("H"))) {
                 const Extended c = RoundHalfEven(*cap);
-                const Extended floor = viol.number(fPevoMin);
-                if (c < Extended(viol.number(fFINES)) * documented && floor > c / charged) {
-                    ui.ShowMessageKind(kChargedCapText, QStringLiteral("E"));
+                const Extended floor = viol.number(V::PevoMin);
+                if (c < Extended(viol.number(V::FINES)) * documented && floor > c / charged) {
+                    ui.ShowMessageKind(kChargedCapText, MessageKind::Error);
                     charged = int(std::max<long long>(std::llround(calc::Trunc(c / floor)), 1));
                 }
             }
         }
         if (charged != documented) {
             viol.edit();
-            viol.setValue(fDOCUMENTED, charged);
+            viol.setValue(V::DOCUMENTED, charged);
             viol.post();
         }
     }
@@ -304,8 +288,8 @@ void FineRules::ReductionClicked(bool checked)
     {
         EditStateKept kept(pevo);
         pevo.edit();
-        pevo.setValue(fRESERVED4, checked ? QStringLiteral("1") : QStringLiteral("0"));
-        pevo.setValue(fRESERVED2, 0);
+        pevo.setValue(P::RESERVED4, checked ? QStringLiteral("1") : QStringLiteral("0"));
+        pevo.setValue(P::RESERVED2, 0);
         pevo.post();
     }
     Recalculate();
@@ -316,9 +300,9 @@ void FineRules::FormClose()
     const ProgramState& state = m_dm.state();
     Dataset& pevo = assessment();
     if (!state.assessmentClosing && !state.reportPrinting && pevo.isOpen() && !pevo.isEmpty()) {
-        if (pevo.str(fNOTE).trimmed().isEmpty() && !pevo.boolean(fGrUnknown)
-            && pevo.number(fCALC_FINE) < pevo.number(fASSESSED))
-            m_dm.ui().ShowMessageKind(kOverCapOnCloseText, QStringLiteral("W"));
+        if (pevo.str(P::NOTE).trimmed().isEmpty() && !pevo.boolean(P::GrUnknown)
+            && pevo.number(P::CALC_FINE) < pevo.number(P::ASSESSED))
+            m_dm.ui().ShowMessageKind(kOverCapOnCloseText, MessageKind::Warning);
     }
     Dataset& viol = violations();
     if (m_shownAt >= 0 && viol.isOpen())

@@ -3,6 +3,10 @@
 #include "data/DataModule.h"
 #include "data/Lookups.h"
 #include "errors/PevoError.h"
+#include "schema/CaseCodes.h"
+#include "schema/CaseFields.h"
+#include "schema/ImportFields.h"
+#include "schema/ReferenceFields.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
@@ -11,6 +15,13 @@
 #include <algorithm>
 
 namespace pevo {
+
+namespace V = fields::PevoViol;
+namespace P = fields::Pevo;
+namespace X = fields::PevoViolUSLU;
+namespace T = fields::TolvoViols;
+namespace US = fields::PevoViolUS;
+namespace CT = codes::CaseType;
 
 const char* const kDefaultDateRange = "After 9/27/2007";
 
@@ -21,10 +32,6 @@ const QString kFullCrossReference = QStringLiteral("Select * from PevoViolUSLU")
 const QString kNoOffer = QStringLiteral("Select * from PevoViolUS where 0");
 
 // Field names of PevoViol.DB used below.
-const QString fSection1 = QStringLiteral("SECTION1_F"), fSection2 = QStringLiteral("SECTION2_F");
-const QString fRevkey = QStringLiteral("REVKEY"), fVkey = QStringLiteral("VKEY");
-const QString fType = QStringLiteral("VIOLTYPE"), fDescription = QStringLiteral("DESCRIPTN");
-const QString fDateRange = QStringLiteral("DateRange");
 
 // The catalogue columns every offer shows, whatever it is joined with. Selecting them by table
 // keeps each name once, so the joined tables' columns of the same name cannot shadow them.
@@ -83,10 +90,10 @@ QString assessmentValue(TfdmPevo& dm, const QString& field)
 
 void setCriteriaUngraded(Dataset& v)
 {
-    for (const char* f : {"HISTORY", "KNOWL_RULE", "KNOWL_ACT", "GRAVITY_H_SN", "GRAVITY_SR", "ECONOMIC", "GRAVITY_I",
-                          "HARM", "COMPENSATION", "Gravity", "CIRCUMSTANCES"})
+    for (const char* f : {V::HISTORY, V::KNOWL_RULE, V::KNOWL_ACT, V::GRAVITY_H_SN, V::GRAVITY_SR, V::ECONOMIC,
+                          V::GRAVITY_I, V::HARM, V::COMPENSATION, V::Gravity, V::CIRCUMSTANCES})
         v.setValue(QString::fromLatin1(f), -1);
-    v.setValue(QStringLiteral("Gravity_Fatal"), QStringLiteral("N"));
+    v.setValue(V::Gravity_Fatal, QStringLiteral("N"));
 }
 
 bool isFalseToConceal(const QString& type)
@@ -100,12 +107,12 @@ CatalogueQuery catalogueQueryFor(const QString& caseType, const QString& revKey)
 {
     const QString first = QStringLiteral("substr(PevoViolUS.VCAT, 1, 1)");
     QString t;
-    if (caseType == QLatin1String("G")) {
+    if (caseType == CT::HHG) {
         t = kOfferColumns + QStringLiteral("PevoViolUS, PevoViolUSLU, Pevoviocat WHERE (PevoViolUSLU.HHGCAT <> '') "
                                            "AND (PevoViolUS.VKEY = PevoViolUSLU.VKEY)\n"
                                            " and PevoViolUSLU.HHGCAT = Pevoviocat.VIOLTYPE\n")
             + kExcludeCited + QLatin1Char('\n') + kOrder;
-    } else if (caseType == QLatin1String("X")) {
+    } else if (caseType == CT::HHGBrevan) {
         t = kOfferColumns + QStringLiteral("PevoViolUS, PevoViolUSLU, Pevoviocat WHERE (PevoViolUS.VKEY = PevoViolUSLU.VKEY)\n")
             + kExcludeCited
             + QStringLiteral("\n and PevoViolUS.VCAT = Pevoviocat.VIOLTYPE\n"
@@ -114,23 +121,23 @@ CatalogueQuery catalogueQueryFor(const QString& caseType, const QString& revKey)
                              " and (PevoViolUS.VCAT <> 'OUHM' and PevoViolUS.VCAT <> 'ONOO')))\n")
                   .arg(first)
             + kOrder;
-    } else if (caseType == QLatin1String("E")) {
+    } else if (caseType == CT::Individual) {
         t = kOfferColumns + QStringLiteral("PevoViolUS, PevoViolUSLU, Pevoviocat WHERE (PevoViolUSLU.EMPCAT <> '') "
                                            "AND (PevoViolUSLU.EMPCAT = Pevoviocat.VIOLTYPE) "
                                            "AND (PevoViolUS.VKEY = PevoViolUSLU.VKEY)\n")
             + kExcludeCited + QLatin1Char('\n') + kOrder;
-    } else if (caseType == QLatin1String("A")) {
+    } else if (caseType == CT::All) {
         t = kOfferColumns + QStringLiteral("PevoViolUS, Pevoviocat WHERE (PevoViolUS.VCAT = Pevoviocat.VIOLTYPE)\n"
                                            " and %1 != 'E'\n").arg(first)
             + kExcludeCited + QLatin1Char('\n') + kOrder;
     } else {
         QString where;
-        if (caseType == QLatin1String("H"))
+        if (caseType == CT::HM)
             where = QStringLiteral(" where (%1 = 'H'\n or PevoViolUS.VCAT = 'OUHM')\n");
-        else if (caseType == QLatin1String("F"))
+        else if (caseType == CT::Brevan)
             where = QStringLiteral(" where (%1 = 'R'\n or %1 = 'N'\n or ((%1 = 'O')\n"
                                    " and (PevoViolUS.VCAT <> 'OUHM'))\n and PevoViolUS.VCAT <> 'ONOO')\n");
-        else if (caseType == QLatin1String("B"))
+        else if (caseType == CT::HMBrevan)
             where = QStringLiteral(" where (%1 = 'R'\n or %1 = 'N'\n or %1 = 'H'\n or %1 = 'O')\n"
                                    " and PevoViolUS.VCAT <> 'ONOO'\n");
         else
@@ -143,11 +150,11 @@ CatalogueQuery catalogueQueryFor(const QString& caseType, const QString& revKey)
 
 void BuildCatalogueQuery(TfdmPevo& dm)
 {
-    const QString caseType = assessmentValue(dm, QStringLiteral("CASETYPE"));
+    const QString caseType = assessmentValue(dm, P::CASETYPE);
     const CatalogueQuery q = catalogueQueryFor(caseType, dm.state().CurrentRevKey);
     Dataset& offer = dm.qPevoViolUS;
     try {
-        if (QStringList{QStringLiteral("G"), QStringLiteral("X"), QStringLiteral("E"), QStringLiteral("A")}.contains(caseType))
+        if (QStringList{CT::HHG, CT::HHGBrevan, CT::Individual, CT::All}.contains(caseType))
             crossReference(dm);
         if (q.text.isEmpty()) {
             offer.setSql(kNoOffer);
@@ -168,50 +175,51 @@ void BuildCatalogueQuery(TfdmPevo& dm)
 bool FillNewViolation(TfdmPevo& dm, Dataset& v)
 {
     Dataset& x = crossReference(dm);
-    QString source = assessmentValue(dm, QStringLiteral("SOURCE"));
+    QString source = assessmentValue(dm, P::SOURCE);
     if (source.isEmpty())
         source = QStringLiteral("U");
     if (source == QLatin1String("U")) {
-        v.setValue(fRevkey, dm.state().CurrentRevKey);
-        v.setValue(QStringLiteral("VIOLDSCV"), 1);
-        v.setValue(QStringLiteral("NDSCV"), 0);
-        v.setValue(QStringLiteral("VIOLCHKD"), 1);
-        v.setValue(QStringLiteral("COMPLETE"), QStringLiteral("N"));
-        for (const char* f : {"HISTORY", "KNOWL_RULE", "KNOWL_ACT", "GRAVITY_H_SN", "GRAVITY_SR", "ECONOMIC", "GRAVITY_I"})
+        v.setValue(V::REVKEY, dm.state().CurrentRevKey);
+        v.setValue(V::VIOLDSCV, 1);
+        v.setValue(V::NDSCV, 0);
+        v.setValue(V::VIOLCHKD, 1);
+        v.setValue(V::COMPLETE, QStringLiteral("N"));
+        for (const char* f :
+             {V::HISTORY, V::KNOWL_RULE, V::KNOWL_ACT, V::GRAVITY_H_SN, V::GRAVITY_SR, V::ECONOMIC, V::GRAVITY_I})
             v.setValue(QString::fromLatin1(f), -1);
-        v.setValue(QStringLiteral("Gravity_Fatal"), QStringLiteral("N"));
-        v.setValue(QStringLiteral("FTCChecked"), false);
-        v.setValue(QStringLiteral("DOCUMENTED"), 1);
-        v.setValue(QStringLiteral("RESERVED3"), QStringLiteral("Fed"));
-        v.setValue(fSection1, QString());
-        v.setValue(fSection2, QString());
-        for (const char* f : {"HARM", "COMPENSATION", "Gravity"})
+        v.setValue(V::Gravity_Fatal, QStringLiteral("N"));
+        v.setValue(V::FTCChecked, false);
+        v.setValue(V::DOCUMENTED, 1);
+        v.setValue(V::RESERVED3, QStringLiteral("Fed"));
+        v.setValue(V::SECTION1_F, QString());
+        v.setValue(V::SECTION2_F, QString());
+        for (const char* f : {V::HARM, V::COMPENSATION, V::Gravity})
             v.setValue(QString::fromLatin1(f), -1);
         v.post();
         return true;
     }
     // Imported: a copy of the compliance-review violation the user just ticked.
     const Dataset& t = dm.tTolvoViol;
-    v.setValue(fRevkey, t.str(fRevkey));
-    v.setValue(fVkey, t.str(fVkey));
-    v.setValue(fDateRange, t.str(QStringLiteral("RESERVED4")));
-    if (x.locate(fVkey, t.str(fVkey))) {
+    v.setValue(V::REVKEY, t.str(T::REVKEY));
+    v.setValue(V::VKEY, t.str(T::VKEY));
+    v.setValue(V::DateRange, t.str(T::RESERVED4));
+    if (x.locate(X::VKEY, t.str(T::VKEY))) {
         const CaseFlags& flags = dm.state().flags;
-        v.setValue(QStringLiteral("NORM_TYPE"), x.str(QStringLiteral("SAMPLE")));
-        v.setValue(fType, x.str((flags.HHGCase || flags.HHGSafetyCase) ? QStringLiteral("HHGCAT") : QStringLiteral("VCAT")));
+        v.setValue(V::NORM_TYPE, x.str(X::SAMPLE));
+        v.setValue(V::VIOLTYPE, x.str((flags.HHGCase || flags.HHGSafetyCase) ? X::HHGCAT : X::VCAT));
     }
-    for (const char* f : {"SECTION1_F", "SECTION2_F", "VIOLCHKD", "VIOLDSCV", "NDSCV", "DRVHINVIOL", "DRVHCHKD",
-                          "DESCRIPTN", "EXAMPLE"})
+    for (const char* f : {V::SECTION1_F, V::SECTION2_F, V::VIOLCHKD, V::VIOLDSCV, V::NDSCV, V::DRVHINVIOL, V::DRVHCHKD,
+                          V::DESCRIPTN, V::EXAMPLE})
         v.setValue(QString::fromLatin1(f), t.value(QString::fromLatin1(f)));
-    for (const char* f : {"HISTORY", "ECONOMIC", "KNOWL_RULE", "KNOWL_ACT", "GRAVITY_H_SN", "GRAVITY_SR", "GRAVITY_I",
-                          "HARM", "COMPENSATION", "Gravity"})
+    for (const char* f : {V::HISTORY, V::ECONOMIC, V::KNOWL_RULE, V::KNOWL_ACT, V::GRAVITY_H_SN, V::GRAVITY_SR,
+                          V::GRAVITY_I, V::HARM, V::COMPENSATION, V::Gravity})
         v.setValue(QString::fromLatin1(f), -1);
-    v.setValue(QStringLiteral("Gravity_Fatal"), QStringLiteral("N"));
-    v.setValue(QStringLiteral("FTCChecked"), false);
-    v.setValue(QStringLiteral("DOCUMENTED"), 1);
-    v.setValue(QStringLiteral("RESERVED3"), t.str(QStringLiteral("FEDSTATE")));
-    v.setValue(QStringLiteral("TAG"), t.str(fDescription).isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
-    if (!v.str(fRevkey).isEmpty())
+    v.setValue(V::Gravity_Fatal, QStringLiteral("N"));
+    v.setValue(V::FTCChecked, false);
+    v.setValue(V::DOCUMENTED, 1);
+    v.setValue(V::RESERVED3, t.str(T::FEDSTATE));
+    v.setValue(V::TAG, t.str(T::DESCRIPTN).isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+    if (!v.str(V::REVKEY).isEmpty())
         v.post();
     return true;
 }
@@ -235,23 +243,23 @@ ListRules::~ListRules()
     m_dm.state().pages.list = false;
 }
 
-QString ListRules::caseType() const { return assessmentValue(m_dm, QStringLiteral("CASETYPE")); }
+QString ListRules::caseType() const { return assessmentValue(m_dm, P::CASETYPE); }
 
 void ListRules::showPage()
 {
     Dataset& v = m_dm.tPevoViol;
     v.close();
-    v.setFilter({{fRevkey, m_dm.state().CurrentRevKey}});
+    v.setFilter({{V::REVKEY, m_dm.state().CurrentRevKey}});
     v.open();
     for (int row = 0; row < v.recordCount();) {
         v.moveTo(row);
-        if (v.str(fSection1).trimmed().isEmpty()) {
+        if (v.str(V::SECTION1_F).trimmed().isEmpty()) {
             v.remove();
             continue;
         }
-        if (v.str(fDateRange).isEmpty()) {
+        if (v.str(V::DateRange).isEmpty()) {
             v.edit();
-            v.setValue(fDateRange, QString::fromLatin1(kDefaultDateRange));
+            v.setValue(V::DateRange, QString::fromLatin1(kDefaultDateRange));
             v.post();
         }
         ++row;
@@ -271,7 +279,7 @@ QString ListRules::primaryKeyText(const QString& cellText, const QString& typed)
 void ListRules::primaryListOpening()
 {
     const Dataset& v = m_dm.tPevoViol;
-    m_rememberedKey = v.isOpen() && !v.isEmpty() ? v.str(fVkey) : QString();
+    m_rememberedKey = v.isOpen() && !v.isEmpty() ? v.str(V::VKEY) : QString();
 }
 
 void ListRules::editViolation()
@@ -292,7 +300,7 @@ void ListRules::clearPrimary()
         return;
     }
     editViolation();
-    v.setValue(fSection1, QString());
+    v.setValue(V::SECTION1_F, QString());
 }
 
 QString ListRules::offeredKeyForSection(const QString& text)
@@ -300,7 +308,7 @@ QString ListRules::offeredKeyForSection(const QString& text)
     Dataset& offer = m_dm.qPevoViolUS;
     if (!offer.isOpen() || text.trimmed().isEmpty())
         return {};
-    return offer.locate(QStringLiteral("SECTION1"), text.trimmed(), Dataset::CaseInsensitive) ? offer.str(fVkey) : QString();
+    return offer.locate(US::SECTION1, text.trimmed(), Dataset::CaseInsensitive) ? offer.str(US::VKEY) : QString();
 }
 
 bool ListRules::chooseSection(const QString& text, const QString& chosenKey)
@@ -316,7 +324,7 @@ bool ListRules::chooseSection(const QString& text, const QString& chosenKey)
         // Another violation: the total proposed is no longer known.
         Dataset& a = m_dm.tPevo;
         a.edit();
-        a.setValue(QStringLiteral("ASSESSED"), 0);
+        a.setValue(P::ASSESSED, 0);
         a.post();
         a.edit();
         if (enablePrint)
@@ -334,13 +342,13 @@ bool ListRules::chooseSection(const QString& text, const QString& chosenKey)
     if (key.isEmpty())
         key = catalogueKeyForSection(m_dm, text);
     const QString type = key.isEmpty() ? QString() : m_dm.ViolationTypeForKey(key);
-    if (caseType() == QLatin1String("F") && type == QLatin1String("OUHM")) {
+    if (caseType() == CT::Brevan && type == QLatin1String("OUHM")) {
         ui.QuikMsg(QStringLiteral("Invalid part number"), 2);
         clearPrimary();
         return false;
     }
     Dataset& offer = m_dm.qPevoViolUS;
-    const bool offered = !key.isEmpty() && offer.isOpen() && offer.locate(fVkey, key);
+    const bool offered = !key.isEmpty() && offer.isOpen() && offer.locate(US::VKEY, key);
     CatalogueRow row;
     if (!offered || !catalogueEntry(m_dm, key, &row)) {
         // A section that is not offered (another case type's, or cited already) cannot be cited.
@@ -356,25 +364,25 @@ bool ListRules::chooseSection(const QString& text, const QString& chosenKey)
         return false;
 
     editViolation();
-    if (v.str(fRevkey).isEmpty())
-        v.setValue(fRevkey, m_dm.state().CurrentRevKey);
-    v.setValue(fVkey, row.vkey);
-    if (v.str(fDateRange).isEmpty())
-        v.setValue(fDateRange, QString::fromLatin1(kDefaultDateRange));
-    v.setValue(fSection1, row.section1);
-    v.setValue(fSection2, row.section2);
-    v.setValue(fDescription, description);
-    v.setValue(fType, type);
-    v.setValue(QStringLiteral("CRITICAL"), row.critical);
-    v.setValue(QStringLiteral("FTCChecked"), isFalseToConceal(type));
-    v.setValue(QStringLiteral("NDSCV"), 0);
+    if (v.str(V::REVKEY).isEmpty())
+        v.setValue(V::REVKEY, m_dm.state().CurrentRevKey);
+    v.setValue(V::VKEY, row.vkey);
+    if (v.str(V::DateRange).isEmpty())
+        v.setValue(V::DateRange, QString::fromLatin1(kDefaultDateRange));
+    v.setValue(V::SECTION1_F, row.section1);
+    v.setValue(V::SECTION2_F, row.section2);
+    v.setValue(V::DESCRIPTN, description);
+    v.setValue(V::VIOLTYPE, type);
+    v.setValue(V::CRITICAL, row.critical);
+    v.setValue(V::FTCChecked, isFalseToConceal(type));
+    v.setValue(V::NDSCV, 0);
     setCriteriaUngraded(v);
-    v.setValue(QStringLiteral("COMPLETE"), QStringLiteral("N"));
-    v.setValue(QStringLiteral("NORM_TYPE"), row.sample);
-    v.setValue(QStringLiteral("Statutory"), Lookups(m_dm).isStatutory(type));
-    v.setValue(QStringLiteral("222"), false);
-    v.setValue(QStringLiteral("USC"), row.usc);
-    v.setValue(QStringLiteral("USC2"), row.usc2);
+    v.setValue(V::COMPLETE, QStringLiteral("N"));
+    v.setValue(V::NORM_TYPE, row.sample);
+    v.setValue(V::Statutory, Lookups(m_dm).isStatutory(type));
+    v.setValue(V::Section222, false);
+    v.setValue(V::USC, row.usc);
+    v.setValue(V::USC2, row.usc2);
     v.post();
     BuildCatalogueQuery(m_dm);
     m_accepted = true;
@@ -383,17 +391,17 @@ bool ListRules::chooseSection(const QString& text, const QString& chosenKey)
 
 void ListRules::applyDefaults(Dataset& v) const
 {
-    v.setValue(QStringLiteral("VIOLDSCV"), 1);
-    v.setValue(QStringLiteral("NDSCV"), 1);
-    v.setValue(QStringLiteral("VIOLCHKD"), 1);
-    v.setValue(QStringLiteral("COMPLETE"), QStringLiteral("N"));
+    v.setValue(V::VIOLDSCV, 1);
+    v.setValue(V::NDSCV, 1);
+    v.setValue(V::VIOLCHKD, 1);
+    v.setValue(V::COMPLETE, QStringLiteral("N"));
     setCriteriaUngraded(v);
-    v.setValue(QStringLiteral("DOCUMENTED"), 1);
-    v.setValue(QStringLiteral("RESERVED3"), QStringLiteral("Fed"));
-    v.setValue(QStringLiteral("FTCChecked"), false);
-    v.setValue(QStringLiteral("222"), false);
-    v.setValue(QStringLiteral("FINES"), -1);
-    v.setValue(fDateRange, QString::fromLatin1(kDefaultDateRange));
+    v.setValue(V::DOCUMENTED, 1);
+    v.setValue(V::RESERVED3, QStringLiteral("Fed"));
+    v.setValue(V::FTCChecked, false);
+    v.setValue(V::Section222, false);
+    v.setValue(V::FINES, -1);
+    v.setValue(V::DateRange, QString::fromLatin1(kDefaultDateRange));
 }
 
 bool ListRules::partNumberCheckAndFill(const QString& text, const QString& secondary, const QString& key)
@@ -408,26 +416,26 @@ bool ListRules::partNumberCheckAndFill(const QString& text, const QString& secon
     editViolation();
     const QString prepared = perAssessmentKey(key, keysInUse());
     CatalogueRow row;
-    const bool inOffer = !key.isEmpty() && m_dm.qPevoViolUS.locate(fVkey, key) && catalogueEntry(m_dm, key, &row);
+    const bool inOffer = !key.isEmpty() && m_dm.qPevoViolUS.locate(V::VKEY, key) && catalogueEntry(m_dm, key, &row);
     if (inOffer) {
-        v.setValue(fType, row.vcat);
-        v.setValue(fDescription, row.description);
-        v.setValue(fSection2, secondary);
-        v.setValue(QStringLiteral("NORM_TYPE"), row.sample);
-        v.setValue(QStringLiteral("TAG"), QStringLiteral("1"));
+        v.setValue(V::VIOLTYPE, row.vcat);
+        v.setValue(V::DESCRIPTN, row.description);
+        v.setValue(V::SECTION2_F, secondary);
+        v.setValue(V::NORM_TYPE, row.sample);
+        v.setValue(V::TAG, QStringLiteral("1"));
     } else {
-        v.setValue(fSection1, text);
-        for (const QString& f : {fType, fDescription, fSection2, QStringLiteral("NORM_TYPE")})
+        v.setValue(V::SECTION1_F, text);
+        for (const char* f : {V::VIOLTYPE, V::DESCRIPTN, V::SECTION2_F, V::NORM_TYPE})
             v.setValue(f, QString());
-        v.setValue(QStringLiteral("TAG"), QStringLiteral("0"));
+        v.setValue(V::TAG, QStringLiteral("0"));
     }
-    v.setValue(QStringLiteral("FINES"), -1);
-    if (v.str(fVkey).isEmpty())
-        v.setValue(fVkey, prepared);
+    v.setValue(V::FINES, -1);
+    if (v.str(V::VKEY).isEmpty())
+        v.setValue(V::VKEY, prepared);
     applyDefaults(v);
-    v.setValue(QStringLiteral("Statutory"), lookups.isStatutory(v.str(fType)));
-    v.setValue(QStringLiteral("USC"), row.usc);
-    v.setValue(QStringLiteral("USC2"), row.usc2);
+    v.setValue(V::Statutory, lookups.isStatutory(v.str(V::VIOLTYPE)));
+    v.setValue(V::USC, row.usc);
+    v.setValue(V::USC2, row.usc2);
     v.post();
     return true;
 }
@@ -436,26 +444,26 @@ void ListRules::householdGoodsOrIndividual(const QString& text, bool individual)
 {
     UserInteraction& ui = m_dm.ui();
     Dataset& x = crossReference(m_dm);
-    const QString codeField = individual ? QStringLiteral("EMPCAT") : QStringLiteral("HHGCAT");
+    const QString codeField = individual ? X::EMPCAT : X::HHGCAT;
     // A section without a code of this kind of case cannot be charged in it.
-    if (!x.locate(QStringLiteral("SECTION1"), text.trimmed()) || x.str(codeField).isEmpty()) {
+    if (!x.locate(X::SECTION1, text.trimmed()) || x.str(codeField).isEmpty()) {
         ui.QuikMsg(QStringLiteral("Invalid selection"), 2);
         clearPrimary();
         return;
     }
-    const QString key = x.str(fVkey), code = x.str(codeField);
-    const QString section1 = x.str(QStringLiteral("SECTION1")), section2 = x.str(QStringLiteral("SECTION2"));
-    const QString description = x.str(fDescription), sample = x.str(QStringLiteral("SAMPLE"));
-    const QString critical = x.str(QStringLiteral("CRITICAL"));
+    const QString key = x.str(X::VKEY), code = x.str(codeField);
+    const QString section1 = x.str(X::SECTION1), section2 = x.str(X::SECTION2);
+    const QString description = x.str(X::DESCRIPTN), sample = x.str(X::SAMPLE);
+    const QString critical = x.str(X::CRITICAL);
     if (enablePrint)
         enablePrint(false);
     Dataset& v = m_dm.tPevoViol;
     editViolation();
     if (otherViolationHasKey(key)) {
         const bool another = individual
-            && ui.AskMessageKind(QStringLiteral("This violation has already been added. Add another?"), QStringLiteral("C"));
+            && ui.AskMessageKind(QStringLiteral("This violation has already been added. Add another?"), MessageKind::Confirmation);
         if (!individual)
-            ui.ShowMessageKind(QStringLiteral("This violation has already been added."), QStringLiteral("E"));
+            ui.ShowMessageKind(QStringLiteral("This violation has already been added."), MessageKind::Error);
         if (!another) {
             // The row just added goes; a violation cited before keeps what it had.
             if (m_rememberedKey.isEmpty())
@@ -467,26 +475,26 @@ void ListRules::householdGoodsOrIndividual(const QString& text, bool individual)
     }
     CatalogueRow row;
     catalogueEntry(m_dm, key, &row);
-    if (v.str(fRevkey).isEmpty())
-        v.setValue(fRevkey, m_dm.state().CurrentRevKey);
-    v.setValue(fVkey, key);
-    v.setValue(fSection1, section1);
-    v.setValue(fType, code);
-    v.setValue(fDescription, description);
-    v.setValue(fSection2, section2);
-    v.setValue(QStringLiteral("NORM_TYPE"), sample);
-    v.setValue(QStringLiteral("TAG"), QStringLiteral("1"));
-    v.setValue(fDateRange, QString::fromLatin1(kDefaultDateRange));
+    if (v.str(V::REVKEY).isEmpty())
+        v.setValue(V::REVKEY, m_dm.state().CurrentRevKey);
+    v.setValue(V::VKEY, key);
+    v.setValue(V::SECTION1_F, section1);
+    v.setValue(V::VIOLTYPE, code);
+    v.setValue(V::DESCRIPTN, description);
+    v.setValue(V::SECTION2_F, section2);
+    v.setValue(V::NORM_TYPE, sample);
+    v.setValue(V::TAG, QStringLiteral("1"));
+    v.setValue(V::DateRange, QString::fromLatin1(kDefaultDateRange));
     setCriteriaUngraded(v);
-    v.setValue(QStringLiteral("COMPLETE"), QStringLiteral("N"));
-    v.setValue(QStringLiteral("Statutory"), Lookups(m_dm).isStatutory(code));
-    v.setValue(QStringLiteral("222"), false);
-    v.setValue(QStringLiteral("USC"), row.usc);
-    v.setValue(QStringLiteral("USC2"), row.usc2);
+    v.setValue(V::COMPLETE, QStringLiteral("N"));
+    v.setValue(V::Statutory, Lookups(m_dm).isStatutory(code));
+    v.setValue(V::Section222, false);
+    v.setValue(V::USC, row.usc);
+    v.setValue(V::USC2, row.usc2);
     if (individual) {
-        v.setValue(QStringLiteral("FTCChecked"), isFalseToConceal(code));
-        v.setValue(QStringLiteral("CRITICAL"), critical);
-        v.setValue(QStringLiteral("Gravity_Fatal"), QStringLiteral("N"));
+        v.setValue(V::FTCChecked, isFalseToConceal(code));
+        v.setValue(V::CRITICAL, critical);
+        v.setValue(V::Gravity_Fatal, QStringLiteral("N"));
     }
     v.post();
     BuildCatalogueQuery(m_dm);
@@ -534,8 +542,8 @@ bool ListRules::descriptionReadOnly(const QString& source, const QString& descri
 bool ListRules::descriptionReadOnly() const
 {
     const Dataset& v = m_dm.tPevoViol;
-    const QString description = v.isOpen() && !v.isEmpty() ? v.str(fDescription) : QString();
-    return descriptionReadOnly(assessmentValue(m_dm, QStringLiteral("SOURCE")), description);
+    const QString description = v.isOpen() && !v.isEmpty() ? v.str(V::DESCRIPTN) : QString();
+    return descriptionReadOnly(assessmentValue(m_dm, P::SOURCE), description);
 }
 
 void ListRules::saveDescription(const QString& text)
@@ -544,7 +552,7 @@ void ListRules::saveDescription(const QString& text)
     if (text.isEmpty() || !v.isOpen() || v.isEmpty())
         return;
     editViolation();
-    v.setValue(fDescription, text);
+    v.setValue(V::DESCRIPTN, text);
     v.post();
 }
 

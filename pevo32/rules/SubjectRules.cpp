@@ -7,6 +7,9 @@
 #include "data/Lookups.h"
 #include "errors/PevoError.h"
 #include "money/Money.h"
+#include "schema/CaseCodes.h"
+#include "schema/CaseFields.h"
+#include "schema/ReferenceFields.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
@@ -17,25 +20,24 @@
 
 namespace pevo {
 
+namespace P = fields::Pevo;
+namespace O = fields::OverFlows;
+namespace V = fields::PevoViol;
+namespace H = fields::HistoryLU;
+namespace RT = codes::ReviewType;
+namespace CT = codes::CaseType;
+namespace VC = codes::Category;
+
 const std::array<const char*, 8> kReviewTypeCaptions{"Investigation", "Investigation/CTFR", "Investigation/SCR", "CTFR",
                                                      "SCR", "Single Incident", "Shipper Only/Shipper Only SCR",
                                                      "Individual"};
-const QString kReviewTypeLetters = QStringLiteral("CGJFNRHE");
+const QString kReviewTypeLetters = QString::fromLatin1(RT::Buttons);
 const std::array<const char*, 7> kCaseTypeCaptions{"Brevan", "HM", "HM && Brevan", "HHG", "HHG && Brevan",
                                                    "Individual", "All"};
-const QString kCaseTypeLetters = QStringLiteral("FHBGXEA");
+const QString kCaseTypeLetters = QString::fromLatin1(CT::Buttons);
 const QString kHMPackageInspection = QStringLiteral("HM Package Inspection Program");
 
 namespace {
-
-const QString kKey = QStringLiteral("REVKEY");
-const QString kRevType = QStringLiteral("REVTYPE");
-const QString kCaseType = QStringLiteral("CASETYPE");
-const QString kSinType = QStringLiteral("SINType");
-const QString kRevenue = QStringLiteral("REVENUE");
-const QString kMiles = QStringLiteral("MILETOT");
-const QString kSbrefa = QStringLiteral("SBREFA");
-const QString kViolType = QStringLiteral("VIOLTYPE");
 
 QString letterAt(const QString& letters, int index)
 {
@@ -44,7 +46,7 @@ QString letterAt(const QString& letters, int index)
 
 bool isSafety(const QString& first)
 {
-    return first == QLatin1String("N") || first == QLatin1String("R") || first == QLatin1String("O");
+    return first == VC::Safety || first == VC::SafetyRecords || first == VC::SafetyOperations;
 }
 
 } // namespace
@@ -65,37 +67,38 @@ bool keptForCaseType(int caseIndex, const QString& violType, const QSet<QString>
     switch (caseIndex) {
     case casetype::Brevan: return isSafety(first);
     // HM offers the safety-permit type OUHM too, so it keeps those violations.
-    case casetype::HM: return first == QLatin1String("H") || violType == QLatin1String("OUHM");
-    case casetype::HMBrevan: return isSafety(first) || first == QLatin1String("H");
-    case casetype::HHG: return first == QLatin1String("G");
-    case casetype::HHGBrevan: return isSafety(first) || first == QLatin1String("G");
+    case casetype::HM: return first == VC::HazardousMaterials || violType == QLatin1String("OUHM");
+    case casetype::HMBrevan: return isSafety(first) || first == VC::HazardousMaterials;
+    case casetype::HHG: return first == VC::HouseholdGoods;
+    case casetype::HHGBrevan: return isSafety(first) || first == VC::HouseholdGoods;
     case casetype::Individual: return individualTypes.contains(violType);
-    case casetype::All: return first != QLatin1String("E");
+    case casetype::All: return first != VC::Individual;
     default: return true;
     }
 }
 
 bool letterHasDeletionRule(const QString& letter)
 {
-    return letter.size() == 1 && QStringLiteral("SHBEAG").contains(letter);
+    return letter == CT::BrevanRule || letter == CT::HM || letter == CT::HMBrevan || letter == CT::Individual
+        || letter == CT::All || letter == CT::HHG;
 }
 
 bool keptForLetter(const QString& letter, const QString& violType)
 {
     const QString first = violType.left(1);
     const bool ouhm = violType == QLatin1String("OUHM");
-    if (letter == QLatin1String("S"))
-        return first != QLatin1String("H") && first != QLatin1String("G") && first != QLatin1String("E") && !ouhm;
-    if (letter == QLatin1String("H"))
-        return first == QLatin1String("H") || ouhm;
-    if (letter == QLatin1String("B"))
-        return first != QLatin1String("G") && first != QLatin1String("E");
-    if (letter == QLatin1String("E"))
-        return first == QLatin1String("E");
-    if (letter == QLatin1String("A"))
-        return first != QLatin1String("E");
-    if (letter == QLatin1String("G"))
-        return first == QLatin1String("G");
+    if (letter == CT::BrevanRule)
+        return first != VC::HazardousMaterials && first != VC::HouseholdGoods && first != VC::Individual && !ouhm;
+    if (letter == CT::HM)
+        return first == VC::HazardousMaterials || ouhm;
+    if (letter == CT::HMBrevan)
+        return first != VC::HouseholdGoods && first != VC::Individual;
+    if (letter == CT::Individual)
+        return first == VC::Individual;
+    if (letter == CT::All)
+        return first != VC::Individual;
+    if (letter == CT::HHG)
+        return first == VC::HouseholdGoods;
     return true;
 }
 
@@ -141,7 +144,7 @@ Dataset& SubjectLogic::pevo() { return m_dm.tPevo; }
 bool SubjectLogic::hasKey()
 {
     Dataset& t = pevo();
-    return t.isOpen() && !t.isEmpty() && !t.str(kKey).isEmpty();
+    return t.isOpen() && !t.isEmpty() && !t.str(P::REVKEY).isEmpty();
 }
 
 void SubjectLogic::ensureEdit()
@@ -194,7 +197,7 @@ void SubjectLogic::setNameText(const QString& text)
     Dataset& t = pevo();
     if (t.isOpen() && !t.isEmpty()) {
         ensureEdit();
-        t.setValue(QStringLiteral("NAME"), text);
+        t.setValue(P::NAME, text);
     }
     if (text.trimmed().isEmpty() && hasKey() && !m_showing) {
         // Nothing else may change until the assessment has a name again.
@@ -223,21 +226,21 @@ void SubjectLogic::setCaseNumber(const QString& maskedText)
     stored.replace(QLatin1Char('_'), QLatin1Char(' '));
     while (stored.endsWith(QLatin1Char(' ')))
         stored.chop(1);
-    setField(QStringLiteral("PROSCNUMB"), digitsAndLetters.isEmpty() ? QVariant() : QVariant(stored));
+    setField(P::PROSCNUMB, digitsAndLetters.isEmpty() ? QVariant() : QVariant(stored));
 }
 
 int SubjectLogic::sinKind()
 {
     Dataset& t = pevo();
-    if (!t.isOpen() || t.isEmpty() || t.isNull(kSinType))
+    if (!t.isOpen() || t.isEmpty() || t.isNull(P::SINType))
         return -1;
-    return t.integer(kSinType);
+    return t.integer(P::SINType);
 }
 
 QString SubjectLogic::sinKindText()
 {
     const int kind = sinKind();
-    return kind > 0 ? Lookups(m_dm).criterionText(QStringLiteral("SINType"), kind) : QString();
+    return kind > 0 ? Lookups(m_dm).criterionText(P::SINType, kind) : QString();
 }
 
 bool SubjectLogic::hmPackageKind()
@@ -255,15 +258,15 @@ void SubjectLogic::setPercent(bool smallBusiness)
 void SubjectLogic::applySmallBusiness()
 {
     Dataset& t = pevo();
-    const bool chosen = t.isOpen() && !t.isEmpty() && !t.isNull(kSbrefa);
+    const bool chosen = t.isOpen() && !t.isEmpty() && !t.isNull(P::SBREFA);
     if (!chosen) {
         if (hasKey())
-            write(kSbrefa, true);
+            write(P::SBREFA, true);
         m_c.smallBusinessIndex = 0;
         setPercent(true);
     } else {
-        m_c.smallBusinessIndex = t.boolean(kSbrefa) ? 0 : 1;
-        setPercent(t.boolean(kSbrefa));
+        m_c.smallBusinessIndex = t.boolean(P::SBREFA) ? 0 : 1;
+        setPercent(t.boolean(P::SBREFA));
     }
 }
 
@@ -285,50 +288,51 @@ void SubjectLogic::applyReviewType(int index, bool newSubjectWrites)
     m_c.nameEnabled = true;
     m_c.caseItemEnabled.fill(true);
     if (index != review::Individual
-        && (m_c.caseIndex == casetype::Individual || (t.isOpen() && !t.isEmpty() && t.str(kCaseType) == QLatin1String("E")))) {
-        w("CASETYPE", QVariant());
+        && (m_c.caseIndex == casetype::Individual
+            || (t.isOpen() && !t.isEmpty() && t.str(P::CASETYPE) == CT::Individual))) {
+        w(P::CASETYPE, QVariant());
         m_c.caseIndex = -1;
         m_c.caseGroupEnabled = false;
     }
     if (index != review::SingleIncident)
-        w("REVTYPE", letterAt(kReviewTypeLetters, index));
+        w(P::REVTYPE, letterAt(kReviewTypeLetters, index));
     switch (index) {
     case review::Investigation:
     case review::InvestigationSCR:
     case review::SCR:
-        w("CT_NUM", QVariant());
+        w(P::CT_NUM, QVariant());
         f.IndividualCase = f.SingleIncident = false;
         break;
     case review::InvestigationCTFR:
         f.IndividualCase = f.SingleIncident = false;
         break;
     case review::CTFR:
-        w("MILETOT", 0);
+        w(P::MILETOT, 0);
         f.IndividualCase = f.SingleIncident = false;
         break;
     case review::SingleIncident:
         if (newSubjectWrites) {
-            w("CT_NUM", QVariant());
-            w("MILETOT", 0);
+            w(P::CT_NUM, QVariant());
+            w(P::MILETOT, 0);
         }
         f.SingleIncident = true;
         f.IndividualCase = false;
         applySinKind();
         break;
     case review::ShipperOnly:
-        w("DR_TOTAL", 0);
-        w("MILETOT", 0);
-        w("CT_NUM", QVariant());
-        w("FACTOR6", 0);
+        w(P::DR_TOTAL, 0);
+        w(P::MILETOT, 0);
+        w(P::CT_NUM, QVariant());
+        w(P::FACTOR6, 0);
         if (canWrite)
-            writeOverflow(QStringLiteral("PUnits"), 0);
+            writeOverflow(O::PUnits, 0);
         f.IndividualCase = f.SingleIncident = false;
         break;
     case review::Individual:
-        w("SBREFA", false);
-        w("CASETYPE", QStringLiteral("E"));
-        w("MILETOT", 0);
-        w("CT_NUM", QVariant());
+        w(P::SBREFA, false);
+        w(P::CASETYPE, CT::Individual);
+        w(P::MILETOT, 0);
+        w(P::CT_NUM, QVariant());
         m_c.caseIndex = casetype::Individual;
         m_c.caseGroupEnabled = false;
         f.HHGCase = f.HHGSafetyCase = f.SingleIncident = false;
@@ -336,8 +340,8 @@ void SubjectLogic::applyReviewType(int index, bool newSubjectWrites)
         break;
     }
     // A revenue that reads "$0" is no revenue; one shown in parentheses (negative) is the user's and stays.
-    if (canWrite && !t.isNull(kRevenue) && revenueTextCleared(bracketedCurrencyText(t.number(kRevenue))))
-        w("REVENUE", QVariant());
+    if (canWrite && !t.isNull(P::REVENUE) && revenueTextCleared(bracketedCurrencyText(t.number(P::REVENUE))))
+        w(P::REVENUE, QVariant());
     m_c.unknownShown = true;
     applySmallBusiness();
 }
@@ -346,13 +350,13 @@ void SubjectLogic::applySinKind()
 {
     const bool canWrite = hasKey();
     if (canWrite)
-        write(kRevType, QStringLiteral("R"));
+        write(P::REVTYPE, RT::SingleIncident);
     if (canWrite)
-        writeOverflow(QStringLiteral("PUnits"), 0);
+        writeOverflow(O::PUnits, 0);
     const int kind = sinKind();
     if (kind == 3 || (kind > 0 && sinKindText() == kHMPackageInspection)) {
         if (canWrite)
-            write(kCaseType, QStringLiteral("H"));
+            write(P::CASETYPE, CT::HM);
         m_c.caseIndex = casetype::HM;
         m_c.caseGroupEnabled = false;
     }
@@ -367,7 +371,7 @@ void SubjectLogic::applySinKind()
 void SubjectLogic::unknownFollowsOverflow()
 {
     Dataset& o = m_dm.tOverFlow;
-    m_c.unknownChecked = o.isOpen() && !o.isEmpty() && o.boolean(QStringLiteral("R12L"));
+    m_c.unknownChecked = o.isOpen() && !o.isEmpty() && o.boolean(O::R12L);
     m_revenueLocked = m_c.unknownChecked;
 }
 
@@ -396,7 +400,7 @@ void SubjectLogic::derive()
     m_c.onlyHistoryRequired = individual;
     Dataset& t = pevo();
     if (t.isOpen() && !t.isEmpty())
-        m_c.smallBusinessIndex = t.isNull(kSbrefa) ? -1 : (t.boolean(kSbrefa) ? 0 : 1);
+        m_c.smallBusinessIndex = t.isNull(P::SBREFA) ? -1 : (t.boolean(P::SBREFA) ? 0 : 1);
     m_state.pages.subjectName = m_name;
     m_state.pages.subjectCaseType = letterAt(kCaseTypeLetters, m_c.caseIndex);
 }
@@ -423,7 +427,7 @@ void SubjectLogic::FormShow()
     }};
     Dataset& t = pevo();
     const QString key = m_state.CurrentRevKey;
-    const Dataset::Filter byKey{{kKey, key}};
+    const Dataset::Filter byKey{{P::REVKEY, key}};
     if (!key.isEmpty() && t.filter() != byKey) {
         t.close();
         t.setFilter(byKey);
@@ -434,14 +438,14 @@ void SubjectLogic::FormShow()
     if (m_hooks.enableCloseCommands)
         m_hooks.enableCloseCommands();
     const bool row = !t.isEmpty();
-    m_newSubject = m_state.newAssessmentMode && row && t.str(kKey).isEmpty();
-    m_name = row ? t.str(QStringLiteral("NAME")) : QString();
+    m_newSubject = m_state.newAssessmentMode && row && t.str(P::REVKEY).isEmpty();
+    m_name = row ? t.str(P::NAME) : QString();
     m_state.pages.subjectName = m_name;
     m_c = SubjectControls();
-    m_c.caseIndex = row ? caseIndexOf(t.str(kCaseType)) : -1;
+    m_c.caseIndex = row ? caseIndexOf(t.str(P::CASETYPE)) : -1;
     m_c.caseGroupEnabled = true;
 
-    const QString revType = row ? t.str(kRevType) : QString();
+    const QString revType = row ? t.str(P::REVTYPE) : QString();
     const int index = reviewIndexOf(revType);
     applyReviewType(index, false);
     m_c.criteriaEnabled = true;
@@ -459,15 +463,15 @@ void SubjectLogic::FormShow()
         m_revenueLocked = false;
         m_c.sinText.clear();
     }
-    if (!row || t.str(QStringLiteral("SOURCE")) == QLatin1String("U"))
+    if (!row || t.str(P::SOURCE) == QLatin1String("U"))
         m_c.focus = index < 0 ? SubjectControls::Focus::ReviewGroup
                               : (nameFilled() ? SubjectControls::Focus::ReviewDate : SubjectControls::Focus::Name);
-    if (revType == QLatin1String("X")) {
+    if (revType == RT::Imported) {
         m_c.reviewHint = subjecttext::NonRatableHint;
-        m_ui.ShowMessageKind(subjecttext::NonRatableShown, QStringLiteral("I"));
+        m_ui.ShowMessageKind(subjecttext::NonRatableShown, MessageKind::Information);
     }
     if ((m_state.newAssessmentMode || (m_hooks.opening && m_hooks.opening())) && m_hooks.enablePrint)
-        m_hooks.enablePrint(row && t.number(QStringLiteral("ASSESSED")) != 0);
+        m_hooks.enablePrint(row && t.number(P::ASSESSED) != 0);
     if (sinKind() > 0 && m_c.reviewIndex == review::SingleIncident) {
         m_c.sinText = sinKindText();
         if (sinKind() == 3 || m_c.sinText == kHMPackageInspection) {
@@ -477,7 +481,7 @@ void SubjectLogic::FormShow()
     } else {
         m_c.sinText.clear();
     }
-    if (row && t.boolean(QStringLiteral("GrUnknown"))) {
+    if (row && t.boolean(P::GrUnknown)) {
         m_c.unknownChecked = true;
         m_revenueLocked = true;
     }
@@ -515,10 +519,10 @@ void SubjectLogic::revertReviewLetter()
         return;
     Dataset& t = pevo();
     const QString letter = letterAt(kReviewTypeLetters, m_c.reviewIndex);
-    if (m_c.reviewIndex >= 0 && t.str(kRevType) != letter)
-        write(kRevType, letter);
+    if (m_c.reviewIndex >= 0 && t.str(P::REVTYPE) != letter)
+        write(P::REVTYPE, letter);
     if (m_c.reviewIndex != review::SingleIncident && sinKind() > 0) {
-        write(kSinType, -1);
+        write(P::SINType, -1);
         m_c.sinText.clear();
     }
 }
@@ -534,8 +538,8 @@ void SubjectLogic::rgRevTypeClick(int index)
     Finally done{[this] { leave(); }};
     Dataset& t = pevo();
     const bool row = t.isOpen() && !t.isEmpty();
-    const QString previousReview = row ? t.str(kRevType) : QString();
-    const QString previousCase = row ? t.str(kCaseType) : QString();
+    const QString previousReview = row ? t.str(P::REVTYPE) : QString();
+    const QString previousCase = row ? t.str(P::CASETYPE) : QString();
     m_c.reviewIndex = index;
 
     if (m_newSubject) {
@@ -544,21 +548,21 @@ void SubjectLogic::rgRevTypeClick(int index)
     } else {
         if (nameFilled() && index == review::Individual && m_rememberedCase != casetype::Individual
             && !m_changeConfirmed) {
-            if (!m_ui.AskToDestroy(subjecttext::ConfirmIndividual, QStringLiteral("W"), m_name.trimmed())) {
+            if (!m_ui.AskToDestroy(subjecttext::ConfirmIndividual, MessageKind::Warning, m_name.trimmed())) {
                 restoreGroups();
                 return;
             }
             m_changeConfirmed = true;
         }
-        if (previousReview == QLatin1String("X") && index == review::SingleIncident) {
-            m_ui.ShowMessageKind(subjecttext::SingleNotForNonRatable, QStringLiteral("I"));
+        if (previousReview == RT::Imported && index == review::SingleIncident) {
+            m_ui.ShowMessageKind(subjecttext::SingleNotForNonRatable, MessageKind::Information);
             m_c.reviewIndex = -1;
             m_c.nameEnabled = false;
             EnablingRule();
             return;
         }
         applyReviewType(index, false);
-        if ((index == review::Individual && previousCase != QLatin1String("E")) || index == review::SingleIncident)
+        if ((index == review::Individual && previousCase != CT::Individual) || index == review::SingleIncident)
             caseTypeChosen(m_c.caseIndex);
         if (!nameFilled()) {
             m_c.nameEnabled = true;
@@ -569,7 +573,7 @@ void SubjectLogic::rgRevTypeClick(int index)
 
     m_c.sinText.clear();
     if (row)
-        write(kSinType, -1);
+        write(P::SINType, -1);
     if (m_c.reviewIndex == review::SingleIncident) {
         m_state.flags.IndividualCase = false;
         m_state.flags.SingleIncident = true;
@@ -583,7 +587,7 @@ void SubjectLogic::rgRevTypeClick(int index)
         } else {
             m_c.sinText.clear();
             if (row)
-                write(kSinType, -1);
+                write(P::SINType, -1);
             m_c.reviewIndex = m_rememberedReview;
             m_c.caseIndex = m_rememberedCase;
             revertReviewLetter();
@@ -624,13 +628,13 @@ void SubjectLogic::caseTypeChosen(int index)
         return;
     }
     Dataset& t = pevo();
-    const QString previous = t.str(kCaseType);
-    const QString source = t.str(QStringLiteral("SOURCE"));
+    const QString previous = t.str(P::CASETYPE);
+    const QString source = t.str(P::SOURCE);
     CaseFlags& f = m_state.flags;
 
     filterViolations();
     if (hasViolations()) {
-        if (!m_changeConfirmed && !m_ui.AskToDestroy(subjecttext::ConfirmCaseType, QStringLiteral("W"), m_name.trimmed())) {
+        if (!m_changeConfirmed && !m_ui.AskToDestroy(subjecttext::ConfirmCaseType, MessageKind::Warning, m_name.trimmed())) {
             restoreGroups();
             return;
         }
@@ -671,7 +675,7 @@ void SubjectLogic::caseTypeChosen(int index)
         if (f.SingleIncident || f.IndividualCase)
             clearSection222();
         if (hmPackageKind())
-            write(kCaseType, QStringLiteral("H"));
+            write(P::CASETYPE, CT::HM);
         postEdit();
         if (source != QLatin1String("U"))
             releaseImportedViolations();
@@ -683,7 +687,7 @@ void SubjectLogic::caseTypeChosen(int index)
         confirmCaseType();
         m_c.focus = m_c.criteriaEnabled ? SubjectControls::Focus::History : SubjectControls::Focus::OtherMatters;
     }
-    writeCaseType(f.IndividualCase ? QStringLiteral("E") : previous, index);
+    writeCaseType(f.IndividualCase ? QString::fromLatin1(CT::Individual) : previous, index);
     m_c.unknownShown = true;
     EnablingRule();
 }
@@ -691,7 +695,7 @@ void SubjectLogic::caseTypeChosen(int index)
 void SubjectLogic::writeCaseLetter(const QString& letter)
 {
     try {
-        write(kCaseType, letter);
+        write(P::CASETYPE, letter);
     } catch (const PevoError&) {
         m_ui.QuikMsg(subjecttext::PevoTableError, 1.5);
         throw;
@@ -701,36 +705,35 @@ void SubjectLogic::writeCaseLetter(const QString& letter)
 void SubjectLogic::writeCaseType(const QString& previous, int index)
 {
     Dataset& t = pevo();
-    const QString source = t.str(QStringLiteral("SOURCE"));
-    const QString warning = QStringLiteral("W");
+    const QString source = t.str(P::SOURCE);
     if (source == QLatin1String("U")) {
         confirmCaseType();
-    } else if (previous == QLatin1String("B")) {
+    } else if (previous == CT::HMBrevan) {
         if (index == casetype::HM) {
-            m_ui.ShowMessageKind(subjecttext::SafetyNote, warning);
-            writeCaseLetter(QStringLiteral("H"));
+            m_ui.ShowMessageKind(subjecttext::SafetyNote, MessageKind::Warning);
+            writeCaseLetter(CT::HM);
         } else if (index == casetype::Brevan) {
-            m_ui.ShowMessageKind(subjecttext::HMNote, warning);
-            writeCaseLetter(QStringLiteral("F"));
+            m_ui.ShowMessageKind(subjecttext::HMNote, MessageKind::Warning);
+            writeCaseLetter(CT::Brevan);
         }
-    } else if (previous == QLatin1String("X")) {
+    } else if (previous == CT::HHGBrevan) {
         if (index == casetype::Brevan) {
-            writeCaseLetter(QStringLiteral("X"));
+            writeCaseLetter(CT::HHGBrevan);
         } else if (index == casetype::HHG) {
-            m_ui.ShowMessageKind(subjecttext::NonHHGNote, warning);
-            writeCaseLetter(QStringLiteral("G"));
+            m_ui.ShowMessageKind(subjecttext::NonHHGNote, MessageKind::Warning);
+            writeCaseLetter(CT::HHG);
         }
-    } else if (previous == QLatin1String("G") && index != casetype::HHG) {
-        m_ui.ShowMessageKind(subjecttext::NonHHGNote, warning);
-        writeCaseLetter(QStringLiteral("G"));
+    } else if (previous == CT::HHG && index != casetype::HHG) {
+        m_ui.ShowMessageKind(subjecttext::NonHHGNote, MessageKind::Warning);
+        writeCaseLetter(CT::HHG);
     } else if (index == casetype::Individual) {
         if (hasViolations()) {
-            m_ui.ShowMessageKind(subjecttext::IndividualNote, warning);
+            m_ui.ShowMessageKind(subjecttext::IndividualNote, MessageKind::Warning);
             return;
         }
-        writeCaseLetter(QStringLiteral("E"));
-        write(QStringLiteral("HISTORYS"), -1);
-        write(QStringLiteral("PRIORCASE"), 0);
+        writeCaseLetter(CT::Individual);
+        write(P::HISTORYS, -1);
+        write(P::PRIORCASE, 0);
     } else if (!previous.isEmpty()) {
         writeCaseLetter(previous);
     }
@@ -745,14 +748,14 @@ void SubjectLogic::confirmCaseType()
     // Every item stores its own letter, so that the choice is kept whatever was stored before.
     const QString letter = letterAt(kCaseTypeLetters, m_c.caseIndex);
     Dataset& t = pevo();
-    const QString stored = t.str(kCaseType);
-    if (stored == QLatin1String("G") || stored == QLatin1String("E")) {
+    const QString stored = t.str(P::CASETYPE);
+    if (stored == CT::HHG || stored == CT::Individual) {
         if (m_hooks.enablePrint)
             m_hooks.enablePrint(false);
-        write(QStringLiteral("ASSESSED"), 0);
+        write(P::ASSESSED, 0);
     }
     if (m_caseGroupFocus && stored != letter) {
-        const QString rule = letter == QLatin1String("F") ? QStringLiteral("S") : letter;
+        const QString rule = letter == CT::Brevan ? QString::fromLatin1(CT::BrevanRule) : letter;
         if (letterHasDeletionRule(rule)) {
             filterViolations();
             TableStore::Transaction tx(m_dm.store(), {QStringLiteral("PevoViol")});
@@ -768,7 +771,7 @@ void SubjectLogic::confirmCaseType()
 
 void SubjectLogic::filterViolations()
 {
-    const Dataset::Filter byKey{{kKey, m_state.CurrentRevKey}};
+    const Dataset::Filter byKey{{P::REVKEY, m_state.CurrentRevKey}};
     for (Dataset* ds : {&m_dm.tPevoViol, &m_dm.tTolvoViol}) {
         if (ds->isOpen() && ds->filter() == byKey)
             continue;
@@ -802,7 +805,7 @@ void SubjectLogic::deleteForCaseType(int caseIndex)
     Dataset& v = m_dm.tPevoViol;
     for (int r = v.recordCount() - 1; r >= 0; --r) {
         v.moveTo(r);
-        if (!keptForCaseType(caseIndex, v.str(kViolType), individual))
+        if (!keptForCaseType(caseIndex, v.str(V::VIOLTYPE), individual))
             v.remove();
     }
 }
@@ -814,7 +817,7 @@ void SubjectLogic::deleteForLetter(const QString& letter)
     Dataset& v = m_dm.tPevoViol;
     for (int r = v.recordCount() - 1; r >= 0; --r) {
         v.moveTo(r);
-        if (!keptForLetter(letter, v.str(kViolType)))
+        if (!keptForLetter(letter, v.str(V::VIOLTYPE)))
             v.remove();
     }
 }
@@ -827,7 +830,7 @@ void SubjectLogic::clearSection222()
     for (int r = 0; r < v.recordCount(); ++r) {
         v.moveTo(r);
         v.edit();
-        v.setValue(QStringLiteral("222"), false);
+        v.setValue(V::Section222, false);
         v.post();
     }
 }
@@ -880,26 +883,26 @@ void SubjectLogic::dbeGeneralNameExit()
     Finally done{[this] { leave(); }};
     if (!nameFilled()) {
         if (m_newSubject) {
-            if (m_ui.AskMessageKind(subjecttext::AbandonNew, QStringLiteral("C"))) {
+            if (m_ui.AskMessageKind(subjecttext::AbandonNew, MessageKind::Confirmation)) {
                 setNameText(m_nameOnEntry);
                 if (m_hooks.runClose)
                     m_hooks.runClose();
                 return;
             }
         } else {
-            m_ui.ShowMessageKind(subjecttext::EnterName, QStringLiteral("W"));
+            m_ui.ShowMessageKind(subjecttext::EnterName, MessageKind::Warning);
         }
         m_c.focus = SubjectControls::Focus::Name;
         return;
     }
     Dataset& t = pevo();
     const bool row = t.isOpen() && !t.isEmpty();
-    const QString previousReview = row ? t.str(kRevType) : QString();
+    const QString previousReview = row ? t.str(P::REVTYPE) : QString();
     if (m_hooks.keyAssessment)
         m_hooks.keyAssessment(m_name);
     m_locked = false;
-    if (previousReview == QLatin1String("X") && m_c.reviewIndex == review::SingleIncident) {
-        m_ui.ShowMessageKind(subjecttext::NonRatableNotSingle, QStringLiteral("I"));
+    if (previousReview == RT::Imported && m_c.reviewIndex == review::SingleIncident) {
+        m_ui.ShowMessageKind(subjecttext::NonRatableNotSingle, MessageKind::Information);
         m_c.reviewIndex = -1;
         applyReviewType(-1, false);
     } else {
@@ -911,7 +914,7 @@ void SubjectLogic::dbeGeneralNameExit()
         m_c.focus = SubjectControls::Focus::ReviewDate;
         m_newSubject = false;
     }
-    if (hasKey() && t.str(kRevType) == QLatin1String("E")) {
+    if (hasKey() && t.str(P::REVTYPE) == RT::Individual) {
         m_c.caseIndex = casetype::Individual;
         m_c.caseGroupEnabled = false;
         m_c.unknownShown = true;
@@ -931,30 +934,30 @@ std::optional<QString> SubjectLogic::dbeGeneralGrossRevChange(const QString& tex
     std::optional<QString> shown;
     Dataset& t = pevo();
     if (text.isEmpty()) {
-        setField(kRevenue, QVariant());
+        setField(P::REVENUE, QVariant());
     } else if (revenueTextCleared(text)) {
-        setField(kRevenue, QVariant());
+        setField(P::REVENUE, QVariant());
         shown = QString();
     } else if (value > kRevenueLimit) {
-        m_ui.ShowMessageKind(subjecttext::RevenueLimit, QStringLiteral("W"));
-        write(kRevenue, kRevenueLimit);
+        m_ui.ShowMessageKind(subjecttext::RevenueLimit, MessageKind::Warning);
+        write(P::REVENUE, kRevenueLimit);
         shown = QString::number(kRevenueLimit, 'f', 0);
     } else {
-        setField(kRevenue, value);
+        setField(P::REVENUE, value);
     }
     if (m_c.smallBusinessIndex >= 0)
         setPercent(m_c.smallBusinessIndex == 0);
     if (m_state.flags.IndividualCase && t.isOpen() && !t.isEmpty()) {
-        const double revenue = t.number(kRevenue);
-        const double calcFine = t.number(QStringLiteral("CALC_FINE"));
+        const double revenue = t.number(P::REVENUE);
+        const double calcFine = t.number(P::CALC_FINE);
         Dataset& history = m_dm.tHistoryLU;
-        if (revenue > 999 && calcFine > 0 && !t.isNull(QStringLiteral("HISTORYS"))
-            && history.locate(QStringLiteral("Score"), t.integer(QStringLiteral("HISTORYS")))) {
-            const double v = roundHalfEven(history.number(QStringLiteral("EmpCap")) * revenue / 10) * 10;
+        if (revenue > 999 && calcFine > 0 && !t.isNull(P::HISTORYS)
+            && history.locate(H::Score, t.integer(P::HISTORYS))) {
+            const double v = roundHalfEven(history.number(H::EmpCap) * revenue / 10) * 10;
             if (v != calcFine) {
-                setField(QStringLiteral("CALC_FINE"), v);
-                setField(QStringLiteral("RESERVED2"), v);
-                setField(QStringLiteral("RESERVED3"), currencyText(v));
+                setField(P::CALC_FINE, v);
+                setField(P::RESERVED2, v);
+                setField(P::RESERVED3, currencyText(v));
             }
         }
     }
@@ -970,8 +973,8 @@ void SubjectLogic::dbeGeneralGrossRevExit()
     Dataset& t = pevo();
     if (!t.isOpen() || t.isEmpty())
         return;
-    if (sinKind() > 0 && m_c.unknownChecked && t.number(kRevenue) > 0 && !(t.number(kMiles) > 0)) {
-        setField(kMiles, roundHalfEven(t.number(kRevenue) / 1.5));
+    if (sinKind() > 0 && m_c.unknownChecked && t.number(P::REVENUE) > 0 && !(t.number(P::MILETOT) > 0)) {
+        setField(P::MILETOT, roundHalfEven(t.number(P::REVENUE) / 1.5));
     }
     postEdit();
 }
@@ -985,14 +988,14 @@ void SubjectLogic::cbGrossRevUnknownClick(bool checked)
     Dataset& t = pevo();
     m_c.unknownChecked = checked;
     if (m_state.flags.IndividualCase) {
-        m_revenueLocked = checked && !t.isNull(kRevenue);
-        setField(QStringLiteral("GrUnknown"), checked);
+        m_revenueLocked = checked && !t.isNull(P::REVENUE);
+        setField(P::GrUnknown, checked);
     } else {
         m_revenueLocked = checked;
-        setField(QStringLiteral("GrUnknown"), checked);
-        writeOverflow(QStringLiteral("R12L"), checked);
+        setField(P::GrUnknown, checked);
+        writeOverflow(O::R12L, checked);
         if (checked)
-            setField(kRevenue, t.number(kMiles) * 1.5);
+            setField(P::REVENUE, t.number(P::MILETOT) * 1.5);
     }
     postEdit();
     EnablingRule();
@@ -1005,7 +1008,7 @@ void SubjectLogic::rgSBREFAClick(int index)
     enter();
     Finally done{[this] { leave(); }};
     m_c.smallBusinessIndex = index;
-    write(kSbrefa, index == 0);
+    write(P::SBREFA, index == 0);
     setPercent(index == 0);
     EnablingRule();
 }
@@ -1017,7 +1020,7 @@ void SubjectLogic::cbHistoryLUCloseUp(const QVariant& score)
 {
     enter();
     Finally done{[this] { leave(); }};
-    setField(QStringLiteral("HISTORYS"), score);
+    setField(P::HISTORYS, score);
     postEdit();
 }
 
@@ -1025,20 +1028,20 @@ void SubjectLogic::cbCulpabilityLUCloseUp(const QVariant& score)
 {
     enter();
     Finally done{[this] { leave(); }};
-    setField(QStringLiteral("CULPABILITY"), score);
+    setField(P::CULPABILITY, score);
     postEdit();
     if (score.isValid() && score.toInt() != 0)
-        m_ui.ShowMessageKind(subjecttext::ExplainCulpability, QStringLiteral("W"));
+        m_ui.ShowMessageKind(subjecttext::ExplainCulpability, MessageKind::Warning);
 }
 
 void SubjectLogic::cbOtherMattersLUCloseUp(const QVariant& score)
 {
     enter();
     Finally done{[this] { leave(); }};
-    setField(QStringLiteral("GOODFAITH"), score);
+    setField(P::GOODFAITH, score);
     postEdit();
     if (score.isValid() && score.toInt() != 0)
-        m_ui.ShowMessageKind(subjecttext::ExplainOtherMatters, QStringLiteral("W"));
+        m_ui.ShowMessageKind(subjecttext::ExplainOtherMatters, MessageKind::Warning);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1058,11 +1061,11 @@ void SubjectLogic::FormClose()
         const bool editing = t.state() != Dataset::State::Browse;
         t.post();
         Dataset& history = m_dm.tHistoryLU;
-        if (f.IndividualCase && !t.isNull(kRevenue) && !t.isNull(QStringLiteral("HISTORYS"))
-            && history.locate(QStringLiteral("Score"), t.integer(QStringLiteral("HISTORYS"))))
-            m_state.calculationLog << individualCalculationNote(t.str(kKey), t.number(kRevenue),
-                                                                history.number(QStringLiteral("EmpCap")),
-                                                                t.value(QStringLiteral("ADJGROSS_S")));
+        if (f.IndividualCase && !t.isNull(P::REVENUE) && !t.isNull(P::HISTORYS)
+            && history.locate(H::Score, t.integer(P::HISTORYS)))
+            m_state.calculationLog << individualCalculationNote(t.str(P::REVKEY), t.number(P::REVENUE),
+                                                                history.number(H::EmpCap),
+                                                                t.value(P::ADJGROSS_S));
         if (editing)
             t.edit();
     } else {

@@ -1,19 +1,19 @@
 #include "rules/ViolationChecks.h"
 
+#include "schema/CaseFields.h"
 #include "tables/Dataset.h"
 
-#include <QStringList>
-
 namespace pevo {
+
+namespace V = fields::PevoViol;
 
 ViolationProblem checkViolations(Dataset& v, bool needComplete)
 {
     if (v.isEmpty())
         return ViolationProblem::NoViolation;
     // Read by row so that the current violation stays current and no edit is posted.
-    const QStringList names = v.fieldNames();
-    const auto col = [&](const char* n) { return int(names.indexOf(QString::fromLatin1(n))); };
-    const int section = col("SECTION1_F"), found = col("VIOLDSCV"), checked = col("VIOLCHKD"), complete = col("COMPLETE");
+    const int section = v.findField(V::SECTION1_F), found = v.findField(V::VIOLDSCV);
+    const int checked = v.findField(V::VIOLCHKD), complete = v.findField(V::COMPLETE);
     for (int r = 0; r < v.recordCount(); ++r)
         if (v.valueAt(r, section).toString().trimmed().isEmpty() || v.valueAt(r, found).toInt() <= 0
             || v.valueAt(r, checked).toInt() <= 0)

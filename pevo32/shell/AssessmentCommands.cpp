@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
+#include "schema/CaseFields.h"
 #include "shell/About.h"
 #include "ui/UnhandledError.h"
 #include "shell/Help.h"
@@ -19,9 +20,10 @@
 
 namespace pevo {
 
+namespace P = fields::Pevo;
+
 namespace {
 const QString kSelectedCaption = QStringLiteral("Selected Pevo Subject - ");
-const QString kKey = QStringLiteral("REVKEY");
 
 } // namespace
 
@@ -102,7 +104,7 @@ void AssessmentCommands::New1Click()
         s.newAssessmentMode = true;
         m_life->ResetCalculationLog();
         m_life->currentSource = QStringLiteral("U");
-        d.tPevo.setValue(QStringLiteral("REVTYPE"), QString());
+        d.tPevo.setValue(P::REVTYPE, QString());
         main().showAssessmentOpen(true);
         // A new assessment starts with the toggle's initial state, not the last one's.
         main().setAdjustPerCount(true);
@@ -180,7 +182,7 @@ void AssessmentCommands::Open1Click()
     main().setWindowTitle(kSelectedCaption + opened.name);
     main().setMemoEnabled(true);
     showSubjectPage();
-    if (opened.versionWarning && !ui.AskOkCancel(*opened.versionWarning, QStringLiteral("W")))
+    if (opened.versionWarning && !ui.AskOkCancel(*opened.versionWarning, MessageKind::Warning))
         Close1Click();
 }
 
@@ -194,7 +196,7 @@ void AssessmentCommands::Close1Click()
     TfPevo& w = main();
     // A refused Close leaves the assessment exactly as it was, its log and Memo included.
     if (w.pageOpen(PageKind::Subject) && !s.programExiting && !s.newAssessmentMode && subjectNameEmpty()) {
-        w.ui().ShowMessageKind(QStringLiteral("Please enter Legal Name."), QStringLiteral("W"));
+        w.ui().ShowMessageKind(QStringLiteral("Please enter Legal Name."), MessageKind::Warning);
         return;
     }
     m_life->WriteCalculationLog();
@@ -245,20 +247,20 @@ void AssessmentCommands::deleteOne(TfSelSubject& picker, const QString& key)
     s.CurrentRevKey = key;
     Dataset& t = d.tPevo;
     t.close();
-    t.setFilter({{kKey, key}});
+    t.setFilter({{P::REVKEY, key}});
     t.open();
     if (!d.tOverFlow.isOpen())
         d.tOverFlow.open();
     main().setMemoEnabled(false);
     // The question names no company: the one about to go is named beside it.
-    const QString name = t.isEmpty() ? QString() : t.str(QStringLiteral("NAME"));
-    const QString norvik = t.isEmpty() ? QString() : t.str(QStringLiteral("FED_NUM"));
+    const QString name = t.isEmpty() ? QString() : t.str(P::NAME);
+    const QString norvik = t.isEmpty() ? QString() : t.str(P::FED_NUM);
     QString about = name.isEmpty() ? key : name;
     if (!norvik.isEmpty())
         about += QStringLiteral(" (Norvik# %1)").arg(norvik);
     if (main().ui().AskToDestroy(
             QStringLiteral("Company and any associated violations will be deleted from Pevo.  Continue?"),
-            QStringLiteral("C"), about))
+            MessageKind::Confirmation, about))
         m_life->DeleteAssessment(key);
     t.close();
     t.clearFilter();

@@ -7,30 +7,31 @@
 namespace pevo {
 
 namespace {
-QMessageBox::Icon iconFor(const QString& kind)
+QMessageBox::Icon iconFor(MessageKind kind)
 {
-    switch (kind.isEmpty() ? 0 : int(kind.at(0).toUpper().unicode())) {
-    case 'W': return QMessageBox::Warning;
-    case 'E': return QMessageBox::Critical;
-    case 'I': return QMessageBox::Information;
-    default: return QMessageBox::Question;
+    switch (kind) {
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Error: return QMessageBox::Critical;
+    case MessageKind::Information: return QMessageBox::Information;
+    case MessageKind::Confirmation: break;
     }
+    return QMessageBox::Question;
 }
 } // namespace
 
-void DialogInteraction::ShowMessageKind(const QString& text, const QString& kind)
+void DialogInteraction::ShowMessageKind(const QString& text, MessageKind kind)
 {
     QMessageBox box(iconFor(kind), QStringLiteral("Pevo"), displayText(text), QMessageBox::Ok, m_parent);
     box.exec();
 }
 
-bool DialogInteraction::AskMessageKind(const QString& text, const QString& kind)
+bool DialogInteraction::AskMessageKind(const QString& text, MessageKind kind)
 {
     QMessageBox box(iconFor(kind), QStringLiteral("Pevo"), displayText(text), QMessageBox::Yes | QMessageBox::No, m_parent);
     return box.exec() == QMessageBox::Yes;
 }
 
-bool DialogInteraction::AskToDestroy(const QString& text, const QString& kind, const QString& about)
+bool DialogInteraction::AskToDestroy(const QString& text, MessageKind kind, const QString& about)
 {
     // The question's own text is fixed; what it is about goes into the title.
     const QString title = about.isEmpty() ? QStringLiteral("Pevo") : QStringLiteral("Pevo - ") + about;
@@ -40,7 +41,7 @@ bool DialogInteraction::AskToDestroy(const QString& text, const QString& kind, c
     return box.exec() == QMessageBox::Yes;
 }
 
-bool DialogInteraction::AskOkCancel(const QString& text, const QString& kind)
+bool DialogInteraction::AskOkCancel(const QString& text, MessageKind kind)
 {
     QMessageBox box(iconFor(kind), QStringLiteral("Pevo"), displayText(text), QMessageBox::Ok | QMessageBox::Cancel, m_parent);
     return box.exec() == QMessageBox::Ok;

@@ -10,10 +10,10 @@ namespace pevo {
 class DialogInteraction : public UserInteraction {
 public:
     void setParent(QWidget* parent) { m_parent = parent; }
-    void ShowMessageKind(const QString& text, const QString& kind) override;
-    bool AskMessageKind(const QString& text, const QString& kind) override;
-    bool AskToDestroy(const QString& text, const QString& kind, const QString& about) override;
-    bool AskOkCancel(const QString& text, const QString& kind) override;
+    void ShowMessageKind(const QString& text, MessageKind kind) override;
+    bool AskMessageKind(const QString& text, MessageKind kind) override;
+    bool AskToDestroy(const QString& text, MessageKind kind, const QString& about) override;
+    bool AskOkCancel(const QString& text, MessageKind kind) override;
     void QuikMsg(const QString& text, double seconds) override;
 
 private:

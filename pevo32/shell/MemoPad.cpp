@@ -1,5 +1,6 @@
 #include "shell/MemoPad.h"
 
+#include "schema/CaseFields.h"
 #include "tables/Dataset.h"
 
 #include <QHBoxLayout>
@@ -10,8 +11,9 @@
 
 namespace pevo {
 
+namespace P = fields::Pevo;
+
 namespace {
-const QString kNote = QStringLiteral("NOTE");
 }
 
 TfMemoPad::TfMemoPad(Dataset& assessment, QWidget* parent)
@@ -24,7 +26,7 @@ TfMemoPad::TfMemoPad(Dataset& assessment, QWidget* parent)
     auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("lSubject"));
     title->setTextFormat(Qt::PlainText);
-    const QString name = assessment.isOpen() ? assessment.str(QStringLiteral("NAME")) : QString();
+    const QString name = assessment.isOpen() ? assessment.str(P::NAME) : QString();
     title->setText(name.isEmpty() ? QStringLiteral("Memo") : QStringLiteral("Memo for %1").arg(name));
     QFont bold = title->font();
     bold.setBold(true);
@@ -35,12 +37,12 @@ TfMemoPad::TfMemoPad(Dataset& assessment, QWidget* parent)
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_memo->setTabChangesFocus(true);
-    m_memo->setPlainText(assessment.isOpen() ? assessment.str(kNote) : QString());
+    m_memo->setPlainText(assessment.isOpen() ? assessment.str(P::NOTE) : QString());
     m_memo->moveCursor(QTextCursor::End);
     // Bound to the field: every change goes into the record being edited.
     connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
         if (m_assessment.state() == Dataset::State::Edit || m_assessment.state() == Dataset::State::Insert)
-            m_assessment.setValue(kNote, m_memo->toPlainText());
+            m_assessment.setValue(P::NOTE, m_memo->toPlainText());
     });
 
     m_ok = new QPushButton(QStringLiteral("Ok"), this);

@@ -6,6 +6,7 @@
 #include "errors/PevoError.h"
 #include "paths/ProgramHome.h"
 #include "paths/UserSettings.h"
+#include "schema/CaseFields.h"
 #include "shell/Cover.h"
 #include "shell/FolderPicker.h"
 #include "shell/PagePanel.h"
@@ -21,6 +22,7 @@
 #include "tables/Dataset.h"
 #include "version/ProgramVersion.h"
 #include "ui/UserInteraction.h"
+#include "util/Finally.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -45,15 +47,12 @@
 
 namespace pevo {
 
+namespace P = fields::Pevo;
+namespace V = fields::PevoViol;
+
 namespace {
 
 const QString kSelectedCaption = QStringLiteral("Selected Pevo Subject - ");
-
-// The hourglass for the length of a command, restored on every way out.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -582,7 +581,7 @@ void TfPevo::EnablePrint(bool on)
     tbtnPrint->setEnabled(on);
 }
 
-void TfPevo::ShowSubjectCaption() { setWindowTitle(kSelectedCaption + dm().tPevo.str(QStringLiteral("NAME"))); }
+void TfPevo::ShowSubjectCaption() { setWindowTitle(kSelectedCaption + dm().tPevo.str(P::NAME)); }
 
 void TfPevo::setPanelOnRight(bool right)
 {
@@ -664,7 +663,9 @@ bool TfPevo::showNewPage(PageKind kind, int pageButtons)
     if (!w)
         return false;
     setPage(kind, w);
-    WaitCursor wait;
+    // The hourglass while the page is put up, restored on every way out.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Finally restoreCursor{[] { QApplication::restoreOverrideCursor(); }};
     SetPageButtons(pageButtons);
     m_stack->setCurrentWidget(w);
     return true;
@@ -689,7 +690,7 @@ bool TfPevo::SubjectPageComplete()
 QString TfPevo::assessmentSource() const
 {
     const Dataset& t = dm().tPevo;
-    return t.isOpen() && !t.isEmpty() ? t.str(QStringLiteral("SOURCE")) : QStringLiteral("U");
+    return t.isOpen() && !t.isEmpty() ? t.str(P::SOURCE) : QStringLiteral("U");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -709,7 +710,7 @@ void TfPevo::ViolationsList1Click()
     const QString source = assessmentSource();
     const bool reviewSource = source == QLatin1String("C");
     if (reviewSource && m_state.reviewUnavailable) {
-        m_ui.ShowMessageKind(QStringLiteral("TOLVO data is not available."), QStringLiteral("W"));
+        m_ui.ShowMessageKind(QStringLiteral("TOLVO data is not available."), MessageKind::Warning);
         return;
     }
     if (pageOpen(PageKind::Subject) && !SubjectPageComplete())
@@ -729,7 +730,7 @@ void TfPevo::ViolationsList1Click()
         const QString gdb = findFileNoCase(m_state.settings.TolvoDataPath, QStringLiteral("TolvoIbdata.gdb"));
         if (gdb.isEmpty()) {
             m_ui.ShowMessageKind(QStringLiteral("Location of TOLVO not found. You must first locate TolvoIBData.gdb."),
-                                 QStringLiteral("W"));
+                                 MessageKind::Warning);
             setLocateEnabled(true);
             LocateTOLVO1Click();
             return;
@@ -744,7 +745,7 @@ void TfPevo::ViolationsList1Click()
             }
         } catch (const std::exception&) {
             m_state.reviewUnavailable = true;
-            m_ui.ShowMessageKind(QStringLiteral("TOLVO data is not available."), QStringLiteral("W"));
+            m_ui.ShowMessageKind(QStringLiteral("TOLVO data is not available."), MessageKind::Warning);
             return;
         }
     }
@@ -752,7 +753,7 @@ void TfPevo::ViolationsList1Click()
         TfdmPevo& d = dm();
         if (!d.tTolvoViol.isOpen())
             d.tTolvoViol.open();
-        d.tPevoViol.setFilter({{QStringLiteral("REVKEY"), m_state.CurrentRevKey}});
+        d.tPevoViol.setFilter({{V::REVKEY, m_state.CurrentRevKey}});
         if (!d.tPevoViol.isOpen())
             d.tPevoViol.open();
         if (reviewSource)
@@ -772,7 +773,7 @@ void TfPevo::ViolationsList1Click()
 Dataset& TfPevo::restrictedViolations()
 {
     Dataset& v = dm().tPevoViol;
-    const Dataset::Filter wanted{{QStringLiteral("REVKEY"), m_state.CurrentRevKey}};
+    const Dataset::Filter wanted{{V::REVKEY, m_state.CurrentRevKey}};
     if (v.isOpen() && v.filter() == wanted
         && (pageOpen(PageKind::List) || pageOpen(PageKind::Criteria) || pageOpen(PageKind::Fine))) {
         // The page on screen works on these rows: a change it has not saved yet is saved where it
@@ -809,10 +810,7 @@ void TfPevo::FineAssessment1Click()
     if (pageOpen(PageKind::Subject) && !SubjectPageComplete())
         return;
     setUpdatesEnabled(false);
-    struct Redraw {
-        QWidget* w;
-        ~Redraw() { w->setUpdatesEnabled(true); }
-    } redraw{this};
+    const Finally redraw{[this] { setUpdatesEnabled(true); }};
     Dataset& v = restrictedViolations();
     const ViolationProblem problem = checkViolations(v, true);
     if (const auto n = fineNotice(problem, pageOpen(PageKind::List), pageOpen(PageKind::Criteria), m_state.assessmentClosing))
@@ -873,11 +871,11 @@ void TfPevo::DBToolClick()
     if (!QFileInfo(mendora).isExecutable())
         m_ui.ShowMessageKind(QStringLiteral("The table repair program Mendora is not installed:\n\r%1")
                                  .arg(QDir::toNativeSeparators(mendora)),
-                             QStringLiteral("E"));
+                             MessageKind::Error);
     else if (!QProcess::startDetached(mendora, {QStringLiteral("PEVODATA")}, m_programFolder))
         m_ui.ShowMessageKind(QStringLiteral("The table repair program Mendora could not be started:\n\r%1")
                                  .arg(QDir::toNativeSeparators(mendora)),
-                             QStringLiteral("E"));
+                             MessageKind::Error);
     d.OpenTables();
     if (closeFailure)
         std::rethrow_exception(closeFailure);

@@ -1,9 +1,12 @@
 #include "shell/SelSubject.h"
 
+#include "schema/CaseFields.h"
 #include "tables/Dataset.h"
+#include "tables/DatasetModel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -12,94 +15,45 @@
 
 namespace pevo {
 
+namespace P = fields::Pevo;
+
 namespace {
-const char* const kFields[4] = {"NAME", "FED_NUM", "REVDATE", "PROSCNUMB"};
-const char* const kTitles[4] = {"Name", "Norvik#", "Review Date", "Case #"};
-} // namespace
 
-// ---------------------------------------------------------------------------------------------
-
-SubjectListModel::SubjectListModel(Dataset& query, QObject* parent) : QAbstractTableModel(parent), m_query(query)
-{
-    connect(&query, &Dataset::rowsReset, this, &SubjectListModel::reset);
-    connect(&query, &Dataset::stateChanged, this, &SubjectListModel::reset);
-    reset();
-}
-
-int SubjectListModel::fieldColumn(const QString& field) const
-{
-    const QStringList names = m_query.fieldNames();
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-void SubjectListModel::reset()
-{
-    beginResetModel();
-    if (m_query.isOpen()) {
-        for (int c = 0; c < 4; ++c)
-            m_columns[c] = fieldColumn(QString::fromLatin1(kFields[c]));
-        m_key = fieldColumn(QStringLiteral("REVKEY"));
-    }
-    endResetModel();
-}
-
-int SubjectListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() || !m_query.isOpen() ? 0 : m_query.recordCount();
-}
-
-int SubjectListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
-
-QString SubjectListModel::text(int row, int column) const
-{
-    if (!m_query.isOpen() || row < 0 || row >= m_query.recordCount() || m_columns[column] < 0)
-        return QString();
-    const QVariant v = m_query.valueAt(row, m_columns[column]);
-    if (column == 2) {
+// Review dates as the program shows them; the name's whole text as its tip.
+class SubjectListFormat : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::ToolTipRole && index.column() == 0)
+            role = Qt::DisplayRole;
+        if (role != Qt::DisplayRole)
+            return {};
+        const QVariant v = QIdentityProxyModel::data(index, role);
+        if (index.column() != 2)
+            return v.toString();
         const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString(), Qt::ISODate);
         return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString();
     }
-    return v.toString();
-}
+};
 
-QString SubjectListModel::key(int row) const
-{
-    if (!m_query.isOpen() || row < 0 || row >= m_query.recordCount() || m_key < 0)
-        return QString();
-    return m_query.valueAt(row, m_key).toString();
-}
+} // namespace
 
-QVariant SubjectListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid())
-        return {};
-    if (role == Qt::DisplayRole)
-        return text(index.row(), index.column());
-    if (role == Qt::ToolTipRole && index.column() == 0)
-        return text(index.row(), 0);
-    return {};
-}
-
-QVariant SubjectListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
-        return QString::fromLatin1(kTitles[section]);
-    return {};
-}
-
-// ---------------------------------------------------------------------------------------------
-
-TfSelSubject::TfSelSubject(Dataset& query, QWidget* parent) : QDialog(parent)
+TfSelSubject::TfSelSubject(Dataset& query, QWidget* parent) : QDialog(parent), m_query(query)
 {
     setObjectName(QStringLiteral("fSelSubject"));
     setWindowTitle(QStringLiteral("Pevo Subject List"));
     setModal(true);
     resize(720, 440);
 
-    m_model = new SubjectListModel(query, this);
+    auto* rows = new DatasetModel(query,
+                                  {{P::NAME, QStringLiteral("Name")},
+                                   {P::FED_NUM, QStringLiteral("Norvik#")},
+                                   {P::REVDATE, QStringLiteral("Review Date")},
+                                   {P::PROSCNUMB, QStringLiteral("Case #")}},
+                                  this);
+    m_model = new SubjectListFormat(this);
+    m_model->setSourceModel(rows);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grdSubjects"));
     m_grid->setModel(m_model);
@@ -129,7 +83,8 @@ TfSelSubject::TfSelSubject(Dataset& query, QWidget* parent) : QDialog(parent)
                     showSearch();
                 }
             });
-    connect(m_model, &QAbstractItemModel::modelReset, this, &TfSelSubject::refreshAfterReset);
+    // After the model has taken the new rows: it connected first.
+    connect(&query, &Dataset::rowsReset, this, &TfSelSubject::refreshAfterReset);
 
     m_searchLabel = new QLabel(this);
     m_searchLabel->setObjectName(QStringLiteral("lSearch"));
@@ -186,7 +141,8 @@ void TfSelSubject::setOkEnabled(bool on)
 QString TfSelSubject::selectedKey() const
 {
     const QModelIndex i = m_grid->currentIndex();
-    return i.isValid() ? m_model->key(i.row()) : QString();
+    const int key = m_query.isOpen() ? m_query.findField(P::REVKEY) : -1;
+    return i.isValid() && key >= 0 ? m_query.valueAt(i.row(), key).toString() : QString();
 }
 
 void TfSelSubject::okClicked()
@@ -212,7 +168,7 @@ void TfSelSubject::refreshAfterReset()
 bool TfSelSubject::searchFor(const QString& text)
 {
     for (int row = 0; row < m_model->rowCount(); ++row)
-        if (m_model->text(row, m_searchColumn).startsWith(text, Qt::CaseInsensitive)) {
+        if (m_model->index(row, m_searchColumn).data().toString().startsWith(text, Qt::CaseInsensitive)) {
             m_grid->setCurrentIndex(m_model->index(row, m_searchColumn));
             m_grid->scrollTo(m_grid->currentIndex());
             return true;

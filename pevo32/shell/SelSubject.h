@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QDialog>
 
+class QAbstractProxyModel;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -11,33 +11,12 @@ namespace pevo {
 
 class Dataset;
 
-// The assessments of the picker's query as a read-only grid: Name, Norvik#, Review Date, Case #.
-class SubjectListModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit SubjectListModel(Dataset& query, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    QString key(int row) const;
-    // The row's text in a column, as shown.
-    QString text(int row, int column) const;
-
-private:
-    void reset();
-    int fieldColumn(const QString& field) const;
-
-    Dataset& m_query;
-    int m_columns[4] = {-1, -1, -1, -1};
-    int m_key = -1;
-};
-
 // The picker shared by Open and Delete.
 class TfSelSubject : public QDialog {
     Q_OBJECT
 public:
-    // `query` is the data module's qPevo; it must be open before the picker is shown.
+    // `query` is the data module's qPevo; it must be open before the picker is shown. The grid
+    // shows its Name, Norvik#, Review Date and Case #, read-only.
     explicit TfSelSubject(Dataset& query, QWidget* parent = nullptr);
 
     // Delete mode: the buttons read "Delete" and "Close", and Delete keeps the picker open.
@@ -64,7 +43,8 @@ private:
     bool searchFor(const QString& text);
     void showSearch();
 
-    SubjectListModel* m_model;
+    Dataset& m_query;
+    QAbstractProxyModel* m_model; // the query's rows as the grid shows them
     QTableView* m_grid;
     QLabel* m_searchLabel;
     QPushButton* m_ok;

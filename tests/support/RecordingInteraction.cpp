@@ -2,16 +2,16 @@
 
 namespace pevo::test {
 
-void RecordingInteraction::ShowMessageKind(const QString& text, const QString& kind) { messages.append({kind, text, 0, false, {}}); }
+void RecordingInteraction::ShowMessageKind(const QString& text, MessageKind kind) { messages.append({kindLetter(kind), text, 0, false, {}}); }
 
-bool RecordingInteraction::AskMessageKind(const QString& text, const QString& kind)
+bool RecordingInteraction::AskMessageKind(const QString& text, MessageKind kind)
 {
-    return ask({QStringLiteral("ask:") + kind, text, 0, false, {}});
+    return ask({QStringLiteral("ask:") + kindLetter(kind), text, 0, false, {}});
 }
 
-bool RecordingInteraction::AskToDestroy(const QString& text, const QString& kind, const QString& about)
+bool RecordingInteraction::AskToDestroy(const QString& text, MessageKind kind, const QString& about)
 {
-    return ask({QStringLiteral("ask:") + kind, text, 0, true, about});
+    return ask({QStringLiteral("ask:") + kindLetter(kind), text, 0, true, about});
 }
 
 bool RecordingInteraction::ask(const Message& question)

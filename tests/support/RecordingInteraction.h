@@ -17,9 +17,9 @@ public:
         bool noByDefault = false; // asked with No as the default answer
         QString about;            // what the question was said to concern
     };
-    void ShowMessageKind(const QString& text, const QString& kind) override;
-    bool AskMessageKind(const QString& text, const QString& kind) override;
-    bool AskToDestroy(const QString& text, const QString& kind, const QString& about) override;
+    void ShowMessageKind(const QString& text, MessageKind kind) override;
+    bool AskMessageKind(const QString& text, MessageKind kind) override;
+    bool AskToDestroy(const QString& text, MessageKind kind, const QString& about) override;
     void QuikMsg(const QString& text, double seconds) override;
 
     QList<Message> messages;

@@ -2,11 +2,15 @@
 
 #include "CliCommon.h"
 #include "calc/FineCalculation.h"
+#include "schema/CaseFields.h"
 #include "tables/Dataset.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextStream>
+
+namespace P = pevo::fields::Pevo;
+namespace V = pevo::fields::PevoViol;
 
 namespace pevo::cli {
 
@@ -19,9 +23,8 @@ int calc(const QStringList& args)
     AssessmentSession s(*a);
     CalculateAssessmentFines(s.dm);
 
-    QJsonObject out = fields(s.dm.tPevo, {QStringLiteral("SCAS_S"), QStringLiteral("ADJGROSS_S"), QStringLiteral("CALC_FINE"),
-                                          QStringLiteral("ASSESSED"), QStringLiteral("Unreduced"), QStringLiteral("ReduceMax")});
-    out.insert(QStringLiteral("REVKEY"), a->key);
+    QJsonObject out = fields(s.dm.tPevo, {P::SCAS_S, P::ADJGROSS_S, P::CALC_FINE, P::ASSESSED, P::Unreduced, P::ReduceMax});
+    out.insert(P::REVKEY, a->key);
     const RunResults& r = s.state.results;
     out.insert(QStringLiteral("UnreducedTotal"), double(r.UnreducedTotal));
     out.insert(QStringLiteral("ReducibleTotal"), double(r.ReducibleTotal));
@@ -29,10 +32,8 @@ int calc(const QStringList& args)
     out.insert(QStringLiteral("FinesReduced"), r.FinesReduced);
     out.insert(QStringLiteral("NotReducible"), r.NotReducible);
     QJsonArray violations;
-    const QStringList violationFields{QStringLiteral("VKEY"),    QStringLiteral("EXTENT"),     QStringLiteral("FINES"),
-                                      QStringLiteral("InitFine"), QStringLiteral("MinFine"),   QStringLiteral("MaxFine"),
-                                      QStringLiteral("PevoMin"), QStringLiteral("DOCUMENTED"), QStringLiteral("Statutory"),
-                                      QStringLiteral("ViolNotes")};
+    const QStringList violationFields{V::VKEY,    V::EXTENT,     V::FINES,      V::InitFine,  V::MinFine,
+                                      V::MaxFine, V::PevoMin, V::DOCUMENTED, V::Statutory, V::ViolNotes};
     Dataset& viol = s.dm.tPevoViol;
     for (viol.first(); !viol.eof(); viol.next())
         violations.append(fields(viol, violationFields));

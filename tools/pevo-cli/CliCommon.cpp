@@ -2,6 +2,7 @@
 
 #include "calc/OpenForCalculation.h"
 #include "paths/DataFolder.h"
+#include "schema/CaseFields.h"
 #include "tables/Dataset.h"
 
 #include <QDir>
@@ -67,7 +68,7 @@ std::optional<AssessmentArgs> assessmentArgs(const QStringList& args, int* exitC
     TableStore store(a.folder);
     Dataset probe(store, QStringLiteral("probe"));
     probe.setTableName(QStringLiteral("Pevo"));
-    probe.setFilter({{QStringLiteral("REVKEY"), a.key}});
+    probe.setFilter({{pevo::fields::Pevo::REVKEY, a.key}});
     probe.open();
     if (probe.isEmpty()) {
         fail(QStringLiteral("There is no assessment with the key %1 in the data folder %2.")

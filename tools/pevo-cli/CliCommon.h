@@ -22,8 +22,8 @@ int fail(const QString& message);
 // Nobody is there to answer: messages go to stderr and questions get "No".
 class ConsoleInteraction : public UserInteraction {
 public:
-    void ShowMessageKind(const QString& text, const QString&) override { say(text); }
-    bool AskMessageKind(const QString& text, const QString&) override
+    void ShowMessageKind(const QString& text, pevo::MessageKind) override { say(text); }
+    bool AskMessageKind(const QString& text, pevo::MessageKind) override
     {
         say(text);
         return false;

@@ -3,6 +3,7 @@
 #include "CliCommon.h"
 #include "errors/PevoError.h"
 #include "reports/ReportPreparation.h"
+#include "schema/ReportFields.h"
 #include "version/ProgramVersion.h"
 #include "tables/Dataset.h"
 
@@ -42,7 +43,7 @@ int reportData(const QStringList& args)
     }
 
     Dataset& main = s.dm.tRepMain;
-    main.setFilter({{QStringLiteral("Revkey"), a->key}});
+    main.setFilter({{pevo::fields::RepMain2::Revkey, a->key}});
     main.open();
     Dataset& viols = s.dm.tRepViols;
     viols.open();

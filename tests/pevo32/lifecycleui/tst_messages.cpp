@@ -87,20 +87,17 @@ void TstMessages::callerContinuesAfterAlertClosed()
 
 void TstMessages::showMessageKind_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<MessageKind>("kind");
     QTest::addColumn<int>("icon");
-    QTest::newRow("w: warning") << "warning" << int(QMessageBox::Warning);
-    QTest::newRow("W: warning") << "W" << int(QMessageBox::Warning);
-    QTest::newRow("e: error") << "e" << int(QMessageBox::Critical);
-    QTest::newRow("I: information") << "Information" << int(QMessageBox::Information);
-    QTest::newRow("C: confirmation") << "C" << int(QMessageBox::Question);
-    QTest::newRow("x: confirmation") << "xyz" << int(QMessageBox::Question);
-    QTest::newRow("empty kind: confirmation") << "" << int(QMessageBox::Question);
+    QTest::newRow("warning") << MessageKind::Warning << int(QMessageBox::Warning);
+    QTest::newRow("error") << MessageKind::Error << int(QMessageBox::Critical);
+    QTest::newRow("information") << MessageKind::Information << int(QMessageBox::Information);
+    QTest::newRow("confirmation") << MessageKind::Confirmation << int(QMessageBox::Question);
 }
 
 void TstMessages::showMessageKind()
 {
-    QFETCH(QString, kind);
+    QFETCH(MessageKind, kind);
     QFETCH(int, icon);
     int shownIcon = -1;
     QMessageBox::StandardButtons buttons;
@@ -131,7 +128,7 @@ void TstMessages::askMessageKindHasYesAndNo()
     });
     DialogInteraction ui;
     QVERIFY(!ui.AskMessageKind(QStringLiteral("Company and any associated violations will be deleted from Pevo.  Continue?"),
-                               QStringLiteral("C")));
+                               MessageKind::Confirmation));
     QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
 }
 
