@@ -187,7 +187,7 @@ const QString k222Refused = QStringLiteral("Section 222 is not applicable to Ind
 
 Q_DECLARE_METATYPE(Kind)
 
-class TestCriteriaPage : public QObject {
+class TstCriteriaPage : public QObject {
     Q_OBJECT
 private slots:
     void section222_data();
@@ -212,7 +212,7 @@ private slots:
     void extentLabels();
 };
 
-void TestCriteriaPage::section222_data()
+void TstCriteriaPage::section222_data()
 {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<bool>("zeroBefore");
@@ -225,7 +225,7 @@ void TestCriteriaPage::section222_data()
     QTest::newRow("single incident refused") << Kind::SingleIncident << false << "2nd/3rd Strike" << false;
 }
 
-void TestCriteriaPage::section222()
+void TstCriteriaPage::section222()
 {
     QFETCH(Kind, kind);
     QFETCH(bool, zeroBefore);
@@ -265,7 +265,7 @@ void TestCriteriaPage::section222()
     QCOMPARE(c.page->pbCompleted->value(), 0);
 }
 
-void TestCriteriaPage::zeroNeedsNotes_data()
+void TstCriteriaPage::zeroNeedsNotes_data()
 {
     QTest::addColumn<QString>("vkey");
     QTest::addColumn<QString>("type");
@@ -277,7 +277,7 @@ void TestCriteriaPage::zeroNeedsNotes_data()
     QTest::newRow("statutory minimum") << "387.7(a)" << "NINS" << QString() << true;
 }
 
-void TestCriteriaPage::zeroNeedsNotes()
+void TstCriteriaPage::zeroNeedsNotes()
 {
     QFETCH(QString, vkey);
     QFETCH(QString, type);
@@ -319,7 +319,7 @@ void TestCriteriaPage::zeroNeedsNotes()
     QCOMPARE(c.stored(vkey, QStringLiteral("COMPLETE")).toString(), QStringLiteral("N"));
 }
 
-void TestCriteriaPage::fatalGravity_data()
+void TstCriteriaPage::fatalGravity_data()
 {
     QTest::addColumn<QString>("vkey");
     QTest::addColumn<QString>("type");
@@ -332,7 +332,7 @@ void TestCriteriaPage::fatalGravity_data()
     QTest::newRow("safety, critical") << "391.11(a)" << "NDRV" << "Y" << true << false;
 }
 
-void TestCriteriaPage::fatalGravity()
+void TstCriteriaPage::fatalGravity()
 {
     QFETCH(QString, vkey);
     QFETCH(QString, type);
@@ -362,7 +362,7 @@ void TestCriteriaPage::fatalGravity()
     QCOMPARE(c.page->comboCritGravity->currentData().toInt(), other);
 }
 
-void TestCriteriaPage::clearingZeroRemovesUserMarker_data()
+void TstCriteriaPage::clearingZeroRemovesUserMarker_data()
 {
     QTest::addColumn<QString>("notes");
     QTest::addColumn<QString>("whileZero");
@@ -377,7 +377,7 @@ void TestCriteriaPage::clearingZeroRemovesUserMarker_data()
                                           << "(Reduced to zero by user)";
 }
 
-void TestCriteriaPage::clearingZeroRemovesUserMarker()
+void TstCriteriaPage::clearingZeroRemovesUserMarker()
 {
     QFETCH(QString, notes);
     QFETCH(QString, whileZero);
@@ -400,7 +400,7 @@ void TestCriteriaPage::clearingZeroRemovesUserMarker()
     QCOMPARE(c.stored(vkey, QStringLiteral("COMPLETE")).toString(), QStringLiteral("N"));
 }
 
-void TestCriteriaPage::falseToConceal_data()
+void TstCriteriaPage::falseToConceal_data()
 {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("vkey");
@@ -413,7 +413,7 @@ void TestCriteriaPage::falseToConceal_data()
     QTest::newRow("individual falsified") << Kind::Individual << "382.401(a)" << "EFTC" << "EDRK";
 }
 
-void TestCriteriaPage::falseToConceal()
+void TstCriteriaPage::falseToConceal()
 {
     QFETCH(Kind, kind);
     QFETCH(QString, vkey);
@@ -444,7 +444,7 @@ void TestCriteriaPage::falseToConceal()
             != lookups.amount(type, QStringLiteral("PERREG"), QStringLiteral("H")));
 }
 
-void TestCriteriaPage::progress_data()
+void TstCriteriaPage::progress_data()
 {
     QTest::addColumn<QStringList>("complete");
     QTest::addColumn<int>("shown");
@@ -455,7 +455,7 @@ void TestCriteriaPage::progress_data()
     QTest::newRow("all") << QStringList{"Y", "Y", "Y"} << 100;
 }
 
-void TestCriteriaPage::progress()
+void TstCriteriaPage::progress()
 {
     QFETCH(QStringList, complete);
     QFETCH(int, shown);
@@ -478,7 +478,7 @@ void TestCriteriaPage::progress()
     QCOMPARE(c.page->pbCompleted->value(), shown);
 }
 
-void TestCriteriaPage::keyboardChoice_data()
+void TstCriteriaPage::keyboardChoice_data()
 {
     QTest::addColumn<QString>("vkey");
     QTest::addColumn<QString>("type");
@@ -488,7 +488,7 @@ void TestCriteriaPage::keyboardChoice_data()
     QTest::newRow("household goods") << "371.111" << "GEST" << "G";
 }
 
-void TestCriteriaPage::keyboardChoice()
+void TstCriteriaPage::keyboardChoice()
 {
     QFETCH(QString, vkey);
     QFETCH(QString, type);
@@ -546,7 +546,7 @@ void TestCriteriaPage::keyboardChoice()
     QCOMPARE(p.pbCompleted->value(), 66);
 }
 
-void TestCriteriaPage::tabsFollowTheType_data()
+void TstCriteriaPage::tabsFollowTheType_data()
 {
     QTest::addColumn<QString>("firstType");
     QTest::addColumn<QString>("secondType");
@@ -555,7 +555,7 @@ void TestCriteriaPage::tabsFollowTheType_data()
     QTest::newRow("household goods then HM") << "GDOC" << "HLOA";
 }
 
-void TestCriteriaPage::tabsFollowTheType()
+void TstCriteriaPage::tabsFollowTheType()
 {
     QFETCH(QString, firstType);
     QFETCH(QString, secondType);
@@ -578,7 +578,7 @@ void TestCriteriaPage::tabsFollowTheType()
     QVERIFY(!p.comboListCritCat->isEnabled());
 }
 
-void TestCriteriaPage::pageCommandsKeepEachViolation_data()
+void TstCriteriaPage::pageCommandsKeepEachViolation_data()
 {
     QTest::addColumn<int>("focused");
 
@@ -588,7 +588,7 @@ void TestCriteriaPage::pageCommandsKeepEachViolation_data()
 
 // The Fine command restricts and walks the violations while this page still holds one in edit
 // state: no violation may take another's values.
-void TestCriteriaPage::pageCommandsKeepEachViolation()
+void TstCriteriaPage::pageCommandsKeepEachViolation()
 {
     QFETCH(int, focused);
     const QStringList keys{QStringLiteral("383.21(a)"), QStringLiteral("383.23(a)"), QStringLiteral("383.37(a)")};
@@ -608,7 +608,7 @@ void TestCriteriaPage::pageCommandsKeepEachViolation()
     }
 }
 
-void TestCriteriaPage::extentLabels_data()
+void TstCriteriaPage::extentLabels_data()
 {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<int>("discovered");
@@ -628,7 +628,7 @@ void TestCriteriaPage::extentLabels_data()
     QTest::newRow("2 checked, individual") << Kind::Individual << 1 << 2 << "50" << "(High / >= 10%)";
 }
 
-void TestCriteriaPage::extentLabels()
+void TstCriteriaPage::extentLabels()
 {
     QFETCH(Kind, kind);
     QFETCH(int, discovered);
@@ -646,5 +646,5 @@ void TestCriteriaPage::extentLabels()
     QCOMPARE(c.page->lExtent->text(), label);
 }
 
-QTEST_MAIN(TestCriteriaPage)
+QTEST_MAIN(TstCriteriaPage)
 #include "tst_criteriapage.moc"

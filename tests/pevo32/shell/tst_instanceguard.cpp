@@ -8,7 +8,7 @@
 
 // Real starts of the program: each test copies it under a file name of its own, so the guard's
 // names do not meet those of another test or of a running Pevo.
-class tst_InstanceGuard : public QObject {
+class TstInstanceGuard : public QObject {
     Q_OBJECT
 
     struct Instance {
@@ -136,5 +136,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_InstanceGuard)
+QTEST_GUILESS_MAIN(TstInstanceGuard)
 #include "tst_instanceguard.moc"

@@ -108,7 +108,7 @@ struct Violation {
 
 Q_DECLARE_METATYPE(QList<Violation>)
 
-class tst_MainWindow : public QObject {
+class TstMainWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestHome> m_home;
@@ -775,5 +775,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_MainWindow)
+QTEST_MAIN(TstMainWindow)
 #include "tst_mainwindow.moc"

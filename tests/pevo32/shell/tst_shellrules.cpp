@@ -11,7 +11,7 @@ using namespace pevo;
 
 Q_DECLARE_METATYPE(pevo::SubjectEntries)
 
-class tst_ShellRules : public QObject {
+class TstShellRules : public QObject {
     Q_OBJECT
 private slots:
     void convert_data()
@@ -188,5 +188,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ShellRules)
+QTEST_GUILESS_MAIN(TstShellRules)
 #include "tst_shellrules.moc"

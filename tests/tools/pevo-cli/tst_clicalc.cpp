@@ -228,4 +228,4 @@ void TstCliCalc::refuses()
 }
 
 QTEST_GUILESS_MAIN(TstCliCalc)
-#include "tst_cli_calc.moc"
+#include "tst_clicalc.moc"
