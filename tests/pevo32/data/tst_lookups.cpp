@@ -1,12 +1,10 @@
 // Reference lookups and the type a catalogue key is charged under, over a real data folder
 // made from the shipped tables (rows a case needs beyond those are added to the test's own copy).
 
-#include "RecordingInteraction.h"
-#include "TestHome.h"
+#include "DataModuleFixture.h"
+#include "TableRows.h"
 
-#include "data/DataModule.h"
 #include "data/Lookups.h"
-#include "data/ProgramState.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 
@@ -18,27 +16,11 @@ using namespace pevo;
 namespace {
 
 // One program run over a fresh data folder. Arrange rows first, then start().
-struct Run {
-    test::TestHome home;
-    TableStore store{home.dataFolder()};
-    ProgramState state;
-    test::RecordingInteraction ui;
-    TfdmPevo dm{store, state, ui};
+struct Run : test::DataModuleFixture {
     Lookups lookups{dm};
 
-    void start() { dm.fdmPevoCreate(); }
-
     // Adds a row through a dataset of its own, as the criteria editor would.
-    void addRow(const QString& table, const QVariantMap& values)
-    {
-        Dataset ds(store, QStringLiteral("arrange"));
-        ds.setTableName(table);
-        ds.open();
-        ds.append();
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            ds.setValue(it.key(), it.value());
-        ds.post();
-    }
+    void addRow(const QString& table, const QVariantMap& values) { test::addRow(store, table, values); }
 
     // Deletes the rows whose `field` is null.
     void removeRowsWithNull(const QString& table, const QString& field)

@@ -1,14 +1,11 @@
 // The violation criteria page over a real data folder made from the shipped tables, driven with
 // keys and clicks as a user drives it; what the page stores is read back from the table file.
 
+#include "DataModuleFixture.h"
 #include "GridKeys.h"
-#include "RecordingInteraction.h"
-#include "TestHome.h"
 
 #include "calc/FineCalculation.h"
-#include "data/DataModule.h"
 #include "data/Lookups.h"
-#include "data/ProgramState.h"
 #include "pages/HHGSafetyCriteria.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
@@ -44,11 +41,11 @@ struct Viol {
 enum class Kind { Ordinary, Individual, SingleIncident };
 
 // One program run with an assessment open and the criteria page shown on it.
-class Case {
+class Case : public test::DataModuleFixture {
 public:
     Case(const QList<Viol>& violations, Kind kind = Kind::Ordinary, const QString& caseType = QStringLiteral("F"))
     {
-        dm.fdmPevoCreate();
+        start();
         Lookups lookups(dm);
         state.FatalGravityScore = lookups.fatalGravityScore();
         state.flags.IndividualCase = kind == Kind::Individual;
@@ -166,11 +163,6 @@ public:
         QTest::keyClick(page->dbgCritViol, Qt::Key_Space);
     }
 
-    test::TestHome home;
-    TableStore store{home.dataFolder()};
-    ProgramState state;
-    test::RecordingInteraction ui;
-    TfdmPevo dm{store, state, ui};
     std::unique_ptr<TfHHGSafetyCriteria> page;
 };
 

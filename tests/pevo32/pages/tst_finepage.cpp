@@ -54,7 +54,7 @@ class Shown {
 public:
     Shown(const QList<FineViol>& violations, const FineSubject& subject = {}) : c(violations, subject)
     {
-        page = std::make_unique<TfFine>(*c.dm);
+        page = std::make_unique<TfFine>(c.dm);
         page->resize(877, 671);
         page->show();
         QVERIFY(QTest::qWaitForWindowActive(page.get()));
@@ -270,7 +270,7 @@ void TstFinePage::chargedByKeyboard()
     QCOMPARE(s.page->dbeAssessed->text(), total);
     // Still on the row that was edited.
     QCOMPARE(s.page->dbgFine->currentIndex().row(), 0);
-    QCOMPARE(s.c.dm->tPevoViol.recNo(), 0);
+    QCOMPARE(s.c.dm.tPevoViol.recNo(), 0);
 }
 
 void TstFinePage::readOnlyColumns_data()
@@ -329,14 +329,14 @@ void TstFinePage::leaving()
 void TstFinePage::inMainWindow()
 {
     FineCase c({viol("TONE", 5, 100), viol("TONE", 20, 100)});
-    TfPevo main(c.dm.get(), c.state, c.ui);
+    TfPevo main(&c.dm, c.state, c.ui);
     registerFinePage(main);
     test::standInCommandWindows(main);
     main.resize(877, 671);
     main.show();
     QVERIFY(QTest::qWaitForWindowActive(&main));
     // The assessment open, as Open leaves it.
-    Dataset& pevo = c.dm->tPevo;
+    Dataset& pevo = c.dm.tPevo;
     pevo.close();
     pevo.setFilter({{QStringLiteral("REVKEY"), FineCase::kKey}});
     pevo.open();

@@ -71,7 +71,7 @@ void leave(Program& p, const QString& way, PageButton to)
 // The texts of a shipped list table.
 QStringList shippedTexts(Program& p, const char* table)
 {
-    Dataset t(*p.store, QStringLiteral("texts"));
+    Dataset t(p.store, QStringLiteral("texts"));
     t.setTableName(QString::fromLatin1(table));
     t.open();
     QStringList texts;
@@ -143,8 +143,8 @@ void TstGridPages::refusedFineKeepsViolation()
     QCOMPARE(p.ui.texts(), QStringList{kNotComplete});
     QCOMPARE(p.main->currentPage(), criteria);
     QCOMPARE(grid->currentIndex().row(), 1);
-    QCOMPARE(p.dm->tPevoViol.recNo(), 1);
-    QCOMPARE(p.dm->tPevoViol.str(QStringLiteral("SECTION1_F")), open);
+    QCOMPARE(p.dm.tPevoViol.recNo(), 1);
+    QCOMPARE(p.dm.tPevoViol.str(QStringLiteral("SECTION1_F")), open);
 
     if (notes) {
         criteria->dbmViolNotes->setFocus(Qt::TabFocusReason);
@@ -158,7 +158,7 @@ void TstGridPages::refusedFineKeepsViolation()
     }
     // The page still shows the violation it wrote to.
     QCOMPARE(grid->currentIndex().row(), 1);
-    QCOMPARE(p.dm->tPevoViol.str(QStringLiteral("SECTION1_F")), open);
+    QCOMPARE(p.dm.tPevoViol.str(QStringLiteral("SECTION1_F")), open);
 }
 
 void TstGridPages::typedCellTakenOnLeaving_data()
@@ -277,7 +277,7 @@ void TstGridPages::tabFromLastCell()
     QVERIFY(!grid->indexWidget(grid->currentIndex()));
     for (int r = 0; r < grid->model()->rowCount(); ++r)
         QVERIFY(!grid->indexWidget(grid->model()->index(r, TfList::colPrimary)));
-    QCOMPARE(p.dm->tPevoViol.str(QStringLiteral("SECTION1_F")), section);
+    QCOMPARE(p.dm.tPevoViol.str(QStringLiteral("SECTION1_F")), section);
 }
 
 void TstGridPages::pagesAtBothSizes()

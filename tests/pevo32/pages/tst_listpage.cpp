@@ -52,7 +52,7 @@ void TstListPage::layoutAndHints()
     ListFixture fx;
     fx.storeViolation(QStringLiteral("392.2"), QStringLiteral("392.2"));
     fx.open(QStringLiteral("F"));
-    TfList page(*fx.dm);
+    TfList page(fx.dm);
     page.resize(877, 671);
     page.show();
     QCOMPARE(page.windowTitle(), QStringLiteral("Violation List"));
@@ -75,8 +75,8 @@ void TstListPage::layoutAndHints()
         listTitles << page.catalogueModel()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(listTitles, (QStringList{QStringLiteral("Primary"), QStringLiteral("Secondary"),
                                       QStringLiteral("Short Description"), QStringLiteral("VKEY")}));
-    QCOMPARE(page.cxListGrid->currentIndex().row(), fx.dm->tPevoViol.recNo());
-    QCOMPARE(page.dbMemo->toPlainText(), fx.dm->tPevoViol.str(QStringLiteral("DESCRIPTN")));
+    QCOMPARE(page.cxListGrid->currentIndex().row(), fx.dm.tPevoViol.recNo());
+    QCOMPARE(page.dbMemo->toPlainText(), fx.dm.tPevoViol.str(QStringLiteral("DESCRIPTN")));
 }
 
 void TstListPage::addFromKeyboard_data()
@@ -98,7 +98,7 @@ void TstListPage::addFromKeyboard()
     QFETCH(QStringList, messages);
     ListFixture fx;
     fx.open(QStringLiteral("F"));
-    TfList page(*fx.dm);
+    TfList page(fx.dm);
     show(page);
     fx.ui.clear();
 
@@ -127,7 +127,7 @@ void TstListPage::countsAndDeleteFromKeyboard()
 {
     ListFixture fx;
     fx.open(QStringLiteral("F"));
-    TfList page(*fx.dm);
+    TfList page(fx.dm);
     show(page);
     QTableView* grid = page.cxListGrid;
 
@@ -162,7 +162,7 @@ void TstListPage::descriptionMemo()
     ListFixture fx;
     fx.storeViolation(QStringLiteral("392.2"), QStringLiteral("392.2"));
     fx.open(QStringLiteral("F"));
-    TfList page(*fx.dm);
+    TfList page(fx.dm);
     page.show();
     // A violation without a description may be given one; leaving the memo saves it.
     QVERIFY(!page.dbMemo->isReadOnly());
@@ -182,7 +182,7 @@ void TstListPage::screenshot()
     fx.storeViolation(QStringLiteral("392.2"), QStringLiteral("392.2"));
     fx.storeViolation(QStringLiteral("395.8(a)"), QStringLiteral("395.8(a)"));
     fx.open(QStringLiteral("F"));
-    TfList page(*fx.dm);
+    TfList page(fx.dm);
     show(page);
     press(Qt::Key_Insert);
     QComboBox* combo = primaryEditor(page);

@@ -85,14 +85,14 @@ Program::Program()
     const QString folder = readAlias(QStringLiteral("PEVODATA"));
     if (const QString problem = dataFolderProblem(folder); !problem.isEmpty())
         qFatal("data folder: %s", qPrintable(problem));
-    store = std::make_unique<TableStore>(folder);
-    dm = std::make_unique<TfdmPevo>(*store, state, ui);
-    dm->fdmPevoCreate();
+    if (QDir(folder) != QDir(store.folder()))
+        qFatal("the alias leads to %s, not to the program home's data folder", qPrintable(folder));
+    start();
 
-    main = std::make_unique<TfPevo>(dm.get(), state, ui);
+    main = std::make_unique<TfPevo>(&dm, state, ui);
     main->setFolderPicker(&picker);
     main->setReviewConnection(&review);
-    life = std::make_unique<Lifecycle>(*dm);
+    life = std::make_unique<Lifecycle>(dm);
     commands = std::make_unique<AssessmentCommands>(life.get());
     wireMainWindow(*main, *commands);
     // A modal window would wait for a user; it is recorded and refused.
@@ -110,30 +110,28 @@ Program::~Program()
     PevoApplication::setInteraction(nullptr);
 }
 
-QString Program::dataFile(const QString& name) const { return QDir(home.dataFolder()).filePath(name); }
-
-QVariant Program::storedAssessment(const QString& key, const QString& field) const
+QVariant Program::storedAssessment(const QString& key, const QString& field)
 {
-    Dataset t(*store, QStringLiteral("check"));
+    Dataset t(store, QStringLiteral("check"));
     t.setTableName(QStringLiteral("Pevo"));
     t.setFilter({{QStringLiteral("REVKEY"), key}});
     t.open();
     return t.isEmpty() ? QVariant() : t.value(field);
 }
 
-QVariant Program::storedViolation(const QString& key, const QString& section, const QString& field) const
+QVariant Program::storedViolation(const QString& key, const QString& section, const QString& field)
 {
-    Dataset v(*store, QStringLiteral("check"));
+    Dataset v(store, QStringLiteral("check"));
     v.setTableName(QStringLiteral("PevoViol"));
     v.setFilter({{QStringLiteral("REVKEY"), key}, {QStringLiteral("SECTION1_F"), section}});
     v.open();
     return v.isEmpty() ? QVariant() : v.value(field);
 }
 
-QStringList Program::storedSections(const QString& key) const
+QStringList Program::storedSections(const QString& key)
 {
     QStringList sections;
-    Dataset v(*store, QStringLiteral("check"));
+    Dataset v(store, QStringLiteral("check"));
     v.setTableName(QStringLiteral("PevoViol"));
     v.setFilter({{QStringLiteral("REVKEY"), key}});
     v.open();

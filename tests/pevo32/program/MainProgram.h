@@ -3,17 +3,13 @@
 // The real program for widget tests: a data folder made from the shipped tables, the data module
 // and the main window wired as the program's start wires them, and the keys and clicks of a user.
 
-#include "RecordingInteraction.h"
-#include "TestHome.h"
+#include "DataModuleFixture.h"
 
-#include "data/DataModule.h"
-#include "data/ProgramState.h"
 #include "shell/AssessmentCommands.h"
 #include "shell/FolderPicker.h"
 #include "lifecycle/Lifecycle.h"
 #include "shell/PevoMain.h"
 #include "shell/ReviewConnection.h"
-#include "tables/TableStore.h"
 
 #include <QStringList>
 #include <memory>
@@ -42,12 +38,7 @@ struct Entry {
     int gravity;
 };
 
-struct Program {
-    TestHome home;
-    ProgramState state;
-    RecordingInteraction ui;
-    std::unique_ptr<TableStore> store;
-    std::unique_ptr<TfdmPevo> dm;
+struct Program : DataModuleFixture {
     NoReviewConnection review;
     DialogFolderPicker picker;
     std::unique_ptr<TfPevo> main;
@@ -58,11 +49,10 @@ struct Program {
     Program();
     ~Program();
 
-    QString dataFile(const QString& name) const;
-    QVariant storedAssessment(const QString& key, const QString& field) const;
+    QVariant storedAssessment(const QString& key, const QString& field);
     // A field of the assessment's violation cited under `section`, read from the table file.
-    QVariant storedViolation(const QString& key, const QString& section, const QString& field) const;
-    QStringList storedSections(const QString& key) const;
+    QVariant storedViolation(const QString& key, const QString& section, const QString& field);
+    QStringList storedSections(const QString& key);
     QStringList said() const;
     bool errorSaid() const;
 };

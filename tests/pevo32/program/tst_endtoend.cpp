@@ -23,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
-#include <memory>
 
 using namespace pevo;
 using namespace pevo::test;
@@ -35,29 +34,31 @@ QString dollars(double amount)
     return QStringLiteral("$") + QLocale(QLocale::English).toString(qlonglong(std::llround(amount)));
 }
 
-// The calculation run afresh on a copy of the data folder, with the assessment opened as a new
-// program run opens it.
-struct FreshRun {
+// The files of a data folder copied to a folder of their own.
+struct FolderCopy {
     QTemporaryDir dir;
-    std::unique_ptr<TableStore> store;
-    ProgramState state;
-    RecordingInteraction ui;
-    std::unique_ptr<TfdmPevo> dm;
-    double assessed = 0;
 
-    FreshRun(const QString& dataFolder, const QString& key)
+    explicit FolderCopy(const QString& dataFolder)
     {
         QDir from(dataFolder);
         for (const QFileInfo& f : from.entryInfoList(QDir::Files))
             if (!QFile::copy(f.absoluteFilePath(), dir.filePath(f.fileName())))
                 qFatal("cannot copy %s", qPrintable(f.fileName()));
-        store = std::make_unique<TableStore>(dir.path());
-        dm = std::make_unique<TfdmPevo>(*store, state, ui);
-        dm->fdmPevoCreate();
-        openForCalculation(*dm, key);
-        dm->tPevo.edit();
-        CalculateAssessmentFines(*dm);
-        assessed = dm->tPevo.number(QStringLiteral("ASSESSED"));
+    }
+};
+
+// The calculation run afresh on a copy of the data folder, with the assessment opened as a new
+// program run opens it.
+struct FreshRun : FolderCopy, DataModuleRun {
+    double assessed = 0;
+
+    FreshRun(const QString& dataFolder, const QString& key) : FolderCopy(dataFolder), DataModuleRun(dir.path())
+    {
+        start();
+        openForCalculation(dm, key);
+        dm.tPevo.edit();
+        CalculateAssessmentFines(dm);
+        assessed = dm.tPevo.number(QStringLiteral("ASSESSED"));
     }
 };
 

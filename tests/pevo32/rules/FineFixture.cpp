@@ -29,12 +29,11 @@ const TestType kTypes[] = {
 
 FineCase::FineCase(const QList<FineViol>& violations, const FineSubject& subject)
 {
-    store = std::make_unique<TableStore>(home.dataFolder());
     {
-        Dataset fines(*store, QStringLiteral("arrange"));
+        Dataset fines(store, QStringLiteral("arrange"));
         fines.setTableName(QStringLiteral("PevoFines"));
         fines.open();
-        Dataset types(*store, QStringLiteral("arrange"));
+        Dataset types(store, QStringLiteral("arrange"));
         types.setTableName(QStringLiteral("Pevoviocat"));
         types.open();
         for (const TestType& t : kTypes) {
@@ -54,7 +53,7 @@ FineCase::FineCase(const QList<FineViol>& violations, const FineSubject& subject
             types.post();
         }
 
-        Dataset pevo(*store, QStringLiteral("arrange"));
+        Dataset pevo(store, QStringLiteral("arrange"));
         pevo.setTableName(QStringLiteral("Pevo"));
         pevo.open();
         pevo.append();
@@ -73,7 +72,7 @@ FineCase::FineCase(const QList<FineViol>& violations, const FineSubject& subject
         pevo.setValue(QStringLiteral("NOTE"), subject.note);
         pevo.post();
 
-        Dataset viol(*store, QStringLiteral("arrange"));
+        Dataset viol(store, QStringLiteral("arrange"));
         viol.setTableName(QStringLiteral("PevoViol"));
         viol.open();
         int n = 0;
@@ -103,22 +102,21 @@ FineCase::FineCase(const QList<FineViol>& violations, const FineSubject& subject
         }
     }
 
-    dm = std::make_unique<TfdmPevo>(*store, state, ui);
-    dm->fdmPevoCreate();
-    Configuration(dm->tPevoCfg).loadCalculationSettings(state.settings);
+    start();
+    Configuration(dm.tPevoCfg).loadCalculationSettings(state.settings);
     state.ExeFolder = home.home();
     state.CurrentRevKey = kKey;
-    dm->tPevo.setFilter({{QStringLiteral("REVKEY"), kKey}});
-    dm->tPevo.open();
-    state.flags = caseFlagsFromRecord(dm->tPevo, state.settings);
-    dm->tPevo.edit();
-    dm->tPevoViol.setFilter({{QStringLiteral("REVKEY"), kKey}});
-    dm->tPevoViol.open();
+    dm.tPevo.setFilter({{QStringLiteral("REVKEY"), kKey}});
+    dm.tPevo.open();
+    state.flags = caseFlagsFromRecord(dm.tPevo, state.settings);
+    dm.tPevo.edit();
+    dm.tPevoViol.setFilter({{QStringLiteral("REVKEY"), kKey}});
+    dm.tPevoViol.open();
 }
 
-QVariant FineCase::violation(int n, const QString& field) const
+QVariant FineCase::violation(int n, const QString& field)
 {
-    Dataset ds(*store, QStringLiteral("check"));
+    Dataset ds(store, QStringLiteral("check"));
     ds.setTableName(QStringLiteral("PevoViol"));
     ds.setFilter({{QStringLiteral("REVKEY"), kKey}});
     ds.open();
@@ -127,9 +125,9 @@ QVariant FineCase::violation(int n, const QString& field) const
     return ds.value(field);
 }
 
-QVariant FineCase::assessment(const QString& field) const
+QVariant FineCase::assessment(const QString& field)
 {
-    Dataset ds(*store, QStringLiteral("check"));
+    Dataset ds(store, QStringLiteral("check"));
     ds.setTableName(QStringLiteral("Pevo"));
     ds.setFilter({{QStringLiteral("REVKEY"), kKey}});
     ds.open();

@@ -1,16 +1,10 @@
 #pragma once
 
-#include "RecordingInteraction.h"
-#include "TestHome.h"
-
-#include "data/DataModule.h"
-#include "data/ProgramState.h"
-#include "tables/TableStore.h"
+#include "DataModuleFixture.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
-#include <memory>
 
 namespace pevo::test {
 
@@ -43,24 +37,18 @@ struct FineSubject {
 //   TLOW floor U 2,500, ceiling CAPREG 1,000 (not even one count at the floor)
 //   TFLR floor U 1,000 (nothing to take off by the revenue-cap reduction)
 // and one assessment with the given violations, open as the Fine command leaves it.
-class FineCase {
+class FineCase : public DataModuleFixture {
 public:
     explicit FineCase(const QList<FineViol>& violations, const FineSubject& subject = {});
 
     static const QString kKey;
 
     // Values as stored in the table files, read afresh.
-    QVariant violation(int n, const QString& field) const;
-    QVariant assessment(const QString& field) const;
+    QVariant violation(int n, const QString& field);
+    QVariant assessment(const QString& field);
     bool said(const QString& kind, const QString& text) const;
     // The messages as "kind:text", in order.
     QStringList said() const;
-
-    TestHome home;
-    std::unique_ptr<TableStore> store;
-    ProgramState state;
-    RecordingInteraction ui;
-    std::unique_ptr<TfdmPevo> dm;
 };
 
 } // namespace pevo::test

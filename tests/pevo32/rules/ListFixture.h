@@ -1,17 +1,12 @@
 #pragma once
 
-#include "RecordingInteraction.h"
-#include "TestHome.h"
-#include "data/DataModule.h"
+#include "DataModuleFixture.h"
 #include "rules/ListRules.h"
 #include "tables/Dataset.h"
-#include "tables/TableStore.h"
 
-#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <memory>
 
 namespace pevo::test {
 
@@ -42,15 +37,8 @@ inline QList<QStringList> rowsOnFile(const QString& file, const QString& sql)
 inline QString sqlText(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
 
 // A data folder from the shipped data with one assessment open, as the program holds it.
-struct ListFixture {
-    TestHome home;
-    ProgramState state;
-    RecordingInteraction ui;
-    std::unique_ptr<TableStore> store;
-    std::unique_ptr<TfdmPevo> dm;
+struct ListFixture : DataModuleFixture {
     static constexpr const char* kKey = "K'EY 1";
-
-    QString file(const QString& name) const { return QDir(home.dataFolder()).filePath(name); }
 
     // A stored violation of the assessment (before open()).
     void storeViolation(const QString& vkey, const QString& section1, const QString& dateRange = QStringLiteral("After 9/27/2007"))
@@ -70,23 +58,21 @@ struct ListFixture {
                        .arg(sqlText(QString::fromLatin1(kKey)), caseType.isEmpty() ? QStringLiteral("NULL") : sqlText(caseType),
                             sqlText(source))
                        .arg(assessed));
-        store = std::make_unique<TableStore>(home.dataFolder());
-        dm = std::make_unique<TfdmPevo>(*store, state, ui);
-        dm->fdmPevoCreate();
-        installNewViolationFill(*dm);
+        start();
+        installNewViolationFill(dm);
         state.CurrentRevKey = QString::fromLatin1(kKey);
         state.flags.HHGCase = caseType == QLatin1String("G");
         state.flags.HHGSafetyCase = caseType == QLatin1String("X");
         state.flags.IndividualCase = caseType == QLatin1String("E");
-        dm->tPevo.setFilter({{QStringLiteral("REVKEY"), state.CurrentRevKey}});
-        dm->tPevo.open();
-        dm->tPevo.edit();
+        dm.tPevo.setFilter({{QStringLiteral("REVKEY"), state.CurrentRevKey}});
+        dm.tPevo.open();
+        dm.tPevo.edit();
     }
 
-    QStringList offered() const
+    QStringList offered()
     {
         QStringList keys;
-        Dataset& q = dm->qPevoViolUS;
+        Dataset& q = dm.qPevoViolUS;
         for (int r = 0; r < q.recordCount(); ++r) {
             q.moveTo(r);
             keys << q.str(QStringLiteral("VKEY"));

@@ -133,8 +133,8 @@ void TstFineRules::recommendedCount()
     QFETCH(int, entered);
     QFETCH(int, expected);
     FineCase c({v}, subject);
-    QVERIFY(c.dm->tPevoViol.first());
-    QCOMPARE(RecommendedChargedCount(*c.dm, c.dm->tPevoViol, rule, entered), expected);
+    QVERIFY(c.dm.tPevoViol.first());
+    QCOMPARE(RecommendedChargedCount(c.dm, c.dm.tPevoViol, rule, entered), expected);
 }
 
 void TstFineRules::ratioPercent_data()
@@ -185,7 +185,7 @@ void TstFineRules::recalculationCounts()
     QFETCH(FineSubject, subject);
     QFETCH(int, documented);
     FineCase c({v}, subject);
-    FineRules rules(*c.dm);
+    FineRules rules(c.dm);
     rules.FormShow();
     QCOMPARE(c.violation(0, QStringLiteral("DOCUMENTED")).toInt(), documented);
     // The engine ran on the new count: no penalty is left uncalculated.
@@ -219,11 +219,11 @@ void TstFineRules::recalculationRecords()
     QFETCH(QString, expectedDelete);
 
     FineCase c({with(viol("TONE", 5, 100), [&](FineViol& v) { v.dateRange = dateRange; }), viol("TONE", 20, 100)});
-    c.dm->tPevo.setValue(QStringLiteral("RESERVED3"), reserved3);
-    c.dm->tPevo.post();
-    c.dm->tPevo.edit();
-    QVERIFY(c.dm->tPevoViol.moveTo(1));
-    FineRules rules(*c.dm);
+    c.dm.tPevo.setValue(QStringLiteral("RESERVED3"), reserved3);
+    c.dm.tPevo.post();
+    c.dm.tPevo.edit();
+    QVERIFY(c.dm.tPevoViol.moveTo(1));
+    FineRules rules(c.dm);
     rules.adjustPerCountDown = [toggleDown] { return toggleDown; };
     c.state.calculationLog << QStringLiteral("from before");
     rules.FormShow();
@@ -232,11 +232,11 @@ void TstFineRules::recalculationRecords()
     QCOMPARE(c.assessment(QStringLiteral("RESERVED3")).toString(), expectedReserved3);
     QCOMPARE(c.assessment(QStringLiteral("DELETE")).toString(), expectedDelete);
     QVERIFY(c.state.calculationLog.isEmpty());
-    QCOMPARE(c.dm->qPevoCrit.sql(), QStringLiteral("Select * from PevoCrit"));
-    QVERIFY(c.dm->qPevoCrit.isOpen());
+    QCOMPARE(c.dm.qPevoCrit.sql(), QStringLiteral("Select * from PevoCrit"));
+    QVERIFY(c.dm.qPevoCrit.isOpen());
     // The grid's row and the assessment's edit state are as they were.
-    QCOMPARE(c.dm->tPevoViol.recNo(), 1);
-    QCOMPARE(c.dm->tPevo.state(), Dataset::State::Edit);
+    QCOMPARE(c.dm.tPevoViol.recNo(), 1);
+    QCOMPARE(c.dm.tPevo.state(), Dataset::State::Edit);
     // 3 + 10 counts at 1,000.
     QCOMPARE(c.assessment(QStringLiteral("ASSESSED")).toDouble(), 13000.0);
     QVERIFY(c.ui.messages.isEmpty());
@@ -268,7 +268,7 @@ void TstFineRules::displayLimit()
     FineCase c({viol("TONE", 5, 100), viol("TONE", 20, 100)}, s);
     c.state.flags.IndividualCase = false; // the counts stay those of an ordinary case
     c.state.settings.AssessedCap = limit;
-    FineRules rules(*c.dm);
+    FineRules rules(c.dm);
     rules.FormShow();
     QCOMPARE(c.assessment(QStringLiteral("ASSESSED")).toDouble(), 13000.0);
     QCOMPARE(c.said(), messages);
@@ -308,8 +308,8 @@ void TstFineRules::validation()
     QFETCH(int, entered);
     QFETCH(bool, warned);
     FineCase c({v});
-    QVERIFY(c.dm->tPevoViol.first());
-    FineRules rules(*c.dm);
+    QVERIFY(c.dm.tPevoViol.first());
+    FineRules rules(c.dm);
     QCOMPARE(rules.ValidateCharged(entered), warned);
     QCOMPARE(c.said(), warned ? QStringList{W(FineRules::kExplainChargedText)} : QStringList());
 }
@@ -350,7 +350,7 @@ void TstFineRules::chargedEdited()
     QFETCH(double, assessed);
 
     FineCase c({v});
-    FineRules rules(*c.dm);
+    FineRules rules(c.dm);
     int started = 0;
     rules.startChargedTimer = [&started] { ++started; };
     rules.FormShow();
@@ -369,7 +369,7 @@ void TstFineRules::chargedEdited()
     QCOMPARE(c.said(), messages);
     QCOMPARE(c.violation(0, QStringLiteral("DOCUMENTED")).toInt(), stored);
     QCOMPARE(c.assessment(QStringLiteral("ASSESSED")).toDouble(), assessed);
-    QCOMPARE(c.dm->tPevo.state(), Dataset::State::Edit);
+    QCOMPARE(c.dm.tPevo.state(), Dataset::State::Edit);
 }
 
 void TstFineRules::closeWarning_data()
@@ -408,9 +408,9 @@ void TstFineRules::closeWarning()
     FineCase c({with(viol("TONE", 30, 200), [](FineViol& v) { v.s222 = true; v.s222Type = kRepeat; }),
                 viol("TONE", 1, 20)},
                subject);
-    FineRules rules(*c.dm);
+    FineRules rules(c.dm);
     rules.FormShow();
-    QVERIFY(c.dm->tPevoViol.moveTo(1));
+    QVERIFY(c.dm.tPevoViol.moveTo(1));
     QCOMPARE(c.assessment(QStringLiteral("ASSESSED")).toDouble(), 21020.0);
     c.ui.clear();
     c.state.assessmentClosing = leaving == QLatin1String("closing");
@@ -420,7 +420,7 @@ void TstFineRules::closeWarning()
                                                               "Select Memo and enter the reason for this."))}
                               : QStringList());
     // Back on the violation that was current when the page was shown.
-    QCOMPARE(c.dm->tPevoViol.recNo(), 0);
+    QCOMPARE(c.dm.tPevoViol.recNo(), 0);
 }
 
 void TstFineRules::adjustPerCount_data()
@@ -446,14 +446,14 @@ void TstFineRules::adjustPerCount()
 
     FineCase c({viol("TONE", 5, 100)});
     if (!editing)
-        c.dm->tPevo.post();
+        c.dm.tPevo.post();
     c.state.CurrentRevKey = key;
-    QCOMPARE(StoreAdjustPerCount(*c.dm, down), !stored.isEmpty());
+    QCOMPARE(StoreAdjustPerCount(c.dm, down), !stored.isEmpty());
     QCOMPARE(c.assessment(QStringLiteral("DELETE")).toString(), stored);
-    QCOMPARE(c.dm->tPevo.state(), editing ? Dataset::State::Edit : Dataset::State::Browse);
+    QCOMPARE(c.dm.tPevo.state(), editing ? Dataset::State::Edit : Dataset::State::Browse);
     // The toggle is not read back: the recalculation copies the toggle's own state again.
     if (!stored.isEmpty()) {
-        FineRules rules(*c.dm);
+        FineRules rules(c.dm);
         rules.adjustPerCountDown = [down] { return !down; };
         rules.FormShow();
         QCOMPARE(c.assessment(QStringLiteral("DELETE")).toString(), down ? QStringLiteral("N") : QStringLiteral("Y"));
@@ -463,20 +463,20 @@ void TstFineRules::adjustPerCount()
 void TstFineRules::reductionBox()
 {
     FineCase c({viol("TONE", 5, 100)});
-    FineRules rules(*c.dm);
+    FineRules rules(c.dm);
     rules.FormShow();
     QVERIFY(!rules.reductionBoxShown());
     for (const bool checked : {true, false}) {
-        c.dm->tPevo.setValue(QStringLiteral("RESERVED2"), 12.5);
-        c.dm->tPevo.post();
-        c.dm->tPevo.edit();
-        c.dm->tPevo.setValue(QStringLiteral("ASSESSED"), 1); // the recalculation puts it right
+        c.dm.tPevo.setValue(QStringLiteral("RESERVED2"), 12.5);
+        c.dm.tPevo.post();
+        c.dm.tPevo.edit();
+        c.dm.tPevo.setValue(QStringLiteral("ASSESSED"), 1); // the recalculation puts it right
         rules.ReductionClicked(checked);
         QCOMPARE(c.assessment(QStringLiteral("RESERVED4")).toString(), checked ? QStringLiteral("1") : QStringLiteral("0"));
         QCOMPARE(c.assessment(QStringLiteral("RESERVED2")).toDouble(), 0.0);
         QCOMPARE(c.assessment(QStringLiteral("ASSESSED")).toDouble(), 3000.0);
         QVERIFY(!rules.reductionBoxShown());
-        QCOMPARE(c.dm->tPevo.state(), Dataset::State::Edit);
+        QCOMPARE(c.dm.tPevo.state(), Dataset::State::Edit);
     }
 }
 

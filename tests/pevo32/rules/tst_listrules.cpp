@@ -91,7 +91,7 @@ void TstListRules::typedSectionChecked()
     QFETCH(QString, message);
     ListFixture fx;
     fx.open(QStringLiteral("F"));
-    ListRules rules(*fx.dm);
+    ListRules rules(fx.dm);
     rules.showPage();
     rules.addViolation();
     rules.primaryListOpening();
@@ -99,7 +99,7 @@ void TstListRules::typedSectionChecked()
     QVERIFY(!rules.chooseSection(typed, QString()));
     QCOMPARE(fx.ui.texts(), QStringList{message});
     QCOMPARE(fx.ui.messages.first().seconds, 2.0);
-    QCOMPARE(fx.dm->tPevoViol.str(QStringLiteral("SECTION1_F")), QString());
+    QCOMPARE(fx.dm.tPevoViol.str(QStringLiteral("SECTION1_F")), QString());
     QVERIFY(!rules.lastChoiceAccepted());
 }
 
@@ -115,7 +115,7 @@ void TstListRules::ouhmRefusedInBrevan()
     QFETCH(QString, chosenKey);
     ListFixture fx;
     fx.open(QStringLiteral("F"));
-    ListRules rules(*fx.dm);
+    ListRules rules(fx.dm);
     rules.showPage();
     rules.addViolation();
     rules.primaryListOpening();
@@ -200,7 +200,7 @@ void TstListRules::offerPerCaseType()
     }
     std::sort(expected.begin(), expected.end());
 
-    BuildCatalogueQuery(*fx.dm);
+    BuildCatalogueQuery(fx.dm);
     const QStringList offer = fx.offered();
     QCOMPARE(offer, expected);
     if (!offeredExample.isEmpty())
@@ -215,7 +215,7 @@ void TstListRules::citedSectionLeavesOfferUntilDeleted()
 {
     ListFixture fx;
     fx.open(QStringLiteral("F"));
-    ListRules rules(*fx.dm);
+    ListRules rules(fx.dm);
     rules.showPage();
     QVERIFY(fx.offered().contains(QStringLiteral("392.2")));
     rules.addViolation();
@@ -225,8 +225,8 @@ void TstListRules::citedSectionLeavesOfferUntilDeleted()
     QCOMPARE(fx.storedViolations(), (QList<QStringList>{{QStringLiteral("392.2"), QStringLiteral("392.2")}}));
 
     // Deleting goes through the data module's after-delete rule.
-    QVERIFY(fx.dm->tPevoViol.locate(QStringLiteral("VKEY"), QStringLiteral("392.2")));
-    fx.dm->tPevoViol.remove();
+    QVERIFY(fx.dm.tPevoViol.locate(QStringLiteral("VKEY"), QStringLiteral("392.2")));
+    fx.dm.tPevoViol.remove();
     QVERIFY(fx.offered().contains(QStringLiteral("392.2")));
     QCOMPARE(fx.storedViolations(), QList<QStringList>());
 }
@@ -238,11 +238,11 @@ void TstListRules::blankRowsRemovedOnShowing()
     fx.storeViolation(QString(), QString());
     fx.storeViolation(QStringLiteral("392.2"), QStringLiteral("392.2"), QString());
     fx.open(QStringLiteral("F"));
-    ListRules rules(*fx.dm);
+    ListRules rules(fx.dm);
     rules.showPage();
     QCOMPARE(fx.storedViolations(), (QList<QStringList>{{QStringLiteral("392.2"), QStringLiteral("392.2")}}));
     QCOMPARE(fx.stored(QStringLiteral("392.2"), QStringLiteral("DateRange")).toString(), QStringLiteral("After 9/27/2007"));
-    QCOMPARE(fx.dm->tPevoViol.str(QStringLiteral("VKEY")), QStringLiteral("392.2"));
+    QCOMPARE(fx.dm.tPevoViol.str(QStringLiteral("VKEY")), QStringLiteral("392.2"));
     QVERIFY(!fx.offered().contains(QStringLiteral("392.2")));
 }
 
@@ -263,7 +263,7 @@ void TstListRules::changedSectionResetsAssessed()
     ListFixture fx;
     fx.storeViolation(QStringLiteral("392.2"), QStringLiteral("392.2"));
     fx.open(QStringLiteral("F"), QStringLiteral("U"), 1500);
-    ListRules rules(*fx.dm);
+    ListRules rules(fx.dm);
     QList<bool> switches;
     rules.enablePrint = [&](bool on) { switches << on; };
     rules.showPage();
@@ -271,7 +271,7 @@ void TstListRules::changedSectionResetsAssessed()
     QCOMPARE(rules.rememberedKey(), QStringLiteral("392.2"));
     rules.chooseSection(section, section);
     QCOMPARE(test::scalarOnFile(fx.file(QStringLiteral("Pevo.DB")), QStringLiteral("SELECT ASSESSED FROM Pevo")).toDouble(), assessed);
-    QCOMPARE(fx.dm->tPevo.state(), Dataset::State::Edit);
+    QCOMPARE(fx.dm.tPevo.state(), Dataset::State::Edit);
     QCOMPARE(switches, printSwitches);
     // The violation is never left without its section.
     QCOMPARE(fx.storedViolations(), (QList<QStringList>{{section, section}}));
@@ -299,7 +299,7 @@ void TstListRules::choiceFillsViolation()
     QFETCH(bool, falseToConceal);
     ListFixture fx;
     fx.open(caseType);
-    ListRules rules(*fx.dm);
+    ListRules rules(fx.dm);
     rules.showPage();
     rules.addViolation();
     rules.primaryListOpening();
@@ -328,7 +328,7 @@ void TstListRules::duplicateHouseholdGoodsRefused()
     ListFixture fx;
     fx.storeViolation(QStringLiteral("375.401(a)"), QStringLiteral("375.401(a)"));
     fx.open(QStringLiteral("G"));
-    ListRules rules(*fx.dm);
+    ListRules rules(fx.dm);
     rules.showPage();
     rules.addViolation();
     rules.primaryListOpening();
@@ -357,7 +357,7 @@ void TstListRules::duplicateIndividualAsks()
     ListFixture fx;
     fx.storeViolation(QStringLiteral("392.2"), QStringLiteral("392.2"));
     fx.open(QStringLiteral("E"));
-    ListRules rules(*fx.dm);
+    ListRules rules(fx.dm);
     rules.showPage();
     rules.addViolation();
     rules.primaryListOpening();
@@ -372,10 +372,10 @@ void TstListRules::newViolationOfOurAssessment()
 {
     ListFixture fx;
     fx.open(QStringLiteral("F"));
-    ListRules rules(*fx.dm);
+    ListRules rules(fx.dm);
     rules.showPage();
     rules.addViolation();
-    Dataset& v = fx.dm->tPevoViol;
+    Dataset& v = fx.dm.tPevoViol;
     QCOMPARE(v.state(), Dataset::State::Browse); // saved at once
     QCOMPARE(v.str(QStringLiteral("REVKEY")), QString::fromLatin1(ListFixture::kKey));
     QCOMPARE(v.integer(QStringLiteral("VIOLDSCV")), 1);
@@ -402,10 +402,10 @@ void TstListRules::newViolationOfImportedAssessment()
                                     "'Before 9/28/2007:After 4/28/2006')")
                          .arg(test::sqlText(QString::fromLatin1(ListFixture::kKey))));
     fx.open(QStringLiteral("G"), QStringLiteral("C"));
-    Dataset& t = fx.dm->tTolvoViol;
+    Dataset& t = fx.dm.tTolvoViol;
     t.open();
     QVERIFY(t.first());
-    Dataset& v = fx.dm->tPevoViol;
+    Dataset& v = fx.dm.tPevoViol;
     v.setFilter({{QStringLiteral("REVKEY"), fx.state.CurrentRevKey}});
     v.open();
     v.append();
@@ -484,13 +484,13 @@ void TstListRules::countRulesApplyWhileOpen()
     ListFixture fx;
     fx.open(QStringLiteral("F"));
     {
-        ListRules rules(*fx.dm);
+        ListRules rules(fx.dm);
         QVERIFY(fx.state.pages.list);
         rules.showPage();
         rules.addViolation();
         rules.primaryListOpening();
         QVERIFY(rules.chooseSection(QStringLiteral("392.2"), QString()));
-        Dataset& v = fx.dm->tPevoViol;
+        Dataset& v = fx.dm.tPevoViol;
         v.edit();
         v.setValue(QStringLiteral("VIOLDSCV"), 5);
         v.setValue(QStringLiteral("VIOLCHKD"), 7);
@@ -503,7 +503,7 @@ void TstListRules::countRulesApplyWhileOpen()
         QCOMPARE(fx.stored(QStringLiteral("392.2"), QStringLiteral("FINES")).toDouble(), -1.0);
     }
     QVERIFY(!fx.state.pages.list);
-    QVERIFY(!fx.dm->hooks.rebuildCatalogueOffer);
+    QVERIFY(!fx.dm.hooks.rebuildCatalogueOffer);
 }
 
 QTEST_GUILESS_MAIN(TstListRules)

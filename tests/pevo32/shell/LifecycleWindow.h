@@ -4,9 +4,7 @@
 // Subject page that offers what the main window and the commands read from the real one.
 
 #include "CommandWindows.h"
-#include "RecordingInteraction.h"
-#include "TestHome.h"
-#include "data/DataModule.h"
+#include "DataModuleFixture.h"
 #include "shell/AssessmentCommands.h"
 #include "lifecycle/Lifecycle.h"
 #include "pages/PageFactory.h"
@@ -60,7 +58,7 @@ struct Seed {
     QString note;
 };
 
-class LifecycleWindow {
+class LifecycleWindow : public DataModuleFixture {
 public:
     explicit LifecycleWindow(const QList<Seed>& seeds = {}, bool subjectPage = true)
     {
@@ -74,7 +72,7 @@ public:
             store.exec(QStringLiteral("INSERT INTO OverFlows (Revkey, R7A) VALUES (?, ?)"),
                        {s.key, s.r7a.isEmpty() ? QVariant() : QVariant(s.r7a)});
         }
-        dm.fdmPevoCreate();
+        start();
         life = std::make_unique<Lifecycle>(dm);
         commands = std::make_unique<AssessmentCommands>(life.get());
         main = std::make_unique<TfPevo>(&dm, state, ui);
@@ -96,24 +94,12 @@ public:
     }
 
     NamePage* subjectPage() const { return dynamic_cast<NamePage*>(main->page(PageKind::Subject)); }
-    int count(const QString& table, const QString& key = QString())
-    {
-        const QString where = key.isEmpty() ? QString() : QStringLiteral(" WHERE REVKEY = ?");
-        QSqlQuery q = store.exec(QStringLiteral("SELECT count(*) FROM %1%2").arg(table, where),
-                                 key.isEmpty() ? QVariantList{} : QVariantList{key});
-        return q.next() ? q.value(0).toInt() : -1;
-    }
     QVariant field(const QString& key, const QString& field)
     {
         QSqlQuery q = store.exec(QStringLiteral("SELECT %1 FROM Pevo WHERE REVKEY = ?").arg(field), {key});
         return q.next() ? q.value(0) : QVariant();
     }
 
-    TestHome home;
-    ProgramState state;
-    RecordingInteraction ui;
-    TableStore store{home.dataFolder()};
-    TfdmPevo dm{store, state, ui};
     std::unique_ptr<Lifecycle> life;
     std::unique_ptr<AssessmentCommands> commands;
     std::unique_ptr<TfPevo> main;

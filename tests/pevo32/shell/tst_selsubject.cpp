@@ -1,6 +1,4 @@
-#include "RecordingInteraction.h"
-#include "TestHome.h"
-#include "data/DataModule.h"
+#include "DataModuleFixture.h"
 #include "shell/SelSubject.h"
 #include "tables/TableStore.h"
 
@@ -16,13 +14,7 @@ using namespace pevo;
 namespace {
 
 // Four assessments stored out of name order.
-struct Picker {
-    test::TestHome home;
-    ProgramState state;
-    test::RecordingInteraction ui;
-    TableStore store{home.dataFolder()};
-    TfdmPevo dm{store, state, ui};
-
+struct Picker : test::DataModuleFixture {
     explicit Picker(bool withRows = true)
     {
         if (withRows) {
@@ -35,7 +27,7 @@ struct Picker {
             for (const QVariantList& r : rows)
                 store.exec(QStringLiteral("INSERT INTO Pevo (REVKEY, NAME, FED_NUM, REVDATE, PROSCNUMB) VALUES (?, ?, ?, ?, ?)"), r);
         }
-        dm.fdmPevoCreate();
+        start();
         dm.qPevo.close();
         dm.qPevo.open();
     }
