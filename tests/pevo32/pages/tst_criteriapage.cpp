@@ -3,6 +3,7 @@
 
 #include "DataModuleFixture.h"
 #include "GridKeys.h"
+#include "ModelTesters.h"
 
 #include "calc/FineCalculation.h"
 #include "data/Lookups.h"
@@ -103,6 +104,7 @@ public:
         dm.tPevoViol.open();
 
         page = std::make_unique<TfHHGSafetyCriteria>(dm);
+        test::testModel(page->dbgCritViol->model());
         page->resize(877, 671);
         page->show();
         QVERIFY(QTest::qWaitForWindowActive(page.get()));

@@ -4,6 +4,7 @@
 #include "CommandWindows.h"
 #include "WindowParts.h"
 #include "GridKeys.h"
+#include "ModelTesters.h"
 #include "FineFixture.h"
 
 #include "money/Money.h"
@@ -55,6 +56,7 @@ public:
     Shown(const QList<FineViol>& violations, const FineSubject& subject = {}) : c(violations, subject)
     {
         page = std::make_unique<TfFine>(c.dm);
+        test::testModel(page->dbgFine->model());
         page->resize(877, 671);
         page->show();
         QVERIFY(QTest::qWaitForWindowActive(page.get()));
@@ -348,6 +350,7 @@ void TstFinePage::inMainWindow()
     pevo::test::action(main, "FineAssessment1")->trigger();
     auto* page = qobject_cast<TfFine*>(main.currentPage());
     QVERIFY(page);
+    test::testModel(page->dbgFine->model());
     QVERIFY(c.state.pages.fine);
     QVERIFY(!c.state.pageSwitching);
     QVERIFY(pevo::test::action(main, "PrintPevoReport1")->isEnabled());

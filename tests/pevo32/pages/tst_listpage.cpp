@@ -1,4 +1,5 @@
 #include "ListFixture.h"
+#include "ModelTesters.h"
 #include "Screenshots.h"
 #include "pages/List.h"
 #include "tables/DatasetModel.h"
@@ -31,6 +32,12 @@ private:
         return qobject_cast<QComboBox*>(page.cxListGrid->indexWidget(page.cxListGrid->currentIndex()));
     }
     static QWidget* editor(TfList& page) { return page.cxListGrid->indexWidget(page.cxListGrid->currentIndex()); }
+    // The grid's model and the catalogue the section editor offers.
+    static void testModels(TfList& page)
+    {
+        test::testModel(page.gridModel());
+        test::testModel(page.catalogueModel());
+    }
     // Keys go where the user's keys would: to the widget that has the focus.
     static void show(TfList& page)
     {
@@ -53,6 +60,7 @@ void TstListPage::layoutAndHints()
     fx.storeViolation(QStringLiteral("392.2"), QStringLiteral("392.2"));
     fx.open(QStringLiteral("F"));
     TfList page(fx.dm);
+    testModels(page);
     page.resize(877, 671);
     page.show();
     QCOMPARE(page.windowTitle(), QStringLiteral("Violation List"));
@@ -99,6 +107,7 @@ void TstListPage::addFromKeyboard()
     ListFixture fx;
     fx.open(QStringLiteral("F"));
     TfList page(fx.dm);
+    testModels(page);
     show(page);
     fx.ui.clear();
 
@@ -128,6 +137,7 @@ void TstListPage::countsAndDeleteFromKeyboard()
     ListFixture fx;
     fx.open(QStringLiteral("F"));
     TfList page(fx.dm);
+    testModels(page);
     show(page);
     QTableView* grid = page.cxListGrid;
 
@@ -163,6 +173,7 @@ void TstListPage::descriptionMemo()
     fx.storeViolation(QStringLiteral("392.2"), QStringLiteral("392.2"));
     fx.open(QStringLiteral("F"));
     TfList page(fx.dm);
+    testModels(page);
     page.show();
     // A violation without a description may be given one; leaving the memo saves it.
     QVERIFY(!page.dbMemo->isReadOnly());
@@ -183,6 +194,7 @@ void TstListPage::screenshot()
     fx.storeViolation(QStringLiteral("395.8(a)"), QStringLiteral("395.8(a)"));
     fx.open(QStringLiteral("F"));
     TfList page(fx.dm);
+    testModels(page);
     show(page);
     press(Qt::Key_Insert);
     QComboBox* combo = primaryEditor(page);

@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "ModelTesters.h"
 #include "shell/SelSubject.h"
 #include "tables/TableStore.h"
 
@@ -56,6 +57,7 @@ void TstSelSubject::gridSortedByName()
 {
     Picker f;
     TfSelSubject p(f.dm.qPevo);
+    test::testModel(p.grid()->model());
     QCOMPARE(p.windowTitle(), QStringLiteral("Pevo Subject List"));
     QVERIFY(p.isModal());
     QAbstractItemModel* m = p.grid()->model();
@@ -99,6 +101,7 @@ void TstSelSubject::incrementalSearch()
     QFETCH(QString, search);
     Picker f;
     TfSelSubject p(f.dm.qPevo);
+    test::testModel(p.grid()->model());
     p.show();
     // Focus a cell of the column by clicking it.
     QTableView* g = p.grid();
@@ -124,6 +127,7 @@ void TstSelSubject::enterAndDoubleClickAreOk()
     QFETCH(bool, doubleClick);
     Picker f;
     TfSelSubject p(f.dm.qPevo);
+    test::testModel(p.grid()->model());
     p.show();
     QTableView* g = p.grid();
     if (doubleClick) {
@@ -143,6 +147,7 @@ void TstSelSubject::okDisabledWhenEmpty()
 {
     Picker f(false);
     TfSelSubject p(f.dm.qPevo);
+    test::testModel(p.grid()->model());
     p.show();
     QVERIFY(!p.okButton()->isEnabled());
     QTest::keyClick(p.grid(), Qt::Key_Return);
@@ -156,6 +161,7 @@ void TstSelSubject::deleteMode()
 {
     Picker f;
     TfSelSubject p(f.dm.qPevo);
+    test::testModel(p.grid()->model());
     p.setDeleteMode(true);
     p.show();
     QCOMPARE(p.okButton()->text(), QStringLiteral("Delete"));
