@@ -9,6 +9,8 @@ class TstMoney : public QObject {
 private slots:
     void texts_data();
     void texts();
+    void convert_data();
+    void convert();
 };
 
 void TstMoney::texts_data()
@@ -41,6 +43,27 @@ void TstMoney::texts()
     QFETCH(QString, bracketed);
     QCOMPARE(currencyText(amount), currency);
     QCOMPARE(bracketedCurrencyText(amount), bracketed);
+}
+
+void TstMoney::convert_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("dollars and commas") << "$1,234,567" << 1234567.0;
+    QTest::newRow("parenthesised") << "($500)" << 500.0;
+    QTest::newRow("minus before dollar is lost") << "-$250" << 250.0;
+    QTest::newRow("plain") << "12345" << 12345.0;
+    QTest::newRow("decimals") << "$1,000.50" << 1000.5;
+    QTest::newRow("blanks around") << " $ 42 " << 42.0;
+    QTest::newRow("not a number") << "$abc" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+}
+
+void TstMoney::convert()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(Convert(text), value);
 }
 
 QTEST_GUILESS_MAIN(TstMoney)
