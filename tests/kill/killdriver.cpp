@@ -4,12 +4,9 @@
 //   pevo-kill-driver delete FOLDER KEY    deletes assessment KEY
 //   pevo-kill-driver key FOLDER NAME      creates and keys a new assessment named NAME
 #include "CalcFixture.h"
-#include "RecordingInteraction.h"
-#include "data/DataModule.h"
-#include "data/ProgramState.h"
+#include "DataModuleFixture.h"
 #include "errors/PevoError.h"
 #include "lifecycle/Lifecycle.h"
-#include "tables/TableStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,14 +35,10 @@ int prepare(const QString& target, const QString& key)
 
 int change(const QString& command, const QString& folder, const QString& what)
 {
-    TableStore store(folder);
-    ProgramState state;
-    state.ProgramVersion = QStringLiteral("kill-test");
-    state.ExeFolder = folder;
-    test::RecordingInteraction ui;
-    TfdmPevo dm(store, state, ui);
-    dm.fdmPevoCreate();
-    Lifecycle life(dm);
+    test::DataModuleRun run(folder);
+    run.state.ProgramVersion = QStringLiteral("kill-test");
+    run.state.ExeFolder = folder;
+    Lifecycle life(run.start());
     if (command == QLatin1String("delete")) {
         life.DeleteAssessment(what);
     } else {

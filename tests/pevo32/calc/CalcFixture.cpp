@@ -181,9 +181,9 @@ QList<QVariantMap> CalcFolder::violations(const QString& key) const
     return rows;
 }
 
-Session::Session(const QString& folder, const QString& key) : store(folder), dm(store, state, ui)
+Session::Session(const QString& folder, const QString& key) : DataModuleRun(folder)
 {
-    dm.fdmPevoCreate();
+    start();
     openForCalculation(dm, key);
 }
 

@@ -1,15 +1,10 @@
 #pragma once
 
-#include "TestHome.h"
-#include "RecordingInteraction.h"
-#include "data/DataModule.h"
-#include "data/ProgramState.h"
-#include "tables/TableStore.h"
+#include "DataModuleFixture.h"
 
 #include <QList>
 #include <QString>
 #include <QVariantMap>
-#include <memory>
 
 namespace pevo::test {
 
@@ -72,15 +67,10 @@ public:
 };
 
 // One program run over the folder with the assessment open, as the Fine page finds it.
-class Session {
+class Session : public DataModuleRun {
 public:
     Session(const QString& folder, const QString& key);
     RunResults calculate();
-
-    TableStore store;
-    ProgramState state;
-    RecordingInteraction ui;
-    TfdmPevo dm;
 };
 
 // Compares stored values and run results with expected ones: keys "FIELD" (assessment),

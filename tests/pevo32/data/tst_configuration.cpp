@@ -1,8 +1,5 @@
-#include "RecordingInteraction.h"
-#include "TestHome.h"
+#include "DataModuleFixture.h"
 #include "data/Configuration.h"
-#include "data/DataModule.h"
-#include "tables/TableStore.h"
 
 #include <QFile>
 #include <QTest>
@@ -11,26 +8,17 @@ using namespace pevo;
 
 namespace {
 
-struct Fixture {
-    test::TestHome home;
-    ProgramState state;
-    test::RecordingInteraction ui;
-    std::unique_ptr<TableStore> store;
-    std::unique_ptr<TfdmPevo> dm;
-
-    QString cfgFile() const { return QDir(home.dataFolder()).filePath(QStringLiteral("PEVOCFG.DB")); }
+struct Fixture : test::DataModuleFixture {
+    QString cfgFile() const { return file(QStringLiteral("PEVOCFG.DB")); }
     void sql(const QString& statement) { test::execOnFile(cfgFile(), statement); }
     Configuration& start()
     {
-        store = std::make_unique<TableStore>(home.dataFolder());
-        dm = std::make_unique<TfdmPevo>(*store, state, ui);
-        dm->fdmPevoCreate();
-        cfg = std::make_unique<Configuration>(dm->tPevoCfg);
+        cfg = std::make_unique<Configuration>(DataModuleFixture::start().tPevoCfg);
         return *cfg;
     }
     QVariant stored(const QString& field, const QString& key, const QString& label = QString())
     {
-        store->detachAll();
+        store.detachAll();
         const QString where = label.isEmpty() ? QStringLiteral("CFGKEY = '%1'").arg(key)
                                               : QStringLiteral("CFGKEY = '%1' AND CFGLABEL = '%2'").arg(key, label);
         return test::scalarOnFile(cfgFile(), QStringLiteral("SELECT %1 FROM PEVOCFG WHERE %2").arg(field, where));

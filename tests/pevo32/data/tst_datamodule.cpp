@@ -1,8 +1,5 @@
-#include "RecordingInteraction.h"
-#include "TestHome.h"
-#include "data/DataModule.h"
+#include "DataModuleFixture.h"
 #include "errors/PevoError.h"
-#include "tables/TableStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,20 +10,7 @@ using namespace pevo;
 
 namespace {
 
-struct Fixture {
-    test::TestHome home;
-    ProgramState state;
-    test::RecordingInteraction ui;
-    std::unique_ptr<TableStore> store;
-    std::unique_ptr<TfdmPevo> dm;
-
-    void start()
-    {
-        store = std::make_unique<TableStore>(home.dataFolder());
-        dm = std::make_unique<TfdmPevo>(*store, state, ui);
-        dm->fdmPevoCreate();
-    }
-    QString file(const QString& name) const { return QDir(home.dataFolder()).filePath(name); }
+struct Fixture : test::DataModuleFixture {
     // One named assessment, open as the program holds it: restricted to its key, in edit mode.
     void openAssessment(const QString& key)
     {
@@ -35,11 +19,11 @@ struct Fixture {
                              .arg(QString(key).replace(QLatin1Char('\''), QLatin1String("''"))));
         start();
         state.CurrentRevKey = key;
-        dm->tPevo.setFilter({{QStringLiteral("REVKEY"), key}});
-        dm->tPevo.open();
-        dm->tPevo.edit();
-        dm->tPevoViol.setFilter({{QStringLiteral("REVKEY"), key}});
-        dm->tPevoViol.open();
+        dm.tPevo.setFilter({{QStringLiteral("REVKEY"), key}});
+        dm.tPevo.open();
+        dm.tPevo.edit();
+        dm.tPevoViol.setFilter({{QStringLiteral("REVKEY"), key}});
+        dm.tPevoViol.open();
     }
 };
 
@@ -109,7 +93,7 @@ void TstDataModule::violationSaveRules()
     f.openAssessment(QStringLiteral("KEY1"));
     f.state.pages.list = listOpen;
     f.state.reportPrinting = printing;
-    Dataset& v = f.dm->tPevoViol;
+    Dataset& v = f.dm.tPevoViol;
     v.append();
     v.setValue(QStringLiteral("VKEY"), QStringLiteral("395.8(a)"));
     v.setValue(QStringLiteral("VIOLDSCV"), found);
@@ -131,7 +115,7 @@ void TstDataModule::typeAndKeyFilledOnSave()
 {
     Fixture f;
     f.openAssessment(QStringLiteral("O'NEIL01"));
-    Dataset& v = f.dm->tPevoViol;
+    Dataset& v = f.dm.tPevoViol;
     v.append();
     v.setValue(QStringLiteral("REVKEY"), QStringLiteral("   ")); // blank key takes the open one
     v.setValue(QStringLiteral("VKEY"), QStringLiteral("395.8(e)(1)")); // charged as RKDL
@@ -151,17 +135,17 @@ void TstDataModule::newViolationFailureIsReported()
 {
     Fixture f;
     f.openAssessment(QStringLiteral("KEY1"));
-    f.dm->hooks.fillNewViolation = [](Dataset&) { return false; };
-    f.dm->tPevoViol.append();
+    f.dm.hooks.fillNewViolation = [](Dataset&) { return false; };
+    f.dm.tPevoViol.append();
     QCOMPARE(f.ui.texts(), QStringList{QStringLiteral("Unable to create Pevo Violation record.")});
-    QCOMPARE(f.dm->tPevoViol.state(), Dataset::State::Insert); // left open for editing
+    QCOMPARE(f.dm.tPevoViol.state(), Dataset::State::Insert); // left open for editing
 }
 
 void TstDataModule::totalOnlyWhileFinePageOpen()
 {
     Fixture f;
     f.openAssessment(QStringLiteral("KEY1"));
-    Dataset& v = f.dm->tPevoViol;
+    Dataset& v = f.dm.tPevoViol;
     v.append();
     v.setValue(QStringLiteral("VKEY"), QStringLiteral("395.8(a)"));
     v.setValue(QStringLiteral("VIOLDSCV"), 5);
@@ -180,8 +164,8 @@ void TstDataModule::deleteRebuildsOffer()
     Fixture f;
     f.openAssessment(QStringLiteral("KEY1"));
     int rebuilt = 0;
-    f.dm->hooks.rebuildCatalogueOffer = [&] { ++rebuilt; };
-    Dataset& v = f.dm->tPevoViol;
+    f.dm.hooks.rebuildCatalogueOffer = [&] { ++rebuilt; };
+    Dataset& v = f.dm.tPevoViol;
     v.append();
     v.setValue(QStringLiteral("VKEY"), QStringLiteral("395.8(a)"));
     v.post();
@@ -197,10 +181,10 @@ void TstDataModule::emptyReductionChoiceReadsZero()
     test::execOnFile(pevo, QStringLiteral("INSERT INTO Pevo (REVKEY, NAME) VALUES ('A1', 'ALPHA')"));
     test::execOnFile(pevo, QStringLiteral("INSERT INTO Pevo (REVKEY, NAME, RESERVED4) VALUES ('B1', 'BETA', '1')"));
     f.start();
-    f.store->detachAll();
+    f.store.detachAll();
     QCOMPARE(test::scalarOnFile(pevo, QStringLiteral("SELECT RESERVED4 FROM Pevo WHERE REVKEY = 'A1'")).toString(), QStringLiteral("0"));
     QCOMPARE(test::scalarOnFile(pevo, QStringLiteral("SELECT RESERVED4 FROM Pevo WHERE REVKEY = 'B1'")).toString(), QStringLiteral("1"));
-    QVERIFY(!f.dm->tPevo.isOpen()); // the case tables are left closed
+    QVERIFY(!f.dm.tPevo.isOpen()); // the case tables are left closed
 }
 
 void TstDataModule::releaseSavesOnlyNamedAssessment_data()
@@ -222,11 +206,11 @@ void TstDataModule::releaseSavesOnlyNamedAssessment()
     f.openAssessment(QStringLiteral("KEY1"));
     f.state.pages.subject = subjectOpen;
     f.state.pages.subjectName = nameField;
-    f.dm->tPevo.setValue(QStringLiteral("FED_NUM"), QStringLiteral("1234567"));
-    f.dm->ReleaseCaseTables();
-    QVERIFY(!f.dm->tPevo.isOpen() && !f.dm->tPevoViol.isOpen() && !f.dm->tOverFlow.isOpen());
-    QVERIFY(f.dm->tPevo.filter().isEmpty() && f.dm->tPevoViol.filter().isEmpty());
-    f.store->detachAll();
+    f.dm.tPevo.setValue(QStringLiteral("FED_NUM"), QStringLiteral("1234567"));
+    f.dm.ReleaseCaseTables();
+    QVERIFY(!f.dm.tPevo.isOpen() && !f.dm.tPevoViol.isOpen() && !f.dm.tOverFlow.isOpen());
+    QVERIFY(f.dm.tPevo.filter().isEmpty() && f.dm.tPevoViol.filter().isEmpty());
+    f.store.detachAll();
     QCOMPARE(test::scalarOnFile(f.file(QStringLiteral("Pevo.DB")), QStringLiteral("SELECT FED_NUM FROM Pevo")).toString(),
              saved ? QStringLiteral("1234567") : QString());
 }
@@ -235,18 +219,18 @@ void TstDataModule::clearedSelectionShowsNoViolation()
 {
     Fixture f;
     f.openAssessment(QStringLiteral("KEY1"));
-    f.dm->tPevoViol.append();
-    f.dm->tPevoViol.setValue(QStringLiteral("VKEY"), QStringLiteral("395.8(a)"));
-    f.dm->tPevoViol.post();
-    f.dm->tPevo.cancel();
-    f.dm->tPevo.close();
-    f.dm->tPevo.clearFilter();
-    f.dm->tPevoViol.close();
-    f.dm->tPevoViol.clearFilter();
-    f.dm->ClearViolationSelection();
-    QVERIFY(f.dm->tPevo.isOpen() && f.dm->tOverFlow.isOpen());
-    QVERIFY(f.dm->tPevoViol.isOpen());
-    QVERIFY(f.dm->tPevoViol.isEmpty());
+    f.dm.tPevoViol.append();
+    f.dm.tPevoViol.setValue(QStringLiteral("VKEY"), QStringLiteral("395.8(a)"));
+    f.dm.tPevoViol.post();
+    f.dm.tPevo.cancel();
+    f.dm.tPevo.close();
+    f.dm.tPevo.clearFilter();
+    f.dm.tPevoViol.close();
+    f.dm.tPevoViol.clearFilter();
+    f.dm.ClearViolationSelection();
+    QVERIFY(f.dm.tPevo.isOpen() && f.dm.tOverFlow.isOpen());
+    QVERIFY(f.dm.tPevoViol.isOpen());
+    QVERIFY(f.dm.tPevoViol.isEmpty());
 }
 
 void TstDataModule::criteriaPointsByteForByte()
@@ -255,15 +239,15 @@ void TstDataModule::criteriaPointsByteForByte()
     const QString culp = f.file(QStringLiteral("CulpabilityLU.DB"));
     test::execOnFile(culp, QStringLiteral("DELETE FROM CulpabilityLU"));
     f.start();
-    QCOMPARE(f.dm->BuildCriteriaPoints(QStringLiteral("CulpabilityLU")), QString());
-    f.store->detachAll();
+    QCOMPARE(f.dm.BuildCriteriaPoints(QStringLiteral("CulpabilityLU")), QString());
+    f.store.detachAll();
     test::execOnFile(culp, QStringLiteral("INSERT INTO CulpabilityLU (Score, Text) VALUES (0, 'Low'), (5, 'Severe'), (9, 'High')"));
     const QString want = QStringLiteral(
         "\n\r0 Low (# violations discovered / # records checked < 10% OR if Single Incident or Individual case and 1 of 1)"
         "\n\r5 Severe"
         "\n\r9 High (# violations discovered / # records checked >= 10%)");
-    QCOMPARE(f.dm->BuildCriteriaPoints(QStringLiteral("CulpabilityLU")), want);
-    QVERIFY(!f.dm->qryCriteria.isOpen());
+    QCOMPARE(f.dm.BuildCriteriaPoints(QStringLiteral("CulpabilityLU")), want);
+    QVERIFY(!f.dm.qryCriteria.isOpen());
 }
 
 void TstDataModule::criteriaPointsOfOneCriterion()
@@ -274,9 +258,9 @@ void TstDataModule::criteriaPointsOfOneCriterion()
     test::execOnFile(crit, QStringLiteral("INSERT INTO HHGCrit (CaseType, Criterion, Score, Text) VALUES "
                                           "('G', 'M', 10, 'Harm \"quoted\"'), ('G', 'P', 20, 'Paid back')"));
     f.start();
-    QCOMPARE(f.dm->BuildCriteriaPoints(QStringLiteral("HHGCrit"), QStringLiteral("M")), QStringLiteral("\n\r10 Harm \"quoted\""));
-    QCOMPARE(f.dm->BuildCriteriaPoints(QStringLiteral("HHGCrit"), QStringLiteral("P")), QStringLiteral("\n\r20 Paid back"));
-    QCOMPARE(f.dm->BuildCriteriaPoints(QStringLiteral("HHGCrit"), QStringLiteral("\" or 1=1 --")), QString());
+    QCOMPARE(f.dm.BuildCriteriaPoints(QStringLiteral("HHGCrit"), QStringLiteral("M")), QStringLiteral("\n\r10 Harm \"quoted\""));
+    QCOMPARE(f.dm.BuildCriteriaPoints(QStringLiteral("HHGCrit"), QStringLiteral("P")), QStringLiteral("\n\r20 Paid back"));
+    QCOMPARE(f.dm.BuildCriteriaPoints(QStringLiteral("HHGCrit"), QStringLiteral("\" or 1=1 --")), QString());
 }
 
 void TstDataModule::importedViolationRule_data()
@@ -305,7 +289,7 @@ void TstDataModule::importedViolationRule()
     Fixture f;
     f.openAssessment(QStringLiteral("KEY1"));
     f.state.pages.tolvoList = pageOpen;
-    Dataset& t = f.dm->tTolvoViol;
+    Dataset& t = f.dm.tTolvoViol;
     t.open();
     t.append();
     t.setValue(QStringLiteral("VKEY"), QStringLiteral("395.8(a)"));
@@ -337,10 +321,10 @@ void TstDataModule::closeFailureIsReported()
 {
     Fixture f;
     f.openAssessment(QStringLiteral("KEY1"));
-    f.dm->tTolvoViol.open();
-    f.dm->tTolvoViol.append(); // VKEY is required: saving it fails
-    f.dm->tTolvoViol.setValue(QStringLiteral("USE"), QStringLiteral("0"));
-    QVERIFY_THROWS_EXCEPTION(PevoError, f.dm->CloseTables());
+    f.dm.tTolvoViol.open();
+    f.dm.tTolvoViol.append(); // VKEY is required: saving it fails
+    f.dm.tTolvoViol.setValue(QStringLiteral("USE"), QStringLiteral("0"));
+    QVERIFY_THROWS_EXCEPTION(PevoError, f.dm.CloseTables());
     QCOMPARE(f.ui.messages.size(), 1);
     QCOMPARE(f.ui.messages[0].text, QStringLiteral("Unable to access database tables."));
     QCOMPARE(f.ui.messages[0].seconds, 1.5);
@@ -372,21 +356,21 @@ void TstDataModule::closeTablesReleasesEveryFile()
     QFETCH(QString, trouble);
     Fixture f;
     f.openAssessment(QStringLiteral("KEY1"));
-    f.dm->tTolvoViol.open();
+    f.dm.tTolvoViol.open();
     QVERIFY(!openTableFiles(f.home.dataFolder()).isEmpty());
     if (trouble == QLatin1String("damaged")) {
-        f.dm->tPevoViol.close();
-        f.store->detachAll();
+        f.dm.tPevoViol.close();
+        f.store.detachAll();
         test::spoilFile(f.file(QStringLiteral("PevoViol.DB")));
     } else if (trouble == QLatin1String("unsaved")) {
-        f.dm->tTolvoViol.append(); // VKEY is required: saving it fails
-        f.dm->tTolvoViol.setValue(QStringLiteral("USE"), QStringLiteral("0"));
+        f.dm.tTolvoViol.append(); // VKEY is required: saving it fails
+        f.dm.tTolvoViol.setValue(QStringLiteral("USE"), QStringLiteral("0"));
     }
     // A damaged table that is already closed is not read again; a save that fails is reported.
     if (trouble == QLatin1String("unsaved"))
-        QVERIFY_THROWS_EXCEPTION(PevoError, f.dm->CloseTables());
+        QVERIFY_THROWS_EXCEPTION(PevoError, f.dm.CloseTables());
     else
-        f.dm->CloseTables();
+        f.dm.CloseTables();
     QCOMPARE(openTableFiles(f.home.dataFolder()), QStringList());
 }
 

@@ -1,12 +1,10 @@
 // Reference lookups and the type a catalogue key is charged under, over a real data folder
 // made from the shipped tables (rows a case needs beyond those are added to the test's own copy).
 
-#include "RecordingInteraction.h"
-#include "TestHome.h"
+#include "DataModuleFixture.h"
+#include "TableRows.h"
 
-#include "data/DataModule.h"
 #include "data/Lookups.h"
-#include "data/ProgramState.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 
@@ -18,27 +16,11 @@ using namespace pevo;
 namespace {
 
 // One program run over a fresh data folder. Arrange rows first, then start().
-struct Run {
-    test::TestHome home;
-    TableStore store{home.dataFolder()};
-    ProgramState state;
-    test::RecordingInteraction ui;
-    TfdmPevo dm{store, state, ui};
+struct Run : test::DataModuleFixture {
     Lookups lookups{dm};
 
-    void start() { dm.fdmPevoCreate(); }
-
     // Adds a row through a dataset of its own, as the criteria editor would.
-    void addRow(const QString& table, const QVariantMap& values)
-    {
-        Dataset ds(store, QStringLiteral("arrange"));
-        ds.setTableName(table);
-        ds.open();
-        ds.append();
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            ds.setValue(it.key(), it.value());
-        ds.post();
-    }
+    void addRow(const QString& table, const QVariantMap& values) { test::addRow(store, table, values); }
 
     // Deletes the rows whose `field` is null.
     void removeRowsWithNull(const QString& table, const QString& field)
@@ -79,7 +61,7 @@ QList<int> scoresOf(Dataset& query)
 
 } // namespace
 
-class TestLookups : public QObject {
+class TstLookups : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -113,7 +95,7 @@ private:
     Run& shared();
 };
 
-void TestLookups::initTestCase()
+void TstLookups::initTestCase()
 {
     m_shared = std::make_unique<Run>();
     Run& run = *m_shared;
@@ -134,9 +116,9 @@ void TestLookups::initTestCase()
     run.start(); // opens the cross-reference query on household-goods rows only
 }
 
-void TestLookups::cleanupTestCase() { m_shared.reset(); }
+void TstLookups::cleanupTestCase() { m_shared.reset(); }
 
-Run& TestLookups::shared()
+Run& TstLookups::shared()
 {
     Run& run = *m_shared;
     run.state.flags = CaseFlags{};
@@ -144,7 +126,7 @@ Run& TestLookups::shared()
     return run;
 }
 
-void TestLookups::violationTypeForKey_data()
+void TstLookups::violationTypeForKey_data()
 {
     QTest::addColumn<bool>("individual");
     QTest::addColumn<bool>("hhg");        // case type "G"
@@ -194,7 +176,7 @@ void TestLookups::violationTypeForKey_data()
                                              << "395.8(a) and a great deal more text" << "";
 }
 
-void TestLookups::violationTypeForKey()
+void TstLookups::violationTypeForKey()
 {
     QFETCH(bool, individual);
     QFETCH(bool, hhg);
@@ -214,7 +196,7 @@ void TestLookups::violationTypeForKey()
     QCOMPARE(run.dm.ViolationTypeForKey(key), expected);
 }
 
-void TestLookups::violationPostedWithoutType_data()
+void TstLookups::violationPostedWithoutType_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expectedType");
@@ -225,7 +207,7 @@ void TestLookups::violationPostedWithoutType_data()
     QTest::newRow("false-to-conceal type") << "395.8(e)(1)" << "RKDL" << true;
 }
 
-void TestLookups::violationPostedWithoutType()
+void TstLookups::violationPostedWithoutType()
 {
     QFETCH(QString, key);
     QFETCH(QString, expectedType);
@@ -257,7 +239,7 @@ void TestLookups::violationPostedWithoutType()
     QCOMPARE(stored.str(QStringLiteral("REVKEY")), revkey);
 }
 
-void TestLookups::gravityLevels_data()
+void TstLookups::gravityLevels_data()
 {
     QTest::addColumn<QString>("critical");
     QTest::addColumn<QList<int>>("expected");
@@ -271,7 +253,7 @@ void TestLookups::gravityLevels_data()
     QTest::newRow("mark in another case") << "y" << QList<int>{0, 60};
 }
 
-void TestLookups::gravityLevels()
+void TstLookups::gravityLevels()
 {
     QFETCH(QString, critical);
     QFETCH(QList<int>, expected);
@@ -290,7 +272,7 @@ void TestLookups::gravityLevels()
     }
 }
 
-void TestLookups::fatalGravityScore_data()
+void TstLookups::fatalGravityScore_data()
 {
     QTest::addColumn<bool>("addLevel");
     QTest::addColumn<int>("score");
@@ -307,7 +289,7 @@ void TestLookups::fatalGravityScore_data()
     QTest::newRow("only unmarked level negative") << true << -5 << "" << true << -5;
 }
 
-void TestLookups::fatalGravityScore()
+void TstLookups::fatalGravityScore()
 {
     QFETCH(bool, addLevel);
     QFETCH(int, score);
@@ -326,7 +308,7 @@ void TestLookups::fatalGravityScore()
     QCOMPARE(run.lookups.fatalGravityScore(), expected);
 }
 
-void TestLookups::typeFlags_data()
+void TstLookups::typeFlags_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("statutory");
@@ -347,7 +329,7 @@ void TestLookups::typeFlags_data()
     QTest::newRow("type in another case") << "nins" << false << false << false << false;
 }
 
-void TestLookups::typeFlags()
+void TstLookups::typeFlags()
 {
     QFETCH(QString, type);
     QFETCH(bool, statutory);
@@ -362,7 +344,7 @@ void TestLookups::typeFlags()
     QCOMPARE(run.lookups.isHMSevere(type), hmSevere);
 }
 
-void TestLookups::amount_data()
+void TstLookups::amount_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("kind");
@@ -389,7 +371,7 @@ void TestLookups::amount_data()
     QTest::newRow("limit in another case") << "NHOS" << "PERREG" << "l" << false << 0.0;
 }
 
-void TestLookups::amount()
+void TstLookups::amount()
 {
     QFETCH(QString, type);
     QFETCH(QString, kind);
@@ -411,7 +393,7 @@ void TestLookups::amount()
         QCOMPARE(*it, expected);
 }
 
-void TestLookups::criterionText_data()
+void TstLookups::criterionText_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("score");
@@ -441,7 +423,7 @@ void TestLookups::criterionText_data()
     QTest::newRow("table without scores") << "PevoFines" << 0 << "";
 }
 
-void TestLookups::criterionText()
+void TstLookups::criterionText()
 {
     QFETCH(QString, table);
     QFETCH(int, score);
@@ -451,7 +433,7 @@ void TestLookups::criterionText()
     QCOMPARE(run.lookups.criterionText(table, score), expected);
 }
 
-void TestLookups::extentScore_data()
+void TstLookups::extentScore_data()
 {
     QTest::addColumn<bool>("removeHigh");
     QTest::addColumn<QString>("word");
@@ -466,7 +448,7 @@ void TestLookups::extentScore_data()
     QTest::newRow("Low with High missing") << true << "Low" << 5;
 }
 
-void TestLookups::extentScore()
+void TstLookups::extentScore()
 {
     QFETCH(bool, removeHigh);
     QFETCH(QString, word);
@@ -484,7 +466,7 @@ void TestLookups::extentScore()
     QCOMPARE(run.lookups.extentScore(word), expected);
 }
 
-void TestLookups::hhgLevels_data()
+void TstLookups::hhgLevels_data()
 {
     QTest::addColumn<QString>("criterion");
     QTest::addColumn<QList<int>>("expected");
@@ -494,7 +476,7 @@ void TestLookups::hhgLevels_data()
     QTest::newRow("other criterion") << "Q" << QList<int>{};
 }
 
-void TestLookups::hhgLevels()
+void TstLookups::hhgLevels()
 {
     QFETCH(QString, criterion);
     QFETCH(QList<int>, expected);
@@ -508,7 +490,7 @@ void TestLookups::hhgLevels()
         QCOMPARE(levels.str(QStringLiteral("CRITERION")), criterion);
 }
 
-void TestLookups::partNumber_data()
+void TstLookups::partNumber_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("expected");
@@ -522,14 +504,14 @@ void TestLookups::partNumber_data()
     QTest::newRow("short text") << "39" << "39";
 }
 
-void TestLookups::partNumber()
+void TstLookups::partNumber()
 {
     QFETCH(QString, section);
     QFETCH(QString, expected);
     QCOMPARE(Lookups::partNumber(section), expected);
 }
 
-void TestLookups::partNumberValid_data()
+void TstLookups::partNumberValid_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<bool>("valid");
@@ -549,7 +531,7 @@ void TestLookups::partNumberValid_data()
     QTest::newRow("household-goods part") << "375.401(a)" << false;
 }
 
-void TestLookups::partNumberValid()
+void TstLookups::partNumberValid()
 {
     QFETCH(QString, section);
     QFETCH(bool, valid);
@@ -558,5 +540,5 @@ void TestLookups::partNumberValid()
     QCOMPARE(run.lookups.partNumberValid(section), valid);
 }
 
-QTEST_GUILESS_MAIN(TestLookups)
+QTEST_GUILESS_MAIN(TstLookups)
 #include "tst_lookups.moc"

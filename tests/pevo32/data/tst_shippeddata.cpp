@@ -40,7 +40,7 @@ QVariantList values(const QStringList& list)
 
 } // namespace
 
-class TestShippedData : public QObject {
+class TstShippedData : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -58,19 +58,19 @@ private:
     std::unique_ptr<TableStore> m_store;
 };
 
-void TestShippedData::initTestCase()
+void TstShippedData::initTestCase()
 {
     m_home = std::make_unique<test::TestHome>();
     m_store = std::make_unique<TableStore>(m_home->dataFolder());
 }
 
-void TestShippedData::cleanupTestCase()
+void TstShippedData::cleanupTestCase()
 {
     m_store.reset();
     m_home.reset();
 }
 
-QStringList TestShippedData::rows(const QString& sql, const QVariantList& params)
+QStringList TstShippedData::rows(const QString& sql, const QVariantList& params)
 {
     QStringList out;
     try {
@@ -85,7 +85,7 @@ QStringList TestShippedData::rows(const QString& sql, const QVariantList& params
 }
 
 // Each query lists the rows that break one rule; none may come back.
-void TestShippedData::nothingOutOfPlace_data()
+void TstShippedData::nothingOutOfPlace_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QVariantList>("params");
@@ -196,7 +196,7 @@ void TestShippedData::nothingOutOfPlace_data()
     }
 }
 
-void TestShippedData::nothingOutOfPlace()
+void TstShippedData::nothingOutOfPlace()
 {
     QFETCH(QString, sql);
     QFETCH(QVariantList, params);
@@ -205,7 +205,7 @@ void TestShippedData::nothingOutOfPlace()
 }
 
 // Each query must find the row the program relies on.
-void TestShippedData::present_data()
+void TstShippedData::present_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QVariantList>("params");
@@ -258,21 +258,21 @@ void TestShippedData::present_data()
                                                  << QVariantList{"TOLVO", label};
 }
 
-void TestShippedData::present()
+void TstShippedData::present()
 {
     QFETCH(QString, sql);
     QFETCH(QVariantList, params);
     QVERIFY(!rows(sql, params).isEmpty());
 }
 
-void TestShippedData::catalogueSize()
+void TstShippedData::catalogueSize()
 {
     // The catalogue must be big enough to be a plausible working installation.
     const QStringList keys = rows(QStringLiteral("select VKEY from PevoViolUS"), {});
     QVERIFY2(keys.size() >= 150, qPrintable(QString::number(keys.size())));
 }
 
-void TestShippedData::readmeNamesTheGaps()
+void TstShippedData::readmeNamesTheGaps()
 {
     QFile readme(QStringLiteral(PEVO_DATA_DIR "/README.md"));
     QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -296,5 +296,5 @@ void TestShippedData::readmeNamesTheGaps()
             QVERIFY2(kTypesWithoutAmounts.contains(word) || kTypesWithoutFatalRange.contains(word), qPrintable(word));
 }
 
-QTEST_GUILESS_MAIN(TestShippedData)
+QTEST_GUILESS_MAIN(TstShippedData)
 #include "tst_shippeddata.moc"

@@ -1,6 +1,4 @@
-#include "RecordingInteraction.h"
-#include "TestHome.h"
-#include "data/DataModule.h"
+#include "DataModuleFixture.h"
 #include "errors/PevoError.h"
 #include "lifecycle/Lifecycle.h"
 #include "tables/TableStore.h"
@@ -13,27 +11,15 @@ using namespace pevo;
 
 namespace {
 
-struct Fixture {
-    test::TestHome home;
-    ProgramState state;
-    test::RecordingInteraction ui;
-    TableStore store{home.dataFolder()};
-    TfdmPevo dm{store, state, ui};
+struct Fixture : test::DataModuleFixture {
     Lifecycle life{dm};
 
     Fixture()
     {
         state.ProgramVersion = QStringLiteral("4");
         state.ExeFolder = home.home();
-        dm.fdmPevoCreate();
+        start();
         life.keySources.now = [] { return QDateTime(QDate(2026, 12, 13), QTime(10, 0, 0)); };
-    }
-    int count(const QString& table, const QString& key = QString())
-    {
-        const QString where = key.isEmpty() ? QString() : QStringLiteral(" WHERE REVKEY = ?");
-        QSqlQuery q = store.exec(QStringLiteral("SELECT count(*) FROM %1%2").arg(table, where),
-                                 key.isEmpty() ? QVariantList{} : QVariantList{key});
-        return q.next() ? q.value(0).toInt() : -1;
     }
     QString keyed(const QString& name)
     {

@@ -1,10 +1,8 @@
 #include "TableRows.h"
 #include "WindowParts.h"
 #include "CommandWindows.h"
-#include "RecordingInteraction.h"
-#include "TestHome.h"
+#include "DataModuleFixture.h"
 
-#include "data/DataModule.h"
 #include "money/Money.h"
 #include "pages/SinCRType.h"
 #include "pages/Subject.h"
@@ -32,19 +30,13 @@
 
 using namespace pevo;
 using pevo::test::RecordingInteraction;
-using pevo::test::TestHome;
 
 namespace {
 
 const QString kKey = QStringLiteral("SUBJ1");
 
 // The main window with the real Subject page over a fresh data folder.
-struct Fixture {
-    TestHome home;
-    ProgramState state;
-    RecordingInteraction ui;
-    TableStore store{home.dataFolder()};
-    TfdmPevo dm{store, state, ui};
+struct Fixture : test::DataModuleFixture {
     Lifecycle life{dm};
     NoReviewConnection review;
     std::unique_ptr<TfPevo> main;
@@ -54,7 +46,7 @@ struct Fixture {
     {
         state.ProgramVersion = QStringLiteral("4");
         state.ExeFolder = home.home();
-        dm.fdmPevoCreate();
+        start();
         main = std::make_unique<TfPevo>(&dm, state, ui);
         main->setReviewConnection(&review);
         SubjectHooks hooks;

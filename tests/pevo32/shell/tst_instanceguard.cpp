@@ -1,3 +1,5 @@
+#include "shell/InstanceGuard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -6,9 +8,11 @@
 #include <QTest>
 #include <memory>
 
+using namespace pevo;
+
 // Real starts of the program: each test copies it under a file name of its own, so the guard's
 // names do not meet those of another test or of a running Pevo.
-class tst_InstanceGuard : public QObject {
+class TstInstanceGuard : public QObject {
     Q_OBJECT
 
     struct Instance {
@@ -69,6 +73,36 @@ private slots:
         m_exe = m_dir.filePath(QStringLiteral("pevo32-guard-%1-%2").arg(QCoreApplication::applicationPid()).arg(++m_copies));
         QVERIFY(QFile::copy(QStringLiteral(PEVO32_EXE), m_exe));
         QFile::setPermissions(m_exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void stopSwitch_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("slash lower") << QStringList{"/stop"} << true;
+        QTest::newRow("slash upper") << QStringList{"/STOP"} << true;
+        QTest::newRow("minus mixed") << QStringList{"-StOp"} << true;
+        QTest::newRow("among others") << QStringList{"x", "-stop"} << true;
+        QTest::newRow("no prefix") << QStringList{"stop"} << false;
+        QTest::newRow("longer word") << QStringList{"/stopnow"} << false;
+        QTest::newRow("double minus") << QStringList{"--stop"} << false;
+        QTest::newRow("none") << QStringList{} << false;
+    }
+    void stopSwitch()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, stop);
+        QCOMPARE(hasStopSwitch(arguments), stop);
+    }
+
+    void guardNames()
+    {
+        const QString prefix(32, QLatin1Char('A'));
+        QCOMPARE(InstanceGuard::objectName(prefix, QStringLiteral("pevo32")), prefix + QStringLiteral("pevo32"));
+        const QString longName(300, QLatin1Char('x'));
+        const QString name = InstanceGuard::objectName(prefix, longName);
+        QCOMPARE(name.size(), 260);
+        QCOMPARE(name, longName.right(260));
     }
 
     void secondStartShowsFirst()
@@ -136,5 +170,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_InstanceGuard)
+QTEST_GUILESS_MAIN(TstInstanceGuard)
 #include "tst_instanceguard.moc"

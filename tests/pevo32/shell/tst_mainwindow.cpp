@@ -2,12 +2,9 @@
 #include "WindowParts.h"
 #include "shell/PagePanel.h"
 #include "CommandWindows.h"
-#include "RecordingInteraction.h"
+#include "DataModuleFixture.h"
 #include "Screenshots.h"
-#include "TestHome.h"
 
-#include "data/DataModule.h"
-#include "data/ProgramState.h"
 #include "errors/ErrorLog.h"
 #include "errors/PevoError.h"
 #include "paths/UserSettings.h"
@@ -16,7 +13,6 @@
 #include "shell/PevoMain.h"
 #include "shell/ReviewConnection.h"
 #include "tables/Dataset.h"
-#include "tables/TableStore.h"
 
 #include <QAction>
 #include <QDir>
@@ -108,33 +104,25 @@ struct Violation {
 
 Q_DECLARE_METATYPE(QList<Violation>)
 
-class tst_MainWindow : public QObject {
+class TstMainWindow : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<TableStore> m_store;
-    std::unique_ptr<ProgramState> m_state;
-    std::unique_ptr<RecordingInteraction> m_ui;
-    std::unique_ptr<TfdmPevo> m_dm;
+    std::unique_ptr<test::DataModuleFixture> m_run;
     std::unique_ptr<NoReviewConnection> m_review;
     std::unique_ptr<TfPevo> m_w;
 
     // The data folder is arranged before the window starts, as the program finds it.
     void arrange()
     {
-        m_home = std::make_unique<TestHome>();
-        m_store = std::make_unique<TableStore>(m_home->dataFolder());
-        m_state = std::make_unique<ProgramState>();
-        m_ui = std::make_unique<RecordingInteraction>();
+        m_run = std::make_unique<test::DataModuleFixture>();
     }
     void start(bool commandWindows = true)
     {
-        m_dm = std::make_unique<TfdmPevo>(*m_store, *m_state, *m_ui);
-        m_dm->fdmPevoCreate();
+        m_run->start();
         m_review = std::make_unique<NoReviewConnection>();
-        m_w = std::make_unique<TfPevo>(m_dm.get(), *m_state, *m_ui);
+        m_w = std::make_unique<TfPevo>(&m_run->dm, m_run->state, m_run->ui);
         m_w->setReviewConnection(m_review.get());
-        m_w->setProgramFolder(m_home->path(QStringLiteral("bin")));
+        m_w->setProgramFolder(m_run->home.path(QStringLiteral("bin")));
         if (commandWindows)
             test::standInCommandWindows(*m_w);
         m_w->show();
@@ -172,11 +160,7 @@ private slots:
     {
         m_w.reset();
         m_review.reset();
-        m_dm.reset();
-        m_ui.reset();
-        m_state.reset();
-        m_store.reset();
-        m_home.reset();
+        m_run.reset();
     }
 
     void captionAndLabels()
@@ -187,31 +171,31 @@ private slots:
         QCOMPARE(pevo::test::part<QLabel>(*m_w, "lVersion")->text(), QStringLiteral("Version 4"));
         QVERIFY(pevo::test::part<QLabel>(*m_w, "lFOIA")->isVisible());
         QCOMPARE(pevo::test::part<QLabel>(*m_w, "lFOIA")->text(), QStringLiteral("Public Version"));
-        QCOMPARE(m_state->ProgramVersion, QStringLiteral("4"));
+        QCOMPARE(m_run->state.ProgramVersion, QStringLiteral("4"));
         QCOMPARE(m_w->numPanel()->text(), QStringLiteral("NUM"));
         QVERIFY(m_w->coverShowing());
         QVERIFY(!m_w->pagePanel()->isVisible());
         // VERS is stored by the first program that uses the data.
-        QCOMPARE(configRow(*m_store, QStringLiteral("VERS")).value(QStringLiteral("CFGINFO")).toString(), QStringLiteral("4"));
+        QCOMPARE(configRow(m_run->store, QStringLiteral("VERS")).value(QStringLiteral("CFGINFO")).toString(), QStringLiteral("4"));
     }
 
     void withoutDataFolder()
     {
         // An alias that leads nowhere: the window still comes up, offering only Exit and Help.
-        m_home = std::make_unique<TestHome>(false);
-        m_state = std::make_unique<ProgramState>();
-        m_ui = std::make_unique<RecordingInteraction>();
-        m_w = std::make_unique<TfPevo>(nullptr, *m_state, *m_ui);
-        m_w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-        QCOMPARE(m_w->windowTitle(), QStringLiteral("Pevo  Version 4 (Public)"));
-        QVERIFY(pevo::test::action(*m_w, "Exit1")->isEnabled());
-        QVERIFY(pevo::test::action(*m_w, "ContentsandIndex1")->isEnabled());
-        for (QAction* a : {pevo::test::action(*m_w, "New1"), pevo::test::action(*m_w, "Open1"), pevo::test::action(*m_w, "Import1"), pevo::test::action(*m_w, "tbtnNew"), pevo::test::action(*m_w, "tbtnRepair"), pevo::test::action(*m_w, "ShowToolbars1")})
+        TestHome home(false);
+        ProgramState state;
+        RecordingInteraction ui;
+        TfPevo w(nullptr, state, ui);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Pevo  Version 4 (Public)"));
+        QVERIFY(pevo::test::action(w, "Exit1")->isEnabled());
+        QVERIFY(pevo::test::action(w, "ContentsandIndex1")->isEnabled());
+        for (QAction* a : {pevo::test::action(w, "New1"), pevo::test::action(w, "Open1"), pevo::test::action(w, "Import1"), pevo::test::action(w, "tbtnNew"), pevo::test::action(w, "tbtnRepair"), pevo::test::action(w, "ShowToolbars1")})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-        pevo::test::action(*m_w, "Exit1")->trigger();
-        QVERIFY(!m_w->isVisible());
-        QVERIFY(m_ui->messages.isEmpty());
+        pevo::test::action(w, "Exit1")->trigger();
+        QVERIFY(!w.isVisible());
+        QVERIFY(ui.messages.isEmpty());
     }
 
     void commandEnablingAtStart_data()
@@ -225,7 +209,7 @@ private slots:
         QFETCH(bool, withAssessment);
         arrange();
         if (withAssessment)
-            test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
+            test::addRow(m_run->store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
         start();
         for (QAction* a : {pevo::test::action(*m_w, "Open1"), pevo::test::action(*m_w, "Delete1"), pevo::test::action(*m_w, "Backup1"), pevo::test::action(*m_w, "Archive1"), pevo::test::action(*m_w, "tbtnOpen"), pevo::test::action(*m_w, "tbtnDelete"),
                            pevo::test::action(*m_w, "tbtnBackup"), pevo::test::action(*m_w, "tbtnArchive"), pevo::test::action(*m_w, "tbtnRepair")})
@@ -238,7 +222,7 @@ private slots:
         // No compliance-review database here: Import stays on, locate is offered.
         QVERIFY(pevo::test::action(*m_w, "Import1")->isEnabled());
         QVERIFY(pevo::test::action(*m_w, "LocateTOLVO1")->isEnabled());
-        QVERIFY(m_ui->messages.isEmpty());
+        QVERIFY(m_run->ui.messages.isEmpty());
     }
 
     void menusAndToolbar()
@@ -277,14 +261,14 @@ private slots:
     {
         arrange();
         const auto viol = [&](const QVariant& vkey) {
-            test::addRow(*m_store, QStringLiteral("PevoViol"), {{"REVKEY", "K1"}, {"VKEY", vkey}, {"SECTION1_F", "390.1"}});
+            test::addRow(m_run->store, QStringLiteral("PevoViol"), {{"REVKEY", "K1"}, {"VKEY", vkey}, {"SECTION1_F", "390.1"}});
         };
         viol(QStringLiteral("KEEP"));
         viol(QString());
         viol(QStringLiteral("   "));
         viol(QVariant());
         start();
-        Dataset all(*m_store, QStringLiteral("check"));
+        Dataset all(m_run->store, QStringLiteral("check"));
         all.setTableName(QStringLiteral("PevoViol"));
         all.open();
         QCOMPARE(all.recordCount(), 1);
@@ -294,9 +278,9 @@ private slots:
     void sizeStoredAtExit()
     {
         arrange();
-        setConfig(*m_store, QStringLiteral("SIZE"), QStringLiteral("CFGINFO"), QStringLiteral("600"));
-        setConfig(*m_store, QStringLiteral("SIZE"), QStringLiteral("CFGDEFAULT"), QStringLiteral("500"));
-        setConfig(*m_store, QStringLiteral("PANEL"), QStringLiteral("CFGINFO"), QStringLiteral("RIGHT"));
+        setConfig(m_run->store, QStringLiteral("SIZE"), QStringLiteral("CFGINFO"), QStringLiteral("600"));
+        setConfig(m_run->store, QStringLiteral("SIZE"), QStringLiteral("CFGDEFAULT"), QStringLiteral("500"));
+        setConfig(m_run->store, QStringLiteral("PANEL"), QStringLiteral("CFGINFO"), QStringLiteral("RIGHT"));
         start();
         QCOMPARE(m_w->size(), QSize(877, 671));
         QVERIFY(m_w->panelOnRight());
@@ -306,10 +290,10 @@ private slots:
         QVERIFY(!m_w->panelOnRight());
         pevo::test::action(*m_w, "Exit1")->trigger();
         QVERIFY(!m_w->isVisible());
-        const QVariantMap size = configRow(*m_store, QStringLiteral("SIZE"));
+        const QVariantMap size = configRow(m_run->store, QStringLiteral("SIZE"));
         QCOMPARE(size.value(QStringLiteral("CFGINFO")).toString(), QStringLiteral("1000"));
         QCOMPARE(size.value(QStringLiteral("CFGDEFAULT")).toString(), QStringLiteral("700"));
-        QCOMPARE(configRow(*m_store, QStringLiteral("PANEL")).value(QStringLiteral("CFGINFO")).toString(),
+        QCOMPARE(configRow(m_run->store, QStringLiteral("PANEL")).value(QStringLiteral("CFGINFO")).toString(),
                  QStringLiteral("LEFT"));
     }
 
@@ -344,10 +328,10 @@ private slots:
         QVERIFY(!pevo::test::action(*m_w, "tbtnHelp")->isVisible());
         QVERIFY(pevo::test::action(*m_w, "tbtnRepair")->isVisible());
         QVERIFY(pevo::test::part<QToolBar>(*m_w, "FileButtons")->isVisible());
-        QCOMPARE(configRow(*m_store, QStringLiteral("TBARS")).value(QStringLiteral("TFVALUE")).toBool(), false);
+        QCOMPARE(configRow(m_run->store, QStringLiteral("TBARS")).value(QStringLiteral("TFVALUE")).toBool(), false);
         pevo::test::action(*m_w, "ShowToolbars1")->trigger();
         QVERIFY(pevo::test::action(*m_w, "tbtnNew")->isVisible());
-        QCOMPARE(configRow(*m_store, QStringLiteral("TBARS")).value(QStringLiteral("TFVALUE")).toBool(), true);
+        QCOMPARE(configRow(m_run->store, QStringLiteral("TBARS")).value(QStringLiteral("TFVALUE")).toBool(), true);
     }
 
     void importFromDravikVisibility_data()
@@ -363,9 +347,9 @@ private slots:
         QFETCH(bool, storeExists);
         QFETCH(bool, stored);
         arrange();
-        setConfig(*m_store, QStringLiteral("DRVIK"), QStringLiteral("TFVALUE"), stored);
+        setConfig(m_run->store, QStringLiteral("DRVIK"), QStringLiteral("TFVALUE"), stored);
         if (storeExists) {
-            const QString dir = m_home->path(QStringLiteral("kesto"));
+            const QString dir = m_run->home.path(QStringLiteral("kesto"));
             QDir().mkpath(dir);
             QFile f(QDir(dir).filePath(QStringLiteral("review.db")));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -374,12 +358,12 @@ private slots:
         }
         start();
         QCOMPARE(pevo::test::action(*m_w, "ImportfromDravik1")->isVisible(), storeExists);
-        QCOMPARE(m_state->settings.inspectionImport, storeExists && stored);
+        QCOMPARE(m_run->state.settings.inspectionImport, storeExists && stored);
         QCOMPARE(pevo::test::action(*m_w, "ImportfromDravik1")->isChecked(), storeExists && stored);
         if (storeExists) {
             pevo::test::action(*m_w, "ImportfromDravik1")->trigger();
-            QCOMPARE(m_state->settings.inspectionImport, !stored);
-            QCOMPARE(configRow(*m_store, QStringLiteral("DRVIK")).value(QStringLiteral("TFVALUE")).toBool(), !stored);
+            QCOMPARE(m_run->state.settings.inspectionImport, !stored);
+            QCOMPARE(configRow(m_run->store, QStringLiteral("DRVIK")).value(QStringLiteral("TFVALUE")).toBool(), !stored);
         }
     }
 
@@ -403,13 +387,13 @@ private slots:
         QFETCH(bool, importEnabled);
         QFETCH(QString, findPath);
         arrange();
-        const QString dir = m_home->path(QStringLiteral("tolvo"));
+        const QString dir = m_run->home.path(QStringLiteral("tolvo"));
         QDir().mkpath(dir);
         for (const QString& name : files) {
             QFile f(QDir(dir).filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        Dataset cfg(*m_store, QStringLiteral("arrangeTolvo"));
+        Dataset cfg(m_run->store, QStringLiteral("arrangeTolvo"));
         cfg.setTableName(QStringLiteral("PEVOCFG"));
         cfg.open();
         QVERIFY(cfg.locate({QStringLiteral("CFGKEY"), QStringLiteral("CFGLABEL")},
@@ -423,10 +407,10 @@ private slots:
         QCOMPARE(pevo::test::action(*m_w, "tbtnLocateTolvo")->isEnabled(), locateEnabled);
         QCOMPARE(pevo::test::action(*m_w, "Import1")->isEnabled(), importEnabled);
         QCOMPARE(pevo::test::action(*m_w, "tbtnImport")->isEnabled(), importEnabled);
-        QCOMPARE(m_state->reviewUnavailable, !importEnabled);
-        QCOMPARE(configRow(*m_store, QStringLiteral("TOLVO"), QStringLiteral("FINDPATH")).value(QStringLiteral("CFGINFO")).toString(),
+        QCOMPARE(m_run->state.reviewUnavailable, !importEnabled);
+        QCOMPARE(configRow(m_run->store, QStringLiteral("TOLVO"), QStringLiteral("FINDPATH")).value(QStringLiteral("CFGINFO")).toString(),
                  findPath);
-        QVERIFY(m_ui->messages.isEmpty());
+        QVERIFY(m_run->ui.messages.isEmpty());
         // Back from an assessment, Import stays off and locate keeps its state.
         m_w->showAssessmentOpen(true);
         m_w->showAssessmentOpen(false);
@@ -452,7 +436,7 @@ private slots:
         start();
         ScriptedPicker picker;
         m_w->setFolderPicker(&picker);
-        const QString dir = m_home->path(QStringLiteral("picked"));
+        const QString dir = m_run->home.path(QStringLiteral("picked"));
         QDir().mkpath(dir);
         if (withProgram) {
             QFile f(QDir(dir).filePath(QStringLiteral("Tolvo.exe")));
@@ -463,11 +447,11 @@ private slots:
         QCOMPARE(picker.askedCaption, QStringLiteral("Select folder containing file TolvoIBData.gdb"));
         QCOMPARE(pevo::test::action(*m_w, "LocateTOLVO1")->isEnabled(), locateEnabledAfter);
         QCOMPARE(pevo::test::action(*m_w, "tbtnLocateTolvo")->isEnabled(), locateEnabledAfter);
-        const QString stored = configRow(*m_store, QStringLiteral("TOLVO"), QStringLiteral("TOLVO DATA DIRECTORY"))
+        const QString stored = configRow(m_run->store, QStringLiteral("TOLVO"), QStringLiteral("TOLVO DATA DIRECTORY"))
                                    .value(QStringLiteral("CFGINFO"))
                                    .toString();
         QCOMPARE(stored, chosen.isEmpty() ? QString() : dir + QLatin1Char('/'));
-        QCOMPARE(configRow(*m_store, QStringLiteral("TOLVO"), QStringLiteral("FINDPATH")).value(QStringLiteral("CFGINFO")).toString(),
+        QCOMPARE(configRow(m_run->store, QStringLiteral("TOLVO"), QStringLiteral("FINDPATH")).value(QStringLiteral("CFGINFO")).toString(),
                  withProgram ? QStringLiteral("NO") : QStringLiteral("YES"));
     }
 
@@ -485,10 +469,10 @@ private slots:
         QFETCH(bool, installed);
         QFETCH(QString, trouble);
         arrange();
-        test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}});
-        const QString bin = m_home->path(QStringLiteral("bin"));
+        test::addRow(m_run->store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}});
+        const QString bin = m_run->home.path(QStringLiteral("bin"));
         QDir().mkpath(bin);
-        const QString marker = m_home->path(QStringLiteral("mendora-args.txt"));
+        const QString marker = m_run->home.path(QStringLiteral("mendora-args.txt"));
         if (installed) {
             // A stand-in that writes down how it was started.
             QFile script(QDir(bin).filePath(QStringLiteral("mendora")));
@@ -499,34 +483,34 @@ private slots:
         }
         start();
         if (trouble == QLatin1String("damaged")) {
-            m_store->detachAll();
-            test::spoilFile(QDir(m_home->dataFolder()).filePath(QStringLiteral("PevoViol.DB")));
+            m_run->store.detachAll();
+            test::spoilFile(QDir(m_run->home.dataFolder()).filePath(QStringLiteral("PevoViol.DB")));
         } else if (trouble == QLatin1String("unsaved")) {
-            m_dm->tTolvoViol.open();
-            m_dm->tTolvoViol.append(); // VKEY is required: saving it fails
-            m_dm->tTolvoViol.setValue(QStringLiteral("USE"), QStringLiteral("0"));
+            m_run->dm.tTolvoViol.open();
+            m_run->dm.tTolvoViol.append(); // VKEY is required: saving it fails
+            m_run->dm.tTolvoViol.setValue(QStringLiteral("USE"), QStringLiteral("0"));
         }
         QVERIFY(pevo::test::action(*m_w, "tbtnRepair")->isEnabled());
         QTest::mouseClick(pevo::test::part<QToolBar>(*m_w, "FileButtons")->widgetForAction(pevo::test::action(*m_w, "tbtnRepair")), Qt::LeftButton);
         if (trouble == QLatin1String("unsaved")) {
             // The repair starts all the same; the failure is reported after.
-            QCOMPARE(m_ui->texts().value(0), QStringLiteral("Unable to access database tables."));
-            QVERIFY2(m_ui->texts().value(1).contains(QLatin1String("VKEY")), qPrintable(m_ui->texts().join('|')));
+            QCOMPARE(m_run->ui.texts().value(0), QStringLiteral("Unable to access database tables."));
+            QVERIFY2(m_run->ui.texts().value(1).contains(QLatin1String("VKEY")), qPrintable(m_run->ui.texts().join('|')));
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 30000);
         } else if (installed) {
-            QVERIFY(m_ui->messages.isEmpty());
+            QVERIFY(m_run->ui.messages.isEmpty());
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 30000);
             QFile f(marker);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll().trimmed(), QByteArray("PEVODATA"));
         } else {
-            QCOMPARE(m_ui->messages.size(), 1);
-            QCOMPARE(m_ui->messages[0].kind, QStringLiteral("E"));
-            QVERIFY(m_ui->messages[0].text.startsWith(QStringLiteral("The table repair program Mendora is not installed")));
+            QCOMPARE(m_run->ui.messages.size(), 1);
+            QCOMPARE(m_run->ui.messages[0].kind, QStringLiteral("E"));
+            QVERIFY(m_run->ui.messages[0].text.startsWith(QStringLiteral("The table repair program Mendora is not installed")));
         }
         // The tables are open again.
-        QVERIFY(m_dm->tPevoCfg.isOpen());
-        QVERIFY(m_dm->qPevoCrit.isOpen());
+        QVERIFY(m_run->dm.tPevoCfg.isOpen());
+        QVERIFY(m_run->dm.qPevoCrit.isOpen());
     }
 
     void unhandledErrorIsReported()
@@ -535,10 +519,10 @@ private slots:
         start();
         m_w->commands.New = [] { throw PevoError(QStringLiteral("Something broke in New.")); };
         QTest::mouseClick(pevo::test::part<QToolBar>(*m_w, "FileButtons")->widgetForAction(pevo::test::action(*m_w, "tbtnNew")), Qt::LeftButton);
-        QCOMPARE(m_ui->messages.size(), 1);
-        QCOMPARE(m_ui->messages[0].kind, QStringLiteral("E"));
-        QCOMPARE(m_ui->messages[0].text, QStringLiteral("Something broke in New."));
-        QFile log(errorLogPath(m_home->home()));
+        QCOMPARE(m_run->ui.messages.size(), 1);
+        QCOMPARE(m_run->ui.messages[0].kind, QStringLiteral("E"));
+        QCOMPARE(m_run->ui.messages[0].text, QStringLiteral("Something broke in New."));
+        QFile log(errorLogPath(m_run->home.home()));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("Something broke in New."));
         // The window keeps working.
@@ -568,8 +552,8 @@ private slots:
         QVERIFY(!pevo::test::action(*m_w, "Subject1")->isEnabled());
         QVERIFY(!m_w->pagePanel()->button(0)->isEnabled());
         QVERIFY(pevo::test::action(*m_w, "ViolationsList1")->isEnabled());
-        QVERIFY(m_state->pages.subject);
-        QVERIFY(m_state->pageSwitching);
+        QVERIFY(m_run->state.pages.subject);
+        QVERIFY(m_run->state.pageSwitching);
     }
 
     void pageCommandPrerequisites_data()
@@ -629,17 +613,17 @@ private slots:
         QFETCH(QString, pageAfter);
 
         arrange();
-        test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
+        test::addRow(m_run->store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
         // Another assessment's violation must not count.
-        test::addRow(*m_store, QStringLiteral("PevoViol"),
+        test::addRow(m_run->store, QStringLiteral("PevoViol"),
                {{"REVKEY", "K2"}, {"VKEY", "V"}, {"SECTION1_F", "1"}, {"VIOLDSCV", 1}, {"VIOLCHKD", 1}, {"COMPLETE", "Y"}});
         for (const Violation& v : violations)
-            test::addRow(*m_store, QStringLiteral("PevoViol"),
+            test::addRow(m_run->store, QStringLiteral("PevoViol"),
                    {{"REVKEY", "K1"}, {"VKEY", "V"}, {"SECTION1_F", v.section}, {"VIOLDSCV", v.found},
                     {"VIOLCHKD", v.checked}, {"COMPLETE", v.complete}});
         start();
         registerFakePages();
-        m_state->CurrentRevKey = QStringLiteral("K1");
+        m_run->state.CurrentRevKey = QStringLiteral("K1");
         m_w->showAssessmentOpen(true);
 
         // Reach the starting page the way a user would.
@@ -650,17 +634,17 @@ private slots:
             QTest::mouseClick(m_w->pagePanel()->button(2), Qt::LeftButton);
         }
         QCOMPARE(shownPage(), startPage);
-        m_ui->clear();
-        m_state->assessmentClosing = closing;
+        m_run->ui.clear();
+        m_run->state.assessmentClosing = closing;
 
         QTest::mouseClick(m_w->pagePanel()->button(command == QLatin1String("criteria") ? 2 : 3), Qt::LeftButton);
         if (text.isEmpty()) {
-            QVERIFY2(m_ui->messages.isEmpty(), qPrintable(m_ui->texts().join(QLatin1Char('/'))));
+            QVERIFY2(m_run->ui.messages.isEmpty(), qPrintable(m_run->ui.texts().join(QLatin1Char('/'))));
         } else {
-            QCOMPARE(m_ui->messages.size(), 1);
-            QCOMPARE(m_ui->messages[0].kind, QStringLiteral("Q"));
-            QCOMPARE(m_ui->messages[0].text, text);
-            QCOMPARE(m_ui->messages[0].seconds, seconds);
+            QCOMPARE(m_run->ui.messages.size(), 1);
+            QCOMPARE(m_run->ui.messages[0].kind, QStringLiteral("Q"));
+            QCOMPARE(m_run->ui.messages[0].text, text);
+            QCOMPARE(m_run->ui.messages[0].seconds, seconds);
         }
         QCOMPARE(shownPage(), pageAfter);
     }
@@ -675,11 +659,11 @@ private slots:
         auto* subject = dynamic_cast<FakeSubjectPage*>(m_w->page(PageKind::Subject));
         QVERIFY(subject);
         subject->entries.caseNumber.clear();
-        m_ui->clear();
+        m_run->ui.clear();
         QTest::mouseClick(m_w->pagePanel()->button(1), Qt::LeftButton);
-        QCOMPARE(m_ui->messages.size(), 1);
-        QCOMPARE(m_ui->messages[0].text, QStringLiteral("You must complete all blue labeled items"));
-        QCOMPARE(m_ui->messages[0].seconds, 2.5);
+        QCOMPARE(m_run->ui.messages.size(), 1);
+        QCOMPARE(m_run->ui.messages[0].text, QStringLiteral("You must complete all blue labeled items"));
+        QCOMPARE(m_run->ui.messages[0].seconds, 2.5);
         QCOMPARE(shownPage(), QStringLiteral("subject"));
         subject->entries = completeEntries();
         QTest::mouseClick(m_w->pagePanel()->button(1), Qt::LeftButton);
@@ -691,7 +675,7 @@ private slots:
     void unbuiltCommandsStayDisabled()
     {
         arrange();
-        test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
+        test::addRow(m_run->store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
         start(false);
         const QList<QAction*> unbuilt{pevo::test::action(*m_w, "Import1"), pevo::test::action(*m_w, "tbtnImport"), pevo::test::action(*m_w, "PrintPevoReport1"), pevo::test::action(*m_w, "tbtnPrint"),
                                       pevo::test::action(*m_w, "Backup1"), pevo::test::action(*m_w, "tbtnBackup"), pevo::test::action(*m_w, "Archive1"), pevo::test::action(*m_w, "tbtnArchive"),
@@ -734,7 +718,7 @@ private slots:
     {
         applyApplicationSettings(*qApp);
         arrange();
-        test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
+        test::addRow(m_run->store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
         start();
         registerFakePages();
         const auto save = [](QWidget* w, const QString& name) { QVERIFY(test::saveScreenshot(w, name)); };
@@ -755,25 +739,25 @@ private slots:
     void reviewAssessmentNeedsReview()
     {
         arrange();
-        test::addRow(*m_store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "C"}});
+        test::addRow(m_run->store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "C"}});
         start();
         registerFakePages();
-        m_state->CurrentRevKey = QStringLiteral("K1");
-        m_dm->tPevo.setFilter({{QStringLiteral("REVKEY"), QStringLiteral("K1")}});
-        m_dm->tPevo.open();
+        m_run->state.CurrentRevKey = QStringLiteral("K1");
+        m_run->dm.tPevo.setFilter({{QStringLiteral("REVKEY"), QStringLiteral("K1")}});
+        m_run->dm.tPevo.open();
         m_w->showAssessmentOpen(true);
         ScriptedPicker picker;
         m_w->setFolderPicker(&picker);
         pevo::test::action(*m_w, "ViolationsList1")->trigger();
-        QCOMPARE(m_ui->texts(), QStringList{"Location of TOLVO not found. You must first locate TolvoIBData.gdb."});
+        QCOMPARE(m_run->ui.texts(), QStringList{"Location of TOLVO not found. You must first locate TolvoIBData.gdb."});
         QCOMPARE(picker.askedCaption, QStringLiteral("Select folder containing file TolvoIBData.gdb"));
-        m_ui->clear();
-        m_state->reviewUnavailable = true;
+        m_run->ui.clear();
+        m_run->state.reviewUnavailable = true;
         pevo::test::action(*m_w, "ViolationsList1")->trigger();
-        QCOMPARE(m_ui->texts(), QStringList{"TOLVO data is not available."});
-        QCOMPARE(m_ui->messages[0].kind, QStringLiteral("W"));
+        QCOMPARE(m_run->ui.texts(), QStringList{"TOLVO data is not available."});
+        QCOMPARE(m_run->ui.messages[0].kind, QStringLiteral("W"));
     }
 };
 
-QTEST_MAIN(tst_MainWindow)
+QTEST_MAIN(TstMainWindow)
 #include "tst_mainwindow.moc"
