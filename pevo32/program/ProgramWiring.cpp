@@ -6,6 +6,7 @@
 #include "pages/Subject.h"
 #include "shell/AssessmentCommands.h"
 #include "shell/PevoMain.h"
+#include "shell/PrintCommand.h"
 
 namespace pevo {
 
@@ -14,6 +15,8 @@ void wireMainWindow(TfPevo& main, AssessmentCommands& commands)
     commands.install(main);
     if (!main.dataModule())
         return;
+    // The window owns the print command.
+    (new PrintCommand(main, commands))->install();
     registerSubjectPage(main, commands.subjectHooks());
     registerListPage(main);
     registerCriteriaPage(main);

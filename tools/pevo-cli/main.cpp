@@ -5,26 +5,38 @@
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
+#include "reportlayout/ReportOptions.h"
+#include "reportlayout/ReportPdf.h"
+#include "reportlayout/TdmReport.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+#include <functional>
+#include <memory>
 
 namespace {
+
+// Rebuilds the report rows of an assessment after its calculation; while it is not connected,
+// `report` prints the rows stored by the last print.
+const std::function<void(pevo::TfdmPevo&, const QString&)> prepareReportTables;
 
 int usage()
 {
     QTextStream(stderr) << "usage: pevo-cli init-data DIR\n"
                            "       pevo-cli calc KEY [--data FOLDER]\n"
+                           "       pevo-cli report KEY --pdf FILE [--data FOLDER]\n"
                            "  init-data DIR   create a fresh data folder with the shipped tables\n"
                            "  calc KEY        recalculate the fines of assessment KEY and print the results as JSON;\n"
-                           "                  FOLDER defaults to the data folder of the alias PEVODATA\n";
+                           "                  FOLDER defaults to the data folder of the alias PEVODATA\n"
+                           "  report KEY      write the assessment report of KEY to the PDF file FILE\n";
     return 2;
 }
 
@@ -67,43 +79,68 @@ QJsonObject fields(const pevo::Dataset& ds, const QStringList& names)
     return o;
 }
 
+// KEY [--data FOLDER] and the options named in `values` (each taking a value); false on bad usage.
+bool parseKeyArguments(const QStringList& args, QString* key, QString* folder, bool* folderGiven,
+                       QMap<QString, QString>* values = nullptr)
+{
+    *folderGiven = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool option = a == QLatin1String("--data") || (values && values->contains(a));
+        if (option) {
+            if (i + 1 >= args.size())
+                return false;
+            if (a == QLatin1String("--data")) {
+                if (*folderGiven)
+                    return false;
+                *folder = args[++i];
+                *folderGiven = true;
+            } else {
+                if (!(*values)[a].isEmpty())
+                    return false;
+                (*values)[a] = args[++i];
+            }
+        } else if (a.startsWith(QLatin1String("--")) || !key->isEmpty()) {
+            return false;
+        } else {
+            *key = a;
+        }
+    }
+    return !key->isEmpty();
+}
+
+// The data folder to work in (the one given, else the alias's) when it holds assessment `key`;
+// the reason otherwise.
+QString folderProblem(const QString& key, QString* folder, bool folderGiven)
+{
+    QString problem;
+    if (folderGiven)
+        problem = pevo::dataFolderProblem(*folder);
+    else
+        *folder = pevo::aliasedDataFolder(&problem);
+    if (!problem.isEmpty())
+        return problem;
+    // Known before anything is opened for writing, so a wrong key changes nothing.
+    pevo::TableStore store(*folder);
+    pevo::Dataset probe(store, QStringLiteral("probe"));
+    probe.setTableName(QStringLiteral("Pevo"));
+    probe.setFilter({{QStringLiteral("REVKEY"), key}});
+    probe.open();
+    if (probe.isEmpty())
+        return QStringLiteral("There is no assessment with the key %1 in the data folder %2.")
+            .arg(key, QDir::toNativeSeparators(store.folder()));
+    return {};
+}
+
 int calc(const QStringList& args)
 {
     QString key, folder;
     bool folderGiven = false;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--data")) {
-            if (i + 1 >= args.size() || folderGiven)
-                return usage();
-            folder = args[++i];
-            folderGiven = true;
-        } else if (args[i].startsWith(QLatin1String("--")) || !key.isEmpty()) {
-            return usage();
-        } else {
-            key = args[i];
-        }
-    }
-    if (key.isEmpty())
+    if (!parseKeyArguments(args, &key, &folder, &folderGiven))
         return usage();
-    QString problem;
-    if (folderGiven)
-        problem = pevo::dataFolderProblem(folder);
-    else
-        folder = pevo::aliasedDataFolder(&problem);
-    if (!problem.isEmpty())
+    if (const QString problem = folderProblem(key, &folder, folderGiven); !problem.isEmpty())
         return fail(problem);
-
     pevo::TableStore store(folder);
-    {
-        // Known before anything is opened for writing, so a wrong key changes nothing.
-        pevo::Dataset probe(store, QStringLiteral("probe"));
-        probe.setTableName(QStringLiteral("Pevo"));
-        probe.setFilter({{QStringLiteral("REVKEY"), key}});
-        probe.open();
-        if (probe.isEmpty())
-            return fail(QStringLiteral("There is no assessment with the key %1 in the data folder %2.")
-                            .arg(key, QDir::toNativeSeparators(store.folder())));
-    }
 
     pevo::ProgramState state;
     ConsoleInteraction ui;
@@ -134,20 +171,64 @@ int calc(const QStringList& args)
     return 0;
 }
 
+int report(const QStringList& args)
+{
+    QString key, folder;
+    bool folderGiven = false;
+    QMap<QString, QString> values{{QStringLiteral("--pdf"), QString()}};
+    if (!parseKeyArguments(args, &key, &folder, &folderGiven, &values) || values.value(QStringLiteral("--pdf")).isEmpty())
+        return usage();
+    if (const QString problem = folderProblem(key, &folder, folderGiven); !problem.isEmpty())
+        return fail(problem);
+    const QString pdf = values.value(QStringLiteral("--pdf"));
+    pevo::TableStore store(folder);
+    if (prepareReportTables) {
+        pevo::ProgramState state;
+        ConsoleInteraction ui;
+        pevo::TfdmPevo dm(store, state, ui);
+        dm.fdmPevoCreate();
+        pevo::openForCalculation(dm, key);
+        pevo::CalculateAssessmentFines(dm);
+        prepareReportTables(dm, key);
+    } else {
+        QTextStream(stderr) << "pevo-cli: the report rows are not rebuilt here; printing those of the last print of "
+                            << key << '\n';
+    }
+    pevo::report::TdmReport rep(pevo::report::readReportRows(store, key), pevo::report::reportOptionsFromSettings());
+    rep.layout();
+    pevo::report::writeReportPdf(rep, pdf);
+    QTextStream(stdout) << "Wrote the report of " << key << " (" << rep.pageCount() << " pages) to "
+                        << QDir::toNativeSeparators(QFileInfo(pdf).absoluteFilePath()) << '\n';
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty())
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const QString command = args.isEmpty() ? QString() : args.takeFirst();
+    // The report needs fonts, so a GUI application; without a display it draws offscreen.
+    std::unique_ptr<QCoreApplication> app;
+    if (command == QLatin1String("report")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    if (command.isEmpty())
         return usage();
-    const QString command = args.takeFirst();
     try {
         if (command == QLatin1String("init-data"))
             return initData(args);
         if (command == QLatin1String("calc"))
             return calc(args);
+        if (command == QLatin1String("report"))
+            return report(args);
     } catch (const pevo::PevoError& e) {
         return fail(e.message());
     }
