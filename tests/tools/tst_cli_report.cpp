@@ -101,7 +101,8 @@ private slots:
         {
             TableStore store(home.dataFolder());
             for (const char* k : {"K1", "K2"})
-                addRow(store, QStringLiteral("Pevo"), {{QStringLiteral("REVKEY"), QString::fromLatin1(k)}});
+                addRow(store, QStringLiteral("Pevo"), {{QStringLiteral("REVKEY"), QString::fromLatin1(k)},
+                                                       {QStringLiteral("NAME"), QStringLiteral("CARRIER")}});
             addReportSubject(store, QStringLiteral("K1"));
         }
         const QByteArray before = fingerprint(home.dataFolder());

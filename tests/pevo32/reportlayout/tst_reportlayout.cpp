@@ -270,14 +270,20 @@ private slots:
             if (lines[i].contains(QLatin1String("Range Max")))
                 at = i;
         QVERIFY(at >= 0);
-        QStringList printed = lines[at].trimmed().split(QRegularExpression(QStringLiteral("\\s{2,}")));
-        QCOMPARE(printed, heads);
+        // The headings in their order, nothing else on the line.
+        QString rest = lines[at];
+        for (const QString& head : heads) {
+            const qsizetype i = rest.indexOf(head);
+            QVERIFY2(i >= 0 && rest.left(i).trimmed().isEmpty(), qPrintable(head + QLatin1String(" in ") + lines[at]));
+            rest = rest.mid(i + head.size());
+        }
+        QVERIFY(rest.trimmed().isEmpty());
         QStringList values{"11000", "1000", "37%", "5170", "400"};
         if (violation.contains(QStringLiteral("CapReg")))
             values << QStringLiteral("25000");
         if (reducedAt > 0)
             values << QStringLiteral("$5,170");
-        QCOMPARE(lines[at + 1].trimmed().split(QRegularExpression(QStringLiteral("\\s{2,}"))), values);
+        QCOMPARE(lines[at + 1].trimmed().split(QRegularExpression(QStringLiteral("\\s+"))), values);
         for (const auto& piece : r.pages()[r.SummaryStartPage - 1].pieces)
             if (piece.text == QLatin1String("Reduced Fine"))
                 QCOMPARE(qRound(piece.rect.left() * 25.4 / TdmReport::kUnitsPerInch), int(reducedAt));

@@ -30,6 +30,7 @@ void setAssessment(Program& p, const QString& field, const QVariant& value)
 // A Brevan case with three graded violations, left on its Criteria page.
 void openGradedAssessment(Program& p)
 {
+    QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
     enterSubject(p);
     if (QTest::currentTestFailed())
         return;
@@ -43,6 +44,9 @@ void openGradedAssessment(Program& p)
         if (QTest::currentTestFailed())
             return;
     }
+    // The Fine page enables Print.
+    press(Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(p.main->findChild<QAction*>(QStringLiteral("PrintPevoReport1"))->isEnabled());
     // Explained, so the memo rule lets the print go on.
     setAssessment(p, QStringLiteral("NOTE"), QStringLiteral("Explained at the review."));
     p.ui.clear();
