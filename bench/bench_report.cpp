@@ -51,8 +51,9 @@ void makeRows(const QString& folder, const QString& key, int violations)
         v.setValue(QStringLiteral("DOCUMENTED"), QStringLiteral("3"));
         v.setValue(QStringLiteral("DocFine"), QStringLiteral("$15,510"));
         v.setValue(QStringLiteral("Special"), QStringLiteral("High (3 Discovered out of 12 Checked = 25%)"));
-        v.setValue(QStringLiteral("DESCRIPTN"), QStringLiteral("Failing to keep the records the rule requires for "
-                                                               "every driver used in the review period."));
+        v.setValue(QStringLiteral("DESCRIPTN"),
+                   QStringLiteral("Failing to keep the records the rule requires for "
+                                  "every driver used in the review period."));
         v.setValue(QStringLiteral("CIRCUMSTANCES"), QStringLiteral("No aggravating circumstances"));
         v.setValue(QStringLiteral("GRAVITY"), QStringLiteral("Moderate risk to safety"));
         v.setValue(QStringLiteral("MaxFine"), 11000.0);
@@ -61,8 +62,9 @@ void makeRows(const QString& folder, const QString& key, int violations)
         v.setValue(QStringLiteral("CriteriaScore"), QStringLiteral("37%"));
         v.setValue(QStringLiteral("InitFine"), 5170);
         v.setValue(QStringLiteral("CalculationText"),
-                   kBreak + QStringLiteral("Calculated Fine = [(11000 - 1000) x 37% + 1000] x (1 + 10%) = 5170") + kBreak +
-                       QString(20, QLatin1Char(' ')) + QStringLiteral("Penalty Range = 11000 - 1000 = 10000") + kBreak);
+                   kBreak + QStringLiteral("Calculated Fine = [(11000 - 1000) x 37% + 1000] x (1 + 10%) = 5170")
+                       + kBreak + QString(20, QLatin1Char(' ')) + QStringLiteral("Penalty Range = 11000 - 1000 = 10000")
+                       + kBreak);
         v.post();
     }
     change.commit();
@@ -76,7 +78,8 @@ double measure(const QString& folder, const QString& key, int rounds, int* pages
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
-        pevo::report::TdmReport rep(pevo::report::readReportRows(store, key), {QStringLiteral("Agency"), QString(), {}});
+        pevo::report::TdmReport rep(pevo::report::readReportRows(store, key),
+                                    {QStringLiteral("Agency"), QString(), {}});
         rep.layout();
         pevo::report::writeReportPdf(rep, folder + QStringLiteral("/bench.pdf"));
         times << double(t.nsecsElapsed()) / 1e6;

@@ -46,11 +46,16 @@ QFont fontOf(Face face)
     static const QFont regular = make(100, false), bold = make(100, true), title = make(200, true),
                        heading = make(180, true), group = make(160, true);
     switch (face) {
-    case Face::Bold: return bold;
-    case Face::Title: return title;
-    case Face::Heading: return heading;
-    case Face::Group: return group;
-    case Face::Regular: break;
+    case Face::Bold:
+        return bold;
+    case Face::Title:
+        return title;
+    case Face::Heading:
+        return heading;
+    case Face::Group:
+        return group;
+    case Face::Regular:
+        break;
     }
     return regular;
 }
@@ -185,7 +190,8 @@ QList<QList<Piece>> labelled(double labelX, const QString& label, Face labelFace
 
 } // namespace
 
-TdmReport::TdmReport(ReportData data, ReportOptions options) : m_data(std::move(data)), m_options(std::move(options)) {}
+TdmReport::TdmReport(ReportData data, ReportOptions options)
+    : m_data(std::move(data)), m_options(std::move(options)) { }
 
 QPageLayout TdmReport::pageLayout()
 {
@@ -195,10 +201,7 @@ QPageLayout TdmReport::pageLayout()
 
 namespace {
 
-Row rowOf(QList<Piece> pieces, double height = lineHeight())
-{
-    return Row{std::move(pieces), height};
-}
+Row rowOf(QList<Piece> pieces, double height = lineHeight()) { return Row{std::move(pieces), height}; }
 
 void addRows(TdmReport::Flow& flow, const QList<QList<Piece>>& rows)
 {
@@ -253,7 +256,8 @@ void TdmReport::layout(const Progress& progress)
 void TdmReport::titleBlock(Flow& flow) const
 {
     const ReportSubject& s = m_data.subject;
-    flow.add(rowOf({text(0, 0, kWidth, QStringLiteral("PEVO"), Face::Title, Qt::AlignHCenter)}, lineHeight(Face::Title)));
+    flow.add(
+        rowOf({text(0, 0, kWidth, QStringLiteral("PEVO"), Face::Title, Qt::AlignHCenter)}, lineHeight(Face::Title)));
     flow.add(rowOf({text(0, 0, kWidth, QStringLiteral("This is NOT an official government document"), Face::Bold,
                          Qt::AlignHCenter)}));
     flow.skip(mm(3));
@@ -275,8 +279,9 @@ void TdmReport::titleBlock(Flow& flow) const
             continue;
         addRows(flow, labelled(labelX, label, Face::Regular, valueX, value.trimmed(), Face::Regular, valueX + mm(148)));
     }
-    addRows(flow, labelled(labelX, QStringLiteral("Total Penalty Proposed:"), Face::Bold, valueX, s.assPenalty.trimmed(),
-                           Face::Regular));
+    addRows(flow,
+            labelled(labelX, QStringLiteral("Total Penalty Proposed:"), Face::Bold, valueX, s.assPenalty.trimmed(),
+                     Face::Regular));
     flow.skip(mm(2));
     flow.add(rowOf({text(labelX, 0, kWidth - labelX,
                          QStringLiteral("For a detailed explanation of the calculations that appear on this report, "
@@ -300,7 +305,8 @@ void TdmReport::violationBlock(Flow& flow, const ReportViolation& v)
     if (!v.section2.trimmed().isEmpty())
         left << labelled(mm(1), QStringLiteral("Secondary #:"), Face::Bold, mm(23.5), v.section2, Face::Bold, mm(100));
     left << labelled(mm(1), QStringLiteral("Nature of Violation:"), Face::Bold, mm(35),
-                     v.s222 ? QStringLiteral("Section 222 Maximum Statutory Penalty") : v.category, Face::Bold, mm(103));
+                     v.s222 ? QStringLiteral("Section 222 Maximum Statutory Penalty") : v.category, Face::Bold,
+                     mm(103));
     right << labelled(mm(105), QStringLiteral("Penalty per Charge:"), Face::Regular, mm(152), v.recFine.trimmed(),
                       Face::Regular);
     right << labelled(mm(105), QStringLiteral("Number Charged:"), Face::Regular, mm(152), v.documented.trimmed(),
@@ -312,19 +318,27 @@ void TdmReport::violationBlock(Flow& flow, const ReportViolation& v)
 
     addRows(flow, labelled(mm(1), QStringLiteral("Description:"), Face::Bold, mm(22.5), v.descriptn, Face::Regular));
     if (!displayText(v.violNotes).trimmed().isEmpty())
-        addRows(flow, labelled(mm(1), QStringLiteral("Violation Notes:"), Face::Bold, mm(28), v.violNotes, Face::Regular));
+        addRows(flow,
+                labelled(mm(1), QStringLiteral("Violation Notes:"), Face::Bold, mm(28), v.violNotes, Face::Regular));
 
     if (!v.s222 && !v.gravityFatal) {
         NoCriteriaPrinted = false;
         const double labelX = mm(2), valueX = mm(45);
-        addRows(flow, labelled(labelX, QStringLiteral("Circumstances:"), Face::Regular, valueX, v.circumstances, Face::Regular));
+        addRows(
+            flow,
+            labelled(labelX, QStringLiteral("Circumstances:"), Face::Regular, valueX, v.circumstances, Face::Regular));
         if (!v.violType.startsWith(QLatin1Char('G'))) {
-            addRows(flow, labelled(labelX, QStringLiteral("Gravity:"), Face::Regular, valueX, v.gravity, Face::Regular));
-            addRows(flow, labelled(labelX, QStringLiteral("Extent:"), Face::Regular, valueX, v.special.left(4), Face::Regular));
+            addRows(flow,
+                    labelled(labelX, QStringLiteral("Gravity:"), Face::Regular, valueX, v.gravity, Face::Regular));
+            addRows(
+                flow,
+                labelled(labelX, QStringLiteral("Extent:"), Face::Regular, valueX, v.special.left(4), Face::Regular));
         } else {
-            addRows(flow, labelled(labelX, QStringLiteral("Harm to Shipper:"), Face::Regular, valueX, v.harm, Face::Regular));
-            addRows(flow, labelled(labelX, QStringLiteral("Compensation to Shipper:"), Face::Regular, valueX,
-                                   v.compensation, Face::Regular));
+            addRows(flow,
+                    labelled(labelX, QStringLiteral("Harm to Shipper:"), Face::Regular, valueX, v.harm, Face::Regular));
+            addRows(flow,
+                    labelled(labelX, QStringLiteral("Compensation to Shipper:"), Face::Regular, valueX, v.compensation,
+                             Face::Regular));
         }
     }
     flow.skip(mm(3));
@@ -492,7 +506,8 @@ void TdmReport::paintPage(QPainter& p, int index) const
     // Page footer.
     const double y = kFooterTop + mm(1.5);
     draw(rule(0, kWidth, kFooterTop));
-    const QString agency = QFontMetricsF(fontOf(Face::Regular)).elidedText(m_options.agencyName, Qt::ElideRight, mm(95));
+    const QString agency =
+        QFontMetricsF(fontOf(Face::Regular)).elidedText(m_options.agencyName, Qt::ElideRight, mm(95));
     draw(text(0, y, mm(95), agency));
     draw(text(mm(97), y, mm(30), QStringLiteral("Page %1 of %2").arg(index + 1).arg(pageCount())));
     draw(text(mm(128), y, mm(30), QStringLiteral("Version ") + m_data.subject.pevoVersion.trimmed()));

@@ -46,7 +46,7 @@ public:
     struct Piece {
         enum class Kind { Text, Rule, Frame };
         Kind kind = Kind::Text;
-        QRectF rect;   // a rule is drawn along the top edge of its rect
+        QRectF rect; // a rule is drawn along the top edge of its rect
         QString text;
         Face face = Face::Regular;
         int align = 0; // Qt::Alignment flags
@@ -62,7 +62,6 @@ public:
     class Flow;
 
 private:
-
     void titleBlock(Flow& flow) const;
     void violationBlock(Flow& flow, const ReportViolation& v);
     void supplement(Flow& flow, const std::function<void()>& step);

@@ -14,8 +14,8 @@ namespace pevo {
 int RecommendedCharges(const ChargeFacts& f)
 {
     int c = 1;
-    if (!f.singleCountType && !f.individualOrSingleIncident && f.fines != 0 &&
-        f.type222 != QLatin1String("Pattern of Violations")) {
+    if (!f.singleCountType && !f.individualOrSingleIncident && f.fines != 0
+        && f.type222 != QLatin1String("Pattern of Violations")) {
         const double ratio = f.checked == 0 ? 0 : roundHalfEven(100.0 * f.discovered / f.checked);
         c = ratio < 10 ? 3 : int(std::trunc(f.checked * 0.1));
     }

@@ -11,14 +11,14 @@ class TfdmPevo;
 
 // What the recommended number of charges of one violation depends on.
 struct ChargeFacts {
-    bool singleCountType = false;             // Pevoviocat marks the type "Single"
-    bool individualOrSingleIncident = false;  // IndividualCase or SingleIncident
-    double fines = 0;                         // FINES
-    QString type222;                          // 222Type
-    bool s222 = false;                        // 222
-    int discovered = 0;                       // VIOLDSCV
-    int checked = 0;                          // VIOLCHKD
-    std::optional<double> capRegH, perRegU;   // PevoFines CAPREG "H" and PERREG "U" amounts
+    bool singleCountType = false;            // Pevoviocat marks the type "Single"
+    bool individualOrSingleIncident = false; // IndividualCase or SingleIncident
+    double fines = 0;                        // FINES
+    QString type222;                         // 222Type
+    bool s222 = false;                       // 222
+    int discovered = 0;                      // VIOLDSCV
+    int checked = 0;                         // VIOLCHKD
+    std::optional<double> capRegH, perRegU;  // PevoFines CAPREG "H" and PERREG "U" amounts
 };
 
 // Recommended number of charges: 3 below a 10% ratio, else a tenth of those checked; 1 for a

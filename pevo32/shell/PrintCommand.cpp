@@ -61,7 +61,8 @@ TfdmPevo& PrintCommand::dm() const
 
 QString PrintCommand::suggestedReportFile(const QString& nrvNum)
 {
-    return QDir(programHome()).filePath(QStringLiteral("Reports/PevoReport") + nrvNum.trimmed() + QStringLiteral(".PDF"));
+    return QDir(programHome())
+        .filePath(QStringLiteral("Reports/PevoReport") + nrvNum.trimmed() + QStringLiteral(".PDF"));
 }
 
 void PrintCommand::restrictViolations()
@@ -129,8 +130,10 @@ void PrintCommand::PrintAssessmentReport()
     WaitCursor wait;
     {
         TableStore::Transaction change(d.store(), {QStringLiteral("RepMain2"), QStringLiteral("RepViols2")});
-        d.store().execNamed(QStringLiteral("delete from RepMain2 where Revkey = :sgrevkey"), {{QStringLiteral(":sgrevkey"), key}});
-        d.store().execNamed(QStringLiteral("delete from RepViols2 where Revkey = :sgrevkey"), {{QStringLiteral(":sgrevkey"), key}});
+        d.store().execNamed(QStringLiteral("delete from RepMain2 where Revkey = :sgrevkey"),
+                            {{QStringLiteral(":sgrevkey"), key}});
+        d.store().execNamed(QStringLiteral("delete from RepViols2 where Revkey = :sgrevkey"),
+                            {{QStringLiteral(":sgrevkey"), key}});
         change.commit();
     }
     for (Dataset* rep : {&d.tRepMain, &d.tRepViols})

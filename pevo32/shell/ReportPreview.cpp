@@ -47,10 +47,12 @@ TfReportPreview::TfReportPreview(const report::TdmReport& report, QPrinter& prin
         QAction* a = bar->addAction(text, this, slot);
         a->setObjectName(name);
         a->setShortcut(keys);
-        a->setToolTip(keys.isEmpty() ? text : text + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + u')');
+        a->setToolTip(keys.isEmpty() ? text
+                                     : text + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + u')');
         return a;
     };
-    add(QStringLiteral("firstPage"), QStringLiteral("First"), QKeySequence(Qt::Key_Home), [this] { m_view->setCurrentPage(1); });
+    add(QStringLiteral("firstPage"), QStringLiteral("First"), QKeySequence(Qt::Key_Home),
+        [this] { m_view->setCurrentPage(1); });
     add(QStringLiteral("previousPage"), QStringLiteral("Previous"), QKeySequence(Qt::Key_PageUp),
         [this] { m_view->setCurrentPage(m_view->currentPage() - 1); });
     m_page = new QLabel(this);

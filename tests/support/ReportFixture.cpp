@@ -41,12 +41,12 @@ void addReportSubject(TableStore& store, const QString& key, const QVariantMap& 
                  {QStringLiteral("ScoreCulpability"), 0},
                  {QStringLiteral("ScoreOtherMatters"), 0},
                  {QStringLiteral("SubjectText"),
-                  kBreak + QStringLiteral("Gross Revenue Cap =  $100,000") + kBreak + kBreak +
-                      QStringLiteral("Not reducible") + kBreak + kBreak + kBreak +
-                      QStringLiteral("Total Penalty Proposed =  $15,510") + kBreak},
+                  kBreak + QStringLiteral("Gross Revenue Cap =  $100,000") + kBreak + kBreak
+                      + QStringLiteral("Not reducible") + kBreak + kBreak + kBreak
+                      + QStringLiteral("Total Penalty Proposed =  $15,510") + kBreak},
                  {QStringLiteral("CriteriaText"),
-                  QStringLiteral("SUBJECT CRITERIA AND POINTS") + kBreak + QStringLiteral("History Points") + kBreak +
-                      QStringLiteral("0 No history") + kBreak + QStringLiteral("10 One prior enforcement case")}},
+                  QStringLiteral("SUBJECT CRITERIA AND POINTS") + kBreak + QStringLiteral("History Points") + kBreak
+                      + QStringLiteral("0 No history") + kBreak + QStringLiteral("10 One prior enforcement case")}},
                 changes));
 }
 
@@ -82,11 +82,11 @@ void addReportViolation(TableStore& store, const QString& key, const QString& vk
                  {QStringLiteral("CriteriaScore"), QStringLiteral("37%")},
                  {QStringLiteral("InitFine"), 5170},
                  {QStringLiteral("CalculationText"),
-                  kBreak + QStringLiteral("Calculated Fine = [(11000 - 1000) x 37% + 1000] x (1 + 10%) = 5170") +
-                      kBreak + p20 + QStringLiteral("Penalty Range = 11000 - 1000 = 10000") + kBreak + p20 +
-                      QStringLiteral("Violation factor = 10000 x 37% = 3700") + kBreak + p20 +
-                      QStringLiteral("Add range minimum = 3700 + 1000 = 4700") + kBreak + p20 +
-                      QStringLiteral("Subject factor = 4700 x (1 + 10%) = 5170") + kBreak + kBreak},
+                  kBreak + QStringLiteral("Calculated Fine = [(11000 - 1000) x 37% + 1000] x (1 + 10%) = 5170") + kBreak
+                      + p20 + QStringLiteral("Penalty Range = 11000 - 1000 = 10000") + kBreak + p20
+                      + QStringLiteral("Violation factor = 10000 x 37% = 3700") + kBreak + p20
+                      + QStringLiteral("Add range minimum = 3700 + 1000 = 4700") + kBreak + p20
+                      + QStringLiteral("Subject factor = 4700 x (1 + 10%) = 5170") + kBreak + kBreak},
                  {QStringLiteral("Zero"), false}},
                 changes));
 }

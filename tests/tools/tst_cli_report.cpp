@@ -43,7 +43,8 @@ Result runCli(const QStringList& args, const QString& configDir)
 QByteArray fingerprint(const QString& folder)
 {
     QCryptographicHash h(QCryptographicHash::Sha256);
-    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.DB"), QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("*.DB"), QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
         QFile f(QDir(folder).filePath(name));
         if (f.open(QIODevice::ReadOnly))
             h.addData(name.toUtf8() + f.readAll());
@@ -61,8 +62,9 @@ private slots:
         TestHome home;
         {
             TableStore store(home.dataFolder());
-            addRow(store, QStringLiteral("Pevo"), {{QStringLiteral("REVKEY"), QStringLiteral("K1")},
-                                                   {QStringLiteral("NAME"), QStringLiteral("HARBOR LINE TRUCKING")}});
+            addRow(store, QStringLiteral("Pevo"),
+                   {{QStringLiteral("REVKEY"), QStringLiteral("K1")},
+                    {QStringLiteral("NAME"), QStringLiteral("HARBOR LINE TRUCKING")}});
             addReportSubject(store, QStringLiteral("K1"));
             addReportViolation(store, QStringLiteral("K1"), QStringLiteral("V1"));
         }
@@ -86,10 +88,22 @@ private slots:
         QTest::addColumn<QString>("folder"); // relative to the test home; "Data" is the real one
         QTest::addColumn<QString>("pdf");
         QTest::addColumn<QString>("named");
-        QTest::newRow("unknown key") << "NOPE" << "home/Data" << "out.pdf" << "NOPE";
-        QTest::newRow("no report rows") << "K2" << "home/Data" << "out.pdf" << "K2";
-        QTest::newRow("no data folder") << "K1" << "missing" << "out.pdf" << "missing";
-        QTest::newRow("unwritable target") << "K1" << "home/Data" << "no-such-folder/out.pdf" << "no-such-folder";
+        QTest::newRow("unknown key") << "NOPE"
+                                     << "home/Data"
+                                     << "out.pdf"
+                                     << "NOPE";
+        QTest::newRow("no report rows") << "K2"
+                                        << "home/Data"
+                                        << "out.pdf"
+                                        << "K2";
+        QTest::newRow("no data folder") << "K1"
+                                        << "missing"
+                                        << "out.pdf"
+                                        << "missing";
+        QTest::newRow("unwritable target") << "K1"
+                                           << "home/Data"
+                                           << "no-such-folder/out.pdf"
+                                           << "no-such-folder";
     }
     void refusals()
     {
@@ -101,8 +115,9 @@ private slots:
         {
             TableStore store(home.dataFolder());
             for (const char* k : {"K1", "K2"})
-                addRow(store, QStringLiteral("Pevo"), {{QStringLiteral("REVKEY"), QString::fromLatin1(k)},
-                                                       {QStringLiteral("NAME"), QStringLiteral("CARRIER")}});
+                addRow(store, QStringLiteral("Pevo"),
+                       {{QStringLiteral("REVKEY"), QString::fromLatin1(k)},
+                        {QStringLiteral("NAME"), QStringLiteral("CARRIER")}});
             addReportSubject(store, QStringLiteral("K1"));
         }
         const QByteArray before = fingerprint(home.dataFolder());

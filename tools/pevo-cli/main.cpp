@@ -1,6 +1,6 @@
 // Headless access to the same code as the programs.
-#include "calc/OpenForCalculation.h"
 #include "calc/FineCalculation.h"
+#include "calc/OpenForCalculation.h"
 #include "data/DataModule.h"
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
@@ -150,8 +150,9 @@ int calc(const QStringList& args)
 
     pevo::CalculateAssessmentFines(dm);
 
-    QJsonObject out = fields(dm.tPevo, {QStringLiteral("SCAS_S"), QStringLiteral("ADJGROSS_S"), QStringLiteral("CALC_FINE"),
-                                        QStringLiteral("ASSESSED"), QStringLiteral("Unreduced"), QStringLiteral("ReduceMax")});
+    QJsonObject out = fields(dm.tPevo,
+                             {QStringLiteral("SCAS_S"), QStringLiteral("ADJGROSS_S"), QStringLiteral("CALC_FINE"),
+                              QStringLiteral("ASSESSED"), QStringLiteral("Unreduced"), QStringLiteral("ReduceMax")});
     out.insert(QStringLiteral("REVKEY"), key);
     const pevo::RunResults& r = state.results;
     out.insert(QStringLiteral("UnreducedTotal"), double(r.UnreducedTotal));
@@ -160,10 +161,11 @@ int calc(const QStringList& args)
     out.insert(QStringLiteral("FinesReduced"), r.FinesReduced);
     out.insert(QStringLiteral("NotReducible"), r.NotReducible);
     QJsonArray violations;
-    const QStringList violationFields{QStringLiteral("VKEY"),    QStringLiteral("EXTENT"),     QStringLiteral("FINES"),
-                                      QStringLiteral("InitFine"), QStringLiteral("MinFine"),   QStringLiteral("MaxFine"),
-                                      QStringLiteral("PevoMin"), QStringLiteral("DOCUMENTED"), QStringLiteral("Statutory"),
-                                      QStringLiteral("ViolNotes")};
+    const QStringList violationFields{QStringLiteral("VKEY"),      QStringLiteral("EXTENT"),
+                                      QStringLiteral("FINES"),     QStringLiteral("InitFine"),
+                                      QStringLiteral("MinFine"),   QStringLiteral("MaxFine"),
+                                      QStringLiteral("PevoMin"),   QStringLiteral("DOCUMENTED"),
+                                      QStringLiteral("Statutory"), QStringLiteral("ViolNotes")};
     for (dm.tPevoViol.first(); !dm.tPevoViol.eof(); dm.tPevoViol.next())
         violations.append(fields(dm.tPevoViol, violationFields));
     out.insert(QStringLiteral("violations"), violations);
@@ -176,7 +178,8 @@ int report(const QStringList& args)
     QString key, folder;
     bool folderGiven = false;
     QMap<QString, QString> values{{QStringLiteral("--pdf"), QString()}};
-    if (!parseKeyArguments(args, &key, &folder, &folderGiven, &values) || values.value(QStringLiteral("--pdf")).isEmpty())
+    if (!parseKeyArguments(args, &key, &folder, &folderGiven, &values)
+        || values.value(QStringLiteral("--pdf")).isEmpty())
         return usage();
     if (const QString problem = folderProblem(key, &folder, folderGiven); !problem.isEmpty())
         return fail(problem);
@@ -213,8 +216,8 @@ int main(int argc, char** argv)
     // The report needs fonts, so a GUI application; without a display it draws offscreen.
     std::unique_ptr<QCoreApplication> app;
     if (command == QLatin1String("report")) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+            && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {

@@ -51,8 +51,8 @@ class TestReportLayout : public QObject {
         // PEVO_SCREENSHOT_DIR keeps each report written, to look at.
         if (const QString keep = qEnvironmentVariable("PEVO_SCREENSHOT_DIR"); !keep.isEmpty()) {
             QDir().mkpath(keep);
-            const QString name = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') +
-                                 QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+            const QString name = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-')
+                + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
             QFile::remove(QDir(keep).filePath(name + QLatin1String(".pdf")));
             QFile::copy(file, QDir(keep).filePath(name + QLatin1String(".pdf")));
         }
@@ -140,25 +140,29 @@ private slots:
                                                   {QStringLiteral("Note"), QStringLiteral("Explained at the visit.")}}
                                    << QVariantMap{{QStringLiteral("SECTION2_F"), QStringLiteral("390.3")},
                                                   {QStringLiteral("ViolNotes"), QStringLiteral("Seen twice.")}}
-                                   << QStringList{"Norvik #:", "1234567", "CT #:", "CT778", "Notes:",
-                                                  "Explained at the visit.", "Secondary #:", "390.3",
-                                                  "Violation Notes:", "Seen twice."}
+                                   << QStringList{"Norvik #:",    "1234567", "CT #:",
+                                                  "CT778",        "Notes:",  "Explained at the visit.",
+                                                  "Secondary #:", "390.3",   "Violation Notes:",
+                                                  "Seen twice."}
                                    << QStringList{};
         QTest::newRow("empty lines left out")
             << QVariantMap{{QStringLiteral("NrvNum"), QString()}} << QVariantMap{}
-            << QStringList{"Name:", "Case #:", "Review/Inspection Date:", "Gross Revenue:", "Review/Activity:",
-                           "Total Penalty Proposed:", "Primary #:", "Description:"}
+            << QStringList{"Name:",          "Case #:",          "Review/Inspection Date:",
+                           "Gross Revenue:", "Review/Activity:", "Total Penalty Proposed:",
+                           "Primary #:",     "Description:"}
             << QStringList{"Norvik #:", "CT #:", "Notes:", "Secondary #:", "Violation Notes:"};
         QTest::newRow("section 222") << QVariantMap{} << QVariantMap{{QStringLiteral("222"), true}}
                                      << QStringList{"Section 222 Maximum Statutory Penalty"}
                                      << QStringList{"Operating (Non-HM)", "Circumstances:", "Gravity:", "Extent:"};
-        QTest::newRow("household goods")
-            << QVariantMap{} << QVariantMap{{QStringLiteral("VIOLTYPE"), QStringLiteral("G")},
-                                            {QStringLiteral("ViolGroup"), QStringLiteral("Household Goods")},
-                                            {QStringLiteral("HARM"), QStringLiteral("Minor harm")},
-                                            {QStringLiteral("COMPENSATION"), QStringLiteral("Fully paid")}}
-            << QStringList{"Harm to Shipper:", "Minor harm", "Compensation to Shipper:", "Fully paid", "Circumstances:"}
-            << QStringList{"Gravity:", "Extent:"};
+        QTest::newRow("household goods") << QVariantMap{}
+                                         << QVariantMap{{QStringLiteral("VIOLTYPE"), QStringLiteral("G")},
+                                                        {QStringLiteral("ViolGroup"),
+                                                         QStringLiteral("Household Goods")},
+                                                        {QStringLiteral("HARM"), QStringLiteral("Minor harm")},
+                                                        {QStringLiteral("COMPENSATION"), QStringLiteral("Fully paid")}}
+                                         << QStringList{"Harm to Shipper:", "Minor harm",
+                                                        "Compensation to Shipper:", "Fully paid", "Circumstances:"}
+                                         << QStringList{"Gravity:", "Extent:"};
     }
     void omittedLinesCloseUp()
     {
@@ -193,8 +197,9 @@ private slots:
         QFETCH(bool, titles);
         addReportSubject(*m_store, kKey, {{QStringLiteral("HorSorBoth"), caseType}});
         addReportViolation(*m_store, kKey, QStringLiteral("V1"));
-        addReportViolation(*m_store, kKey, QStringLiteral("V2"), {{QStringLiteral("ViolGroup"), QStringLiteral("HM Violations")},
-                                                                  {QStringLiteral("VIOLTYPE"), QStringLiteral("H")}});
+        addReportViolation(*m_store, kKey, QStringLiteral("V2"),
+                           {{QStringLiteral("ViolGroup"), QStringLiteral("HM Violations")},
+                            {QStringLiteral("VIOLTYPE"), QStringLiteral("H")}});
         addReportViolation(*m_store, kKey, QStringLiteral("V3"),
                            {{QStringLiteral("ViolGroup"), QStringLiteral("Household Goods")},
                             {QStringLiteral("VIOLTYPE"), QStringLiteral("G")}});
@@ -241,13 +246,15 @@ private slots:
         QTest::addColumn<QStringList>("heads");
         QTest::addColumn<double>("reducedAt"); // mm, 0: no column
         QTest::newRow("plain") << QVariantMap{}
-                               << QStringList{"Range Max", "Range Min", "Violation Factor", "Calculated Fine", "Min Fine"}
+                               << QStringList{"Range Max", "Range Min", "Violation Factor", "Calculated Fine",
+                                              "Min Fine"}
                                << 0.0;
         QTest::newRow("statutory, ceiling, reduced")
-            << QVariantMap{{QStringLiteral("Statutory"), true}, {QStringLiteral("CapReg"), 25000.0},
+            << QVariantMap{{QStringLiteral("Statutory"), true},
+                           {QStringLiteral("CapReg"), 25000.0},
                            {QStringLiteral("Reduced"), true}}
-            << QStringList{"Range Max", "Range Min", "Violation Factor", "Calculated Fine", "Statutory Min",
-                           "Statutory Max", "Reduced Fine"}
+            << QStringList{"Range Max",     "Range Min",     "Violation Factor", "Calculated Fine",
+                           "Statutory Min", "Statutory Max", "Reduced Fine"}
             << 155.0;
         QTest::newRow("reduced without ceiling")
             << QVariantMap{{QStringLiteral("Reduced"), true}}
@@ -295,10 +302,11 @@ private slots:
     {
         addReportSubject(*m_store, kKey);
         addReportViolation(*m_store, kKey, QStringLiteral("V1"));
-        addReportViolation(*m_store, kKey, QStringLiteral("V2"),
-                           {{QStringLiteral("SECTION1_F"), QStringLiteral("396.3")},
-                            {QStringLiteral("Zero"), true},
-                            {QStringLiteral("CalculationText"), QStringLiteral("(Penalty reduced to zero by Investigator)\n\r")}});
+        addReportViolation(
+            *m_store, kKey, QStringLiteral("V2"),
+            {{QStringLiteral("SECTION1_F"), QStringLiteral("396.3")},
+             {QStringLiteral("Zero"), true},
+             {QStringLiteral("CalculationText"), QStringLiteral("(Penalty reduced to zero by Investigator)\n\r")}});
         const TdmReport r = build();
         const QString supplement = pdf(r).value(r.SummaryStartPage - 1);
         const QString zeroPart = supplement.mid(supplement.indexOf(QLatin1String("396.3")));
@@ -339,7 +347,8 @@ private slots:
         QVERIFY2(fonts.contains(QLatin1String("LiberationSerif")), qPrintable(fonts));
         for (const QString& line : fonts.split(QLatin1Char('\n')).mid(2))
             if (!line.trimmed().isEmpty())
-                QVERIFY2(line.contains(QRegularExpression(QStringLiteral("\\s(yes)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"))),
+                QVERIFY2(line.contains(QRegularExpression(
+                             QStringLiteral("\\s(yes)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"))),
                          qPrintable(fonts));
     }
 

@@ -135,14 +135,15 @@ private slots:
         int prepared = 0;
         printCommand(p)->prepareReportTables = [&](TfdmPevo&, const QString&) { ++prepared; };
         print(p);
-        QCOMPARE(p.said(), QStringList{QStringLiteral("W:Criteria page has not been completed.  Unable to print report.")});
+        QCOMPARE(p.said(),
+                 QStringList{QStringLiteral("W:Criteria page has not been completed.  Unable to print report.")});
         QCOMPARE(prepared, 0);
         QVERIFY(p.modalWindows.isEmpty());
         // The fines were recalculated, the report rows left alone.
-        QCOMPARE(scalarOnFile(p.dataFile(QStringLiteral("RepMain2.DB")),
-                              QStringLiteral("select count(*) from RepMain2"))
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            scalarOnFile(p.dataFile(QStringLiteral("RepMain2.DB")), QStringLiteral("select count(*) from RepMain2"))
+                .toInt(),
+            1);
         p.dm->tPevoViol.first();
         QVERIFY(p.dm->tPevoViol.number(QStringLiteral("FINES")) != 1.0);
     }
@@ -160,10 +161,10 @@ private slots:
         command->prepareReportTables = [&](TfdmPevo&, const QString& k) {
             printingWhilePrepared = p.state.reportPrinting;
             // The old rows are gone when the preparation starts.
-            QCOMPARE(scalarOnFile(p.dataFile(QStringLiteral("RepMain2.DB")),
-                                  QStringLiteral("select count(*) from RepMain2"))
-                         .toInt(),
-                     0);
+            QCOMPARE(
+                scalarOnFile(p.dataFile(QStringLiteral("RepMain2.DB")), QStringLiteral("select count(*) from RepMain2"))
+                    .toInt(),
+                0);
             addReportSubject(*p.store, k);
             for (int i = 0; i < 3; ++i)
                 addReportViolation(*p.store, k, QStringLiteral("V%1").arg(i));
