@@ -4,8 +4,10 @@
 #include "pages/HHGSafetyCriteria.h"
 #include "pages/List.h"
 #include "pages/Subject.h"
+#include "reports/ReportPreparation.h"
 #include "shell/AssessmentCommands.h"
 #include "shell/PevoMain.h"
+#include "shell/PrintCommand.h"
 
 namespace pevo {
 
@@ -14,6 +16,10 @@ void wireMainWindow(TfPevo& main, AssessmentCommands& commands)
     commands.install(main);
     if (!main.dataModule())
         return;
+    // The window owns the print command.
+    auto* print = new PrintCommand(main, commands);
+    print->prepareReportTables = [](TfdmPevo& dm, const QString&) { PrepareReportTables(dm); };
+    print->install();
     registerSubjectPage(main, commands.subjectHooks());
     registerListPage(main);
     registerCriteriaPage(main);

@@ -5,8 +5,11 @@
 #include "paths/DataFolder.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QTextStream>
+
+#include <memory>
 
 namespace pevo::cli {
 
@@ -24,8 +27,14 @@ int initData(const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // The report needs fonts, so a GUI application; without a display it draws offscreen.
+    const bool report = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app =
+        report ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty())
         return pevo::cli::usage();
     const QString command = args.takeFirst();
@@ -36,6 +45,8 @@ int main(int argc, char** argv)
             return pevo::cli::calc(args);
         if (command == QLatin1String("report-data"))
             return pevo::cli::reportData(args);
+        if (command == QLatin1String("report"))
+            return pevo::cli::report(args);
     } catch (const pevo::PevoError& e) {
         return pevo::cli::fail(e.message());
     }
