@@ -5,6 +5,7 @@
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
+#include "restructure/FieldSetUpgrade.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
@@ -90,6 +91,8 @@ int calc(const QStringList& args)
         problem = pevo::dataFolderProblem(folder);
     else
         folder = pevo::aliasedDataFolder(&problem);
+    if (problem.isEmpty())
+        problem = pevo::fieldSetProblem(folder);
     if (!problem.isEmpty())
         return fail(problem);
 
