@@ -5,14 +5,13 @@
 #include "paths/FileNoCase.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/ShippedTable.h"
+#include "tables/TableFile.h"
 #include "tables/TableStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace pevo {
 
@@ -66,16 +65,6 @@ bool isLeftoverBuild(const QString& folder)
             return false;
     }
     return true;
-}
-
-// Makes a rename in the folder last through a power cut.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace

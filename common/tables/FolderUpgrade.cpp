@@ -2,16 +2,17 @@
 
 #include "errors/PevoError.h"
 #include "schema/SchemaRegistry.h"
+#include "tables/TableFile.h"
 #include "tables/TableStore.h"
 #include "util/Finally.h"
 
-#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace pevo::schema {
 
@@ -19,21 +20,10 @@ namespace {
 
 const QString kCopyFolder = QStringLiteral(".pevo-upgrade");
 
-QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw PevoError(q.lastError().text());
-    return q;
-}
-
 // The name of the file's table as stored (any letter case) and its CREATE statement.
 std::pair<QString, QString> storedTable(QSqlDatabase& db, const TableDef& def)
 {
-    QSqlQuery q = run(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+    QSqlQuery q = runStatement(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
                       {def.tableName()});
     if (!q.next())
         return {};
@@ -42,7 +32,7 @@ std::pair<QString, QString> storedTable(QSqlDatabase& db, const TableDef& def)
 
 QStringList storedColumns(QSqlDatabase& db, const QString& table)
 {
-    QSqlQuery q = run(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+    QSqlQuery q = runStatement(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
     QStringList names;
     while (q.next())
         names << q.value(0).toString();
@@ -73,31 +63,13 @@ bool definitionDiffers(QSqlDatabase& db, const TableDef& def)
 // autoinc counter kept; the values pass through the new declarations unchanged.
 void redefine(QSqlDatabase& db, const TableDef& def)
 {
-    const QString name = storedTable(db, def).first;
-    const QString previous = name + QStringLiteral("_before_upgrade");
-    run(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(name), quoted(previous)));
-    run(db, createTableSql(def));
     QStringList columns;
-    bool hasAutoInc = false;
-    for (const FieldDef& f : def.fields) {
-        columns << quoted(f.name);
-        hasAutoInc = hasAutoInc || f.type == FieldType::AutoInc;
-    }
-    if (!hasAutoInc)
-        columns.prepend(QStringLiteral("rowid"));
-    const QString list = columns.join(QLatin1String(", "));
-    run(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(quoted(def.tableName()), list, quoted(previous)));
-    if (hasAutoInc) {
-        // Numbers of deleted rows are not handed out again.
-        QSqlQuery q = run(db, QStringLiteral("SELECT max(seq) FROM sqlite_sequence WHERE name IN (?, ?)"),
-                          {previous, def.tableName()});
-        const QVariant last = q.next() ? q.value(0) : QVariant();
-        q.finish();
-        run(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {def.tableName()});
-        if (!last.isNull())
-            run(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {def.tableName(), last});
-    }
-    run(db, QStringLiteral("DROP TABLE %1").arg(quoted(previous)));
+    for (const FieldDef& f : def.fields)
+        columns << f.name;
+    QStringList select;
+    for (const QString& c : columns)
+        select << quoted(c);
+    remakeTable(db, storedTable(db, def).first, createTableSql(def), columns, select);
 }
 
 // Indexes of the registry that files of earlier versions lack, found by name.
@@ -108,7 +80,7 @@ QStringList missingIndexes(QSqlDatabase& db, const TableDef& def)
     if (name.isEmpty() || !sameFields(storedColumns(db, name), def))
         return missing;
     for (const auto& [index, statement] : indexStatements(def)) {
-        QSqlQuery q = run(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"), {index});
+        QSqlQuery q = runStatement(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"), {index});
         if (!q.next())
             missing << statement;
     }
@@ -120,31 +92,7 @@ bool indexesMissing(QSqlDatabase& db, const TableDef& def) { return !missingInde
 void addIndexes(QSqlDatabase& db, const TableDef& def)
 {
     for (const QString& statement : missingIndexes(db, def))
-        run(db, statement);
-}
-
-// A complete copy or none: written beside its place and renamed.
-void copyFile(const QString& from, const QString& to)
-{
-    QFile in(from);
-    QSaveFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        throw PevoError(QStringLiteral("a copy cannot be made in %1").arg(QDir::toNativeSeparators(QFileInfo(to).path())));
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            break;
-        if (out.write(chunk) != chunk.size())
-            break;
-    }
-    if (in.error() != QFileDevice::NoError || !out.commit())
-        throw PevoError(QStringLiteral("a copy cannot be made in %1").arg(QDir::toNativeSeparators(QFileInfo(to).path())));
-}
-
-QString nextConnectionName()
-{
-    static QAtomicInt counter;
-    return QStringLiteral("pevo-upgrade-%1").arg(counter.fetchAndAddRelaxed(1));
+        runStatement(db, statement);
 }
 
 // Runs the steps the file needs; true when it changed.
@@ -159,9 +107,9 @@ bool upgradeFile(QSqlDatabase& db, const QString& path, const TableDef& def, con
             return changed; // not readable as a table file: reported when it is used
         }
         try {
-            run(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+            runStatement(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
             // The lock taken here keeps other programs from writing while the copy is made.
-            run(db, QStringLiteral("BEGIN IMMEDIATE"));
+            runStatement(db, QStringLiteral("BEGIN IMMEDIATE"));
             bool committed = false;
             Finally rollback{[&] {
                 if (!committed)
@@ -170,9 +118,9 @@ bool upgradeFile(QSqlDatabase& db, const QString& path, const TableDef& def, con
             if (!step.needed(db, def))
                 continue; // another program did it first
             QDir().mkpath(QFileInfo(copy).path());
-            copyFile(path, copy);
+            copyFileWhole(path, copy);
             step.apply(db, def);
-            run(db, QStringLiteral("COMMIT"));
+            runStatement(db, QStringLiteral("COMMIT"));
             committed = true;
             changed = true;
         } catch (const PevoError& e) {
@@ -205,12 +153,13 @@ QStringList upgradeDataFolder(const TableStore& store)
         if (!QFileInfo(path).isFile())
             continue;
         const QString copy = QDir(copyFolder).filePath(QFileInfo(path).fileName());
-        const QString connection = nextConnectionName();
-        Finally release{[&connection] { QSqlDatabase::removeDatabase(connection); }};
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        Finally closeDb{[&db] { db.close(); }};
-        db.setDatabaseName(path);
-        if (db.open() && upgradeFile(db, path, def, copy))
+        std::optional<TableFile> file;
+        try {
+            file.emplace(path);
+        } catch (const PevoError&) {
+            continue; // not readable as a table file: reported when it is used
+        }
+        if (upgradeFile(file->database(), path, def, copy))
             changed << QFileInfo(path).fileName();
         // Kept until the change is committed; one left by an interrupted run is done with too.
         QFile::remove(copy);

@@ -183,6 +183,14 @@ void TableStore::attachOne(const QString& tableName)
     if (!QFileInfo(path).isFile())
         throw PevoError(QStringLiteral("Table %1 is missing from the data folder %2.")
                             .arg(shown, QDir::toNativeSeparators(m_folder)));
+    std::unique_ptr<TableFileLock>& lock = m_locks[schemaName.toLower()];
+    if (!lock)
+        lock = std::make_unique<TableFileLock>();
+    if (!lock->held() && !lock->acquire(path, TableFileLock::Mode::Shared))
+        throw PevoError(QStringLiteral("Table %1 in the data folder %2 is being changed by another program (its field "
+                                       "set is being upgraded or the table repaired). Wait until that has finished, "
+                                       "then try again.")
+                            .arg(shown, QDir::toNativeSeparators(m_folder)));
     while (m_attached.size() >= kMaxAttached)
         detach(m_attached.first());
 
@@ -246,6 +254,7 @@ void TableStore::detachAll()
         throw PevoError(QStringLiteral("Tables cannot be released during a change."));
     while (!m_attached.isEmpty())
         detach(m_attached.first());
+    m_locks.clear();
 }
 
 QSqlQuery TableStore::exec(const QString& sql, const QVariantList& values, const QStringList& tables)

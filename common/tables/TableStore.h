@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schema/TableDef.h"
+#include "tables/TableFileLock.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -8,6 +9,8 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace pevo {
 
@@ -45,7 +48,7 @@ public:
 
     // Makes sure the tables can be used by the next statements (attaching them when needed).
     void attach(const QStringList& tables);
-    // Releases every table file, e.g. before a file is copied, replaced or rebuilt.
+    // Releases every table file and its lock, e.g. before a file is copied, replaced or rebuilt.
     void detachAll();
 
     // Tables a statement names: registry tables whose names occur as words in it.
@@ -91,6 +94,8 @@ private:
     QString m_folder;
     QString m_connection;
     QStringList m_attached; // least recently used first
+    // A shared lock on every table file used since the last detachAll, attached or not.
+    std::map<QString, std::unique_ptr<TableFileLock>> m_locks;
     QHash<QString, QSqlQuery> m_statements;
     int m_depth = 0;
 };

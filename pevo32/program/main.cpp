@@ -3,6 +3,7 @@
 #include "paths/DataFolder.h"
 #include "paths/ProgramHome.h"
 #include "program/ProgramWiring.h"
+#include "restructure/FieldSetUpgrade.h"
 #include "shell/AppSettings.h"
 #include "shell/AssessmentCommands.h"
 #include "shell/DialogInteraction.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
         pevo::ensureProgramHome();
         QString problem;
         const QString folder = pevo::aliasedDataFolder(&problem);
+        if (problem.isEmpty())
+            problem = pevo::fieldSetProblem(folder);
         if (!problem.isEmpty()) {
             // The window still comes up, so the user can read Help and leave.
             ui.ShowMessageKind(problem, pevo::MessageKind::Warning);

@@ -2,6 +2,7 @@
 
 #include "calc/OpenForCalculation.h"
 #include "paths/DataFolder.h"
+#include "restructure/FieldSetUpgrade.h"
 #include "schema/CaseFields.h"
 #include "tables/Dataset.h"
 
@@ -62,6 +63,8 @@ std::optional<AssessmentArgs> assessmentArgs(const QStringList& args, int* exitC
         problem = dataFolderProblem(a.folder);
     else
         a.folder = aliasedDataFolder(&problem);
+    if (problem.isEmpty())
+        problem = fieldSetProblem(a.folder);
     if (!problem.isEmpty()) {
         fail(problem);
         return std::nullopt;

@@ -1,0 +1,142 @@
+#include "tables/TableFile.h"
+
+#include "errors/PevoError.h"
+#include "schema/TableDef.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlError>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pevo {
+
+namespace {
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("pevo-table-file-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+} // namespace
+
+TableFile::TableFile(const QString& path, Access access) : m_connection(nextConnectionName())
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(path);
+    if (access == Access::ReadOnly)
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!m_db.open())
+        throw PevoError(QStringLiteral("Table file %1 cannot be opened (%2).")
+                            .arg(QDir::toNativeSeparators(path), m_db.lastError().text()));
+}
+
+TableFile::~TableFile()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlQuery runStatement(QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw PevoError(q.lastError().text());
+    return q;
+}
+
+QSqlQuery TableFile::run(const QString& sql, const QVariantList& values) { return runStatement(m_db, sql, values); }
+
+QString TableFile::tableName(const QString& expected)
+{
+    QSqlQuery q = expected.isEmpty()
+        ? run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                             "ESCAPE '\\' ORDER BY rowid LIMIT 1"))
+        : run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+              {expected});
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+QStringList TableFile::columns(const QString& table)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+void copyFileWhole(const QString& from, const QString& to)
+{
+    QFile in(from);
+    QSaveFile out(to);
+    const QString where = QDir::toNativeSeparators(QFileInfo(to).path());
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        throw PevoError(QStringLiteral("a copy cannot be made in %1").arg(where));
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            break;
+        if (out.write(chunk) != chunk.size())
+            break;
+    }
+    if (in.error() != QFileDevice::NoError || !out.commit())
+        throw PevoError(QStringLiteral("a copy cannot be made in %1").arg(where));
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void remakeTable(QSqlDatabase& db, const QString& table, const QString& createSql, const QStringList& columns,
+                 const QStringList& select, const QStringList& indexSql)
+{
+    const QString previous = table + QStringLiteral("_before_change");
+    // A table with an autoinc field keeps its row numbers in that field; any other in the rowid.
+    QSqlQuery alias = runStatement(
+        db, QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0 AND upper(type) = 'INTEGER'"), {table});
+    const bool rowidField = alias.next() && alias.value(0).toInt() > 0;
+    alias.finish();
+    QSqlQuery seq = runStatement(db, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'sqlite_sequence'"));
+    const bool sequences = seq.next();
+    seq.finish();
+    QVariant last;
+    if (sequences) {
+        QSqlQuery q = runStatement(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table});
+        last = q.next() ? q.value(0) : QVariant();
+    }
+    runStatement(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(table), quoted(previous)));
+    runStatement(db, createSql);
+    QStringList target, source = select;
+    for (const QString& c : columns)
+        target << quoted(c);
+    if (!rowidField) {
+        target.prepend(QStringLiteral("rowid"));
+        source.prepend(QStringLiteral("rowid"));
+    }
+    runStatement(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                         .arg(quoted(table), target.join(QLatin1String(", ")), source.join(QLatin1String(", ")),
+                              quoted(previous)));
+    runStatement(db, QStringLiteral("DROP TABLE %1").arg(quoted(previous)));
+    if (!last.isNull()) {
+        // Numbers of deleted rows are not handed out again.
+        runStatement(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table});
+        runStatement(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, last});
+    }
+    for (const QString& statement : indexSql)
+        runStatement(db, statement);
+}
+
+} // namespace pevo

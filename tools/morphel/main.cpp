@@ -1,0 +1,54 @@
+// Morphel: adds to the tables of the aliased data folder the fields later versions need.
+// "morphel" shows its note while it works; "morphel --batch" does the same without a window.
+#include "MorphelWindow.h"
+
+#include "errors/PevoError.h"
+#include "paths/DataFolder.h"
+#include "restructure/FieldSetUpgrade.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+namespace {
+
+int batch(const QString& folder)
+{
+    QTextStream out(stdout);
+    try {
+        const int added = pevo::upgradeFieldSet(folder, [&out](const QString& table, const QString& field) {
+            out << "Added " << field << " to " << table << Qt::endl;
+        });
+        out << (added == 0 ? "Every table already has the current fields.\n" : "Done.\n");
+        return 0;
+    } catch (const pevo::PevoError& e) {
+        QTextStream(stderr) << "morphel: " << e.message() << "\nNothing more was changed.\n";
+        return 1;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const bool batchMode = args == QStringList{QStringLiteral("--batch")};
+    if (!args.isEmpty() && !batchMode) {
+        QTextStream(stderr) << "usage: morphel [--batch]\n";
+        return 2;
+    }
+    QString problem;
+    const QString folder = pevo::aliasedDataFolder(&problem);
+    if (!problem.isEmpty() && batchMode) {
+        QTextStream(stderr) << "morphel: " << problem << '\n';
+        return 2;
+    }
+    if (batchMode)
+        return batch(folder);
+    pevo::MorphelWindow window(folder);
+    if (!problem.isEmpty())
+        window.showFailure(problem);
+    QObject::connect(&window, &pevo::MorphelWindow::finished, &app, &QApplication::exit);
+    window.show();
+    return app.exec();
+}
