@@ -98,13 +98,13 @@ QLabel* label(const QString& text, QWidget* parent)
 } // namespace
 
 TfSubject::TfSubject(TfdmPevo& dm, UserInteraction& ui, SubjectHooks hooks, QWidget* parent)
-    : QWidget(parent), m_dm(dm), m_ui(ui), m_logic(dm, ui, std::move(hooks))
+    : QWidget(parent), m_dm(dm), m_ui(ui), m_rules(dm, ui, std::move(hooks))
 {
     setObjectName(QStringLiteral("TfSubject"));
     setWindowTitle(QStringLiteral("Subject"));
     execDialog = [](QDialog& d) { return d.exec(); };
-    if (!m_logic.hooks().chooseSinType)
-        m_logic.hooks().chooseSinType = [this] { return chooseSinType(); };
+    if (!m_rules.hooks().chooseSinType)
+        m_rules.hooks().chooseSinType = [this] { return chooseSinType(); };
     m_nameTimer = new QTimer(this);
     m_nameTimer->setInterval(20000);
     connect(m_nameTimer, &QTimer::timeout, this, &TfSubject::nameReminder);
@@ -272,47 +272,47 @@ void TfSubject::connectHandlers()
 {
     connect(reviewButtons, &QButtonGroup::idClicked, this, [this](int id) {
         handle([this, id] {
-            m_logic.setCaseGroupFocus(false);
-            m_logic.rgRevTypeClick(id);
+            m_rules.setCaseGroupFocus(false);
+            m_rules.rgRevTypeClick(id);
         });
     });
     connect(caseButtons, &QButtonGroup::idClicked, this, [this](int id) {
         handle([this, id] {
-            m_logic.setCaseGroupFocus(true);
-            m_logic.rgCaseTypeClick(id);
-            m_logic.setCaseGroupFocus(false);
+            m_rules.setCaseGroupFocus(true);
+            m_rules.rgCaseTypeClick(id);
+            m_rules.setCaseGroupFocus(false);
         });
     });
     connect(smallBusinessButtons, &QButtonGroup::idClicked, this,
-            [this](int id) { handle([this, id] { m_logic.rgSBREFAClick(id); }); });
+            [this](int id) { handle([this, id] { m_rules.rgSBREFAClick(id); }); });
     connect(cbGrossRevUnknown, &QCheckBox::clicked, this,
-            [this](bool on) { handle([this, on] { m_logic.cbGrossRevUnknownClick(on); }); });
+            [this](bool on) { handle([this, on] { m_rules.cbGrossRevUnknownClick(on); }); });
 
     dbeGeneralName->installEventFilter(this);
     dbeGeneralGrossRev->installEventFilter(this);
     dbeGeneralReviewDate->installEventFilter(this);
     connect(dbeGeneralName, &QLineEdit::textEdited, this, [this](const QString& text) {
-        handle([this, text] { m_logic.setNameText(text); });
+        handle([this, text] { m_rules.setNameText(text); });
     });
     // Enter leaves the name as Tab does.
     connect(dbeGeneralName, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     connect(dbeGeneralReviewDate, &QLineEdit::textEdited, this, &TfSubject::reviewDateEdited);
     connect(edGeneralCaseNum, &QLineEdit::textEdited, this, [this] {
-        handle([this] { m_logic.setCaseNumber(edGeneralCaseNum->displayText()); });
+        handle([this] { m_rules.setCaseNumber(edGeneralCaseNum->displayText()); });
     });
     connect(dbeGeneralGrossRev, &QLineEdit::textEdited, this, &TfSubject::revenueEdited);
     connect(dbeGeneralNrvNum, &QLineEdit::textEdited, this, [this](const QString& t) {
-        handle([this, t] { m_logic.setField(P::FED_NUM, t); });
+        handle([this, t] { m_rules.setField(P::FED_NUM, t); });
     });
     connect(dbeGeneralCTNum, &QLineEdit::textEdited, this, [this](const QString& t) {
-        handle([this, t] { m_logic.setField(P::CT_NUM, t); });
+        handle([this, t] { m_rules.setField(P::CT_NUM, t); });
     });
     connect(cbHistoryLU, &QComboBox::activated, this,
-            [this] { handle([this] { m_logic.cbHistoryLUCloseUp(comboScore(cbHistoryLU)); }); });
+            [this] { handle([this] { m_rules.cbHistoryLUCloseUp(comboScore(cbHistoryLU)); }); });
     connect(cbOtherMattersLU, &QComboBox::activated, this,
-            [this] { handle([this] { m_logic.cbOtherMattersLUCloseUp(comboScore(cbOtherMattersLU)); }); });
+            [this] { handle([this] { m_rules.cbOtherMattersLUCloseUp(comboScore(cbOtherMattersLU)); }); });
     connect(cbCulpabilityLU, &QComboBox::activated, this,
-            [this] { handle([this] { m_logic.cbCulpabilityLUCloseUp(comboScore(cbCulpabilityLU)); }); });
+            [this] { handle([this] { m_rules.cbCulpabilityLUCloseUp(comboScore(cbCulpabilityLU)); }); });
     for (QComboBox* box : {cbHistoryLU, cbOtherMattersLU, cbCulpabilityLU})
         connect(box, &QComboBox::currentIndexChanged, box, [box] { box->setToolTip(box->currentText()); });
 }
@@ -331,7 +331,7 @@ bool TfSubject::chooseSinType()
     TfSinCRType dialog(m_dm.tSinType, current, this);
     if (execDialog(dialog) != QDialog::Accepted || dialog.chosenKind() <= 0)
         return false;
-    m_logic.setField(P::SINType, dialog.chosenKind());
+    m_rules.setField(P::SINType, dialog.chosenKind());
     return true;
 }
 
@@ -360,7 +360,7 @@ void TfSubject::showEvent(QShowEvent* e)
         return;
     m_shown = true;
     m_dm.state().pageSwitching = false;
-    handle([this] { m_logic.FormShow(); });
+    handle([this] { m_rules.FormShow(); });
 }
 
 void TfSubject::closeEvent(QCloseEvent* e)
@@ -369,7 +369,7 @@ void TfSubject::closeEvent(QCloseEvent* e)
     if (!m_closed) {
         m_closed = true;
         try {
-            m_logic.FormClose();
+            m_rules.FormClose();
         } catch (const PevoError& err) {
             reportUnhandledError(m_ui, err.message());
         }
@@ -382,8 +382,8 @@ void TfSubject::syncFields()
     Dataset& t = m_dm.tPevo;
     const bool row = t.isOpen() && !t.isEmpty();
     const auto str = [&](const char* f) { return row ? t.str(QString::fromLatin1(f)) : QString(); };
-    if (dbeGeneralName->text() != m_logic.nameText())
-        dbeGeneralName->setText(m_logic.nameText());
+    if (dbeGeneralName->text() != m_rules.nameText())
+        dbeGeneralName->setText(m_rules.nameText());
     if (!dbeGeneralReviewDate->hasFocus()) {
         const QDate d = row ? t.dateValue(P::REVDATE) : QDate();
         dbeGeneralReviewDate->setText(d.isValid() ? d.toString(kReviewDateFormat) : QString());
@@ -410,7 +410,7 @@ void TfSubject::syncFields()
 void TfSubject::sync()
 {
     m_syncing = true;
-    const SubjectControls& c = m_logic.controls();
+    const SubjectControls& c = m_rules.controls();
     syncFields();
     checkButton(reviewButtons, c.reviewIndex);
     rgRevType->setEnabled(c.reviewGroupEnabled);
@@ -448,7 +448,7 @@ void TfSubject::sync()
 
 void TfSubject::applyFocus()
 {
-    SubjectControls& c = m_logic.controls();
+    SubjectControls& c = m_rules.controls();
     const auto focus = c.focus;
     c.focus = SubjectControls::Focus::None;
     QWidget* target = nullptr;
@@ -477,30 +477,30 @@ void TfSubject::applyFocus()
 
 void TfSubject::nameEntered()
 {
-    m_logic.dbeGeneralNameEnter();
-    dbeGeneralName->setToolTip(m_logic.controls().nameHint);
+    m_rules.dbeGeneralNameEnter();
+    dbeGeneralName->setToolTip(m_rules.controls().nameHint);
     m_nameTimer->start();
 }
 
 void TfSubject::nameLeft()
 {
     m_nameTimer->stop();
-    handle([this] { m_logic.dbeGeneralNameExit(); });
+    handle([this] { m_rules.dbeGeneralNameExit(); });
 }
 
-void TfSubject::nameReminder() { m_logic.nameReminder(); }
+void TfSubject::nameReminder() { m_rules.nameReminder(); }
 
 void TfSubject::revenueEdited(const QString& text)
 {
     handle([this, text] {
-        if (const auto shown = m_logic.dbeGeneralGrossRevChange(text, Convert(text)))
+        if (const auto shown = m_rules.dbeGeneralGrossRevChange(text, Convert(text)))
             dbeGeneralGrossRev->setText(*shown);
     });
 }
 
 void TfSubject::revenueLeft()
 {
-    handle([this] { m_logic.dbeGeneralGrossRevExit(); });
+    handle([this] { m_rules.dbeGeneralGrossRevExit(); });
 }
 
 void TfSubject::reviewDateEdited(const QString& text)
@@ -509,7 +509,7 @@ void TfSubject::reviewDateEdited(const QString& text)
     if (reviewDateProblem(dbeGeneralReviewDate->displayText()))
         return;
     const QDate d = QDate::fromString(text, kReviewDateFormat);
-    handle([this, d] { m_logic.setField(P::REVDATE, d.isValid() ? QVariant(d) : QVariant()); });
+    handle([this, d] { m_rules.setField(P::REVDATE, d.isValid() ? QVariant(d) : QVariant()); });
 }
 
 bool TfSubject::reviewDateRefused()
@@ -574,7 +574,7 @@ bool TfSubject::eventFilter(QObject* watched, QEvent* e)
 
 SubjectEntries TfSubject::subjectEntries() const
 {
-    const SubjectControls& c = m_logic.controls();
+    const SubjectControls& c = m_rules.controls();
     SubjectEntries e;
     e.name = dbeGeneralName->text();
     e.caseTypeIndex = c.caseIndex;
@@ -614,7 +614,7 @@ void registerSubjectPage(PageHost& host, SubjectHooks assessment)
         auto* page = new TfSubject(*dm, w.ui(), std::move(h));
         // Close frees this page: it runs once the handler that asked for it has returned.
         if (close)
-            page->logic().hooks().runClose = [page, close] {
+            page->rules().hooks().runClose = [page, close] {
                 QMetaObject::invokeMethod(page->window(), close, Qt::QueuedConnection);
             };
         return page;

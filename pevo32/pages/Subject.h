@@ -22,7 +22,7 @@ class TfdmPevo;
 class PageHost;
 class UserInteraction;
 
-// The Subject page: the first page of an open assessment. Its controls mirror SubjectLogic;
+// The Subject page: the first page of an open assessment. Its controls mirror SubjectRules;
 // every user action is handed to the logic and the controls are refreshed afterwards.
 class TfSubject : public QWidget, public SubjectPageView {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     TfSubject(TfdmPevo& dm, UserInteraction& ui, SubjectHooks hooks, QWidget* parent = nullptr);
     ~TfSubject() override;
 
-    SubjectLogic& logic() { return m_logic; }
+    SubjectRules& rules() { return m_rules; }
 
     // SubjectPageView, for the main window's Subject gate.
     SubjectEntries subjectEntries() const override;
@@ -100,7 +100,7 @@ private:
 
     TfdmPevo& m_dm;
     UserInteraction& m_ui;
-    SubjectLogic m_logic;
+    SubjectRules m_rules;
     QTimer* m_nameTimer = nullptr;
     bool m_shown = false;
     bool m_syncing = false;

@@ -134,27 +134,27 @@ QStringList individualCalculationNote(const QString& key, double revenue, double
 
 // ---------------------------------------------------------------------------------------------
 
-SubjectLogic::SubjectLogic(TfdmPevo& dm, UserInteraction& ui, SubjectHooks hooks)
+SubjectRules::SubjectRules(TfdmPevo& dm, UserInteraction& ui, SubjectHooks hooks)
     : m_dm(dm), m_state(dm.state()), m_ui(ui), m_hooks(std::move(hooks))
 {
 }
 
-Dataset& SubjectLogic::pevo() { return m_dm.tPevo; }
+Dataset& SubjectRules::pevo() { return m_dm.tPevo; }
 
-bool SubjectLogic::hasKey()
+bool SubjectRules::hasKey()
 {
     Dataset& t = pevo();
     return t.isOpen() && !t.isEmpty() && !t.str(P::REVKEY).isEmpty();
 }
 
-void SubjectLogic::ensureEdit()
+void SubjectRules::ensureEdit()
 {
     Dataset& t = pevo();
     if (t.isOpen() && t.state() == Dataset::State::Browse)
         t.edit();
 }
 
-void SubjectLogic::postEdit()
+void SubjectRules::postEdit()
 {
     // An assessment without a key is saved only by keying it.
     if (!hasKey())
@@ -164,7 +164,7 @@ void SubjectLogic::postEdit()
     t.edit();
 }
 
-void SubjectLogic::write(const QString& field, const QVariant& value)
+void SubjectRules::write(const QString& field, const QVariant& value)
 {
     Dataset& t = pevo();
     if (!t.isOpen())
@@ -174,7 +174,7 @@ void SubjectLogic::write(const QString& field, const QVariant& value)
     postEdit();
 }
 
-void SubjectLogic::writeOverflow(const QString& field, const QVariant& value)
+void SubjectRules::writeOverflow(const QString& field, const QVariant& value)
 {
     if (!hasKey())
         return;
@@ -188,9 +188,9 @@ void SubjectLogic::writeOverflow(const QString& field, const QVariant& value)
     o.post();
 }
 
-QString SubjectLogic::nameText() const { return m_name; }
+QString SubjectRules::nameText() const { return m_name; }
 
-void SubjectLogic::setNameText(const QString& text)
+void SubjectRules::setNameText(const QString& text)
 {
     m_name = text;
     m_state.pages.subjectName = text;
@@ -208,7 +208,7 @@ void SubjectLogic::setNameText(const QString& text)
     derive();
 }
 
-void SubjectLogic::setField(const QString& field, const QVariant& value)
+void SubjectRules::setField(const QString& field, const QVariant& value)
 {
     Dataset& t = pevo();
     if (!t.isOpen() || t.isEmpty())
@@ -217,7 +217,7 @@ void SubjectLogic::setField(const QString& field, const QVariant& value)
     t.setValue(field, value);
 }
 
-void SubjectLogic::setCaseNumber(const QString& maskedText)
+void SubjectRules::setCaseNumber(const QString& maskedText)
 {
     // The mask's separators alone are no case number.
     QString digitsAndLetters = maskedText;
@@ -229,7 +229,7 @@ void SubjectLogic::setCaseNumber(const QString& maskedText)
     setField(P::PROSCNUMB, digitsAndLetters.isEmpty() ? QVariant() : QVariant(stored));
 }
 
-int SubjectLogic::sinKind()
+int SubjectRules::sinKind()
 {
     Dataset& t = pevo();
     if (!t.isOpen() || t.isEmpty() || t.isNull(P::SINType))
@@ -237,25 +237,25 @@ int SubjectLogic::sinKind()
     return t.integer(P::SINType);
 }
 
-QString SubjectLogic::sinKindText()
+QString SubjectRules::sinKindText()
 {
     const int kind = sinKind();
     return kind > 0 ? Lookups(m_dm).criterionText(P::SINType, kind) : QString();
 }
 
-bool SubjectLogic::hmPackageKind()
+bool SubjectRules::hmPackageKind()
 {
     return m_c.reviewIndex == review::SingleIncident && sinKind() > 0 && sinKindText() == kHMPackageInspection;
 }
 
-void SubjectLogic::setPercent(bool smallBusiness)
+void SubjectRules::setPercent(bool smallBusiness)
 {
     m_state.flags.SmallBusiness = smallBusiness;
     m_state.flags.RevenuePercent =
         smallBusiness ? m_state.settings.SmallBusinessRevenueRate : m_state.settings.RevenueRate;
 }
 
-void SubjectLogic::applySmallBusiness()
+void SubjectRules::applySmallBusiness()
 {
     Dataset& t = pevo();
     const bool chosen = t.isOpen() && !t.isEmpty() && !t.isNull(P::SBREFA);
@@ -270,7 +270,7 @@ void SubjectLogic::applySmallBusiness()
     }
 }
 
-void SubjectLogic::applyReviewType(int index, bool newSubjectWrites)
+void SubjectRules::applyReviewType(int index, bool newSubjectWrites)
 {
     Dataset& t = pevo();
     const bool canWrite = hasKey();
@@ -346,7 +346,7 @@ void SubjectLogic::applyReviewType(int index, bool newSubjectWrites)
     applySmallBusiness();
 }
 
-void SubjectLogic::applySinKind()
+void SubjectRules::applySinKind()
 {
     const bool canWrite = hasKey();
     if (canWrite)
@@ -368,14 +368,14 @@ void SubjectLogic::applySinKind()
     m_c.caseItemEnabled[casetype::Individual] = false;
 }
 
-void SubjectLogic::unknownFollowsOverflow()
+void SubjectRules::unknownFollowsOverflow()
 {
     Dataset& o = m_dm.tOverFlow;
     m_c.unknownChecked = o.isOpen() && !o.isEmpty() && o.boolean(O::R12L);
     m_revenueLocked = m_c.unknownChecked;
 }
 
-void SubjectLogic::derive()
+void SubjectRules::derive()
 {
     const bool named = nameFilled();
     const bool general = m_c.reviewIndex >= 0 && named && !m_newSubject && !m_locked;
@@ -405,9 +405,9 @@ void SubjectLogic::derive()
     m_state.pages.subjectCaseType = letterAt(kCaseTypeLetters, m_c.caseIndex);
 }
 
-void SubjectLogic::enter() { ++m_depth; }
+void SubjectRules::enter() { ++m_depth; }
 
-void SubjectLogic::leave()
+void SubjectRules::leave()
 {
     if (--m_depth == 0)
         m_changeConfirmed = false;
@@ -417,7 +417,7 @@ void SubjectLogic::leave()
 // ---------------------------------------------------------------------------------------------
 // Showing
 
-void SubjectLogic::FormShow()
+void SubjectRules::FormShow()
 {
     m_showing = true;
     enter();
@@ -493,7 +493,7 @@ void SubjectLogic::FormShow()
     m_rememberedCase = m_c.caseIndex;
 }
 
-void SubjectLogic::EnablingRule()
+void SubjectRules::EnablingRule()
 {
     const bool ready = m_c.reviewIndex >= 0 && nameFilled();
     const bool hmOnly = hmPackageKind();
@@ -505,14 +505,14 @@ void SubjectLogic::EnablingRule()
     m_rememberedCase = m_c.caseIndex;
 }
 
-void SubjectLogic::restoreGroups()
+void SubjectRules::restoreGroups()
 {
     m_c.reviewIndex = m_rememberedReview;
     m_c.caseIndex = m_rememberedCase;
     revertReviewLetter();
 }
 
-void SubjectLogic::revertReviewLetter()
+void SubjectRules::revertReviewLetter()
 {
     // A declined change leaves the record as the groups show it.
     if (!hasKey())
@@ -530,7 +530,7 @@ void SubjectLogic::revertReviewLetter()
 // ---------------------------------------------------------------------------------------------
 // Review type
 
-void SubjectLogic::rgRevTypeClick(int index)
+void SubjectRules::rgRevTypeClick(int index)
 {
     if (m_showing || index < 0 || index == m_c.reviewIndex)
         return;
@@ -603,7 +603,7 @@ void SubjectLogic::rgRevTypeClick(int index)
 // ---------------------------------------------------------------------------------------------
 // Case type
 
-void SubjectLogic::rgCaseTypeClick(int index)
+void SubjectRules::rgCaseTypeClick(int index)
 {
     if (m_showing || index < 0)
         return;
@@ -612,7 +612,7 @@ void SubjectLogic::rgCaseTypeClick(int index)
     caseTypeChosen(index);
 }
 
-void SubjectLogic::caseTypeChosen(int index)
+void SubjectRules::caseTypeChosen(int index)
 {
     if (m_c.reviewIndex == review::Individual) {
         index = casetype::Individual;
@@ -692,7 +692,7 @@ void SubjectLogic::caseTypeChosen(int index)
     EnablingRule();
 }
 
-void SubjectLogic::writeCaseLetter(const QString& letter)
+void SubjectRules::writeCaseLetter(const QString& letter)
 {
     try {
         write(P::CASETYPE, letter);
@@ -702,7 +702,7 @@ void SubjectLogic::writeCaseLetter(const QString& letter)
     }
 }
 
-void SubjectLogic::writeCaseType(const QString& previous, int index)
+void SubjectRules::writeCaseType(const QString& previous, int index)
 {
     Dataset& t = pevo();
     const QString source = t.str(P::SOURCE);
@@ -741,7 +741,7 @@ void SubjectLogic::writeCaseType(const QString& previous, int index)
     m_c.focus = SubjectControls::Focus::History;
 }
 
-void SubjectLogic::confirmCaseType()
+void SubjectRules::confirmCaseType()
 {
     if (m_showing || (m_hooks.opening && m_hooks.opening()) || m_c.caseIndex < 0)
         return;
@@ -769,7 +769,7 @@ void SubjectLogic::confirmCaseType()
 // ---------------------------------------------------------------------------------------------
 // Violations of the open assessment
 
-void SubjectLogic::filterViolations()
+void SubjectRules::filterViolations()
 {
     const Dataset::Filter byKey{{P::REVKEY, m_state.CurrentRevKey}};
     for (Dataset* ds : {&m_dm.tPevoViol, &m_dm.tTolvoViol}) {
@@ -781,13 +781,13 @@ void SubjectLogic::filterViolations()
     }
 }
 
-bool SubjectLogic::hasViolations()
+bool SubjectRules::hasViolations()
 {
     Dataset& v = m_dm.tPevoViol;
     return !m_state.CurrentRevKey.isEmpty() && v.isOpen() && !v.isEmpty();
 }
 
-QSet<QString> SubjectLogic::individualTypes()
+QSet<QString> SubjectRules::individualTypes()
 {
     QSet<QString> types;
     QSqlQuery q = m_dm.store().exec(
@@ -797,7 +797,7 @@ QSet<QString> SubjectLogic::individualTypes()
     return types;
 }
 
-void SubjectLogic::deleteForCaseType(int caseIndex)
+void SubjectRules::deleteForCaseType(int caseIndex)
 {
     if (!hasViolations())
         return;
@@ -810,7 +810,7 @@ void SubjectLogic::deleteForCaseType(int caseIndex)
     }
 }
 
-void SubjectLogic::deleteForLetter(const QString& letter)
+void SubjectRules::deleteForLetter(const QString& letter)
 {
     if (!hasViolations())
         return;
@@ -822,7 +822,7 @@ void SubjectLogic::deleteForLetter(const QString& letter)
     }
 }
 
-void SubjectLogic::clearSection222()
+void SubjectRules::clearSection222()
 {
     if (!hasViolations())
         return;
@@ -835,7 +835,7 @@ void SubjectLogic::clearSection222()
     }
 }
 
-void SubjectLogic::releaseImportedViolations()
+void SubjectRules::releaseImportedViolations()
 {
     TableStore& store = m_dm.store();
     const QString key = m_state.CurrentRevKey;
@@ -863,19 +863,19 @@ void SubjectLogic::releaseImportedViolations()
 // ---------------------------------------------------------------------------------------------
 // Name
 
-void SubjectLogic::dbeGeneralNameEnter()
+void SubjectRules::dbeGeneralNameEnter()
 {
     m_nameOnEntry = m_name;
     m_c.nameHint = nameFilled() ? subjecttext::PressEnter : subjecttext::Required;
 }
 
-void SubjectLogic::nameReminder()
+void SubjectRules::nameReminder()
 {
     if (nameFilled())
         m_ui.QuikMsg(subjecttext::PressEnter, 2);
 }
 
-void SubjectLogic::dbeGeneralNameExit()
+void SubjectRules::dbeGeneralNameExit()
 {
     if (m_showing || m_closing || m_state.assessmentClosing)
         return;
@@ -925,7 +925,7 @@ void SubjectLogic::dbeGeneralNameExit()
 // ---------------------------------------------------------------------------------------------
 // Revenue
 
-std::optional<QString> SubjectLogic::dbeGeneralGrossRevChange(const QString& text, double value)
+std::optional<QString> SubjectRules::dbeGeneralGrossRevChange(const QString& text, double value)
 {
     if (m_closing || m_state.assessmentClosing || m_showing)
         return std::nullopt;
@@ -964,7 +964,7 @@ std::optional<QString> SubjectLogic::dbeGeneralGrossRevChange(const QString& tex
     return shown;
 }
 
-void SubjectLogic::dbeGeneralGrossRevExit()
+void SubjectRules::dbeGeneralGrossRevExit()
 {
     if (m_showing || m_closing)
         return;
@@ -979,7 +979,7 @@ void SubjectLogic::dbeGeneralGrossRevExit()
     postEdit();
 }
 
-void SubjectLogic::cbGrossRevUnknownClick(bool checked)
+void SubjectRules::cbGrossRevUnknownClick(bool checked)
 {
     if (m_showing)
         return;
@@ -1001,7 +1001,7 @@ void SubjectLogic::cbGrossRevUnknownClick(bool checked)
     EnablingRule();
 }
 
-void SubjectLogic::rgSBREFAClick(int index)
+void SubjectRules::rgSBREFAClick(int index)
 {
     if (m_showing || index < 0)
         return;
@@ -1016,7 +1016,7 @@ void SubjectLogic::rgSBREFAClick(int index)
 // ---------------------------------------------------------------------------------------------
 // Subject criteria
 
-void SubjectLogic::cbHistoryLUCloseUp(const QVariant& score)
+void SubjectRules::cbHistoryLUCloseUp(const QVariant& score)
 {
     enter();
     Finally done{[this] { leave(); }};
@@ -1024,7 +1024,7 @@ void SubjectLogic::cbHistoryLUCloseUp(const QVariant& score)
     postEdit();
 }
 
-void SubjectLogic::cbCulpabilityLUCloseUp(const QVariant& score)
+void SubjectRules::cbCulpabilityLUCloseUp(const QVariant& score)
 {
     enter();
     Finally done{[this] { leave(); }};
@@ -1034,7 +1034,7 @@ void SubjectLogic::cbCulpabilityLUCloseUp(const QVariant& score)
         m_ui.ShowMessageKind(subjecttext::ExplainCulpability, MessageKind::Warning);
 }
 
-void SubjectLogic::cbOtherMattersLUCloseUp(const QVariant& score)
+void SubjectRules::cbOtherMattersLUCloseUp(const QVariant& score)
 {
     enter();
     Finally done{[this] { leave(); }};
@@ -1047,7 +1047,7 @@ void SubjectLogic::cbOtherMattersLUCloseUp(const QVariant& score)
 // ---------------------------------------------------------------------------------------------
 // Closing
 
-void SubjectLogic::FormClose()
+void SubjectRules::FormClose()
 {
     m_closing = true;
     CaseFlags& f = m_state.flags;

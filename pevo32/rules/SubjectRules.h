@@ -1,7 +1,7 @@
 #pragma once
 
 // What the Subject page does, without widgets: the page's controls are described by
-// SubjectControls, its handlers are the methods of SubjectLogic, and the widget only mirrors
+// SubjectControls, its handlers are the methods of SubjectRules, and the widget only mirrors
 // the controls and forwards the user's actions.
 
 #include "data/ProgramState.h"
@@ -78,7 +78,7 @@ struct SubjectControls {
     bool unknownShown = true;
     int smallBusinessIndex = -1;          // 0 "Yes", 1 "No"
 
-    // Follow from the above and the name: see SubjectLogic::generalEnabled().
+    // Follow from the above and the name: see SubjectRules::generalEnabled().
     bool generalEnabled = false;          // review date, case number, carrier number
     bool revenueEnabled = false;
     bool facilityEnabled = false;
@@ -103,9 +103,9 @@ struct SubjectHooks {
     std::function<void()> suggestCaseType;                   // compliance-review suggestion for imported assessments
 };
 
-class SubjectLogic {
+class SubjectRules {
 public:
-    SubjectLogic(TfdmPevo& dm, UserInteraction& ui, SubjectHooks hooks);
+    SubjectRules(TfdmPevo& dm, UserInteraction& ui, SubjectHooks hooks);
 
     const SubjectControls& controls() const { return m_c; }
     SubjectControls& controls() { return m_c; }

@@ -22,11 +22,6 @@ namespace pevo {
 
 namespace P = fields::Pevo;
 
-namespace {
-const QString kSelectedCaption = QStringLiteral("Selected Pevo Subject - ");
-
-} // namespace
-
 AssessmentCommands::AssessmentCommands(Lifecycle* life) : m_life(life)
 {
     exec = [](QDialog& d) { return d.exec(); };
@@ -163,7 +158,7 @@ void AssessmentCommands::Open1Click()
 
     if (exec(picker) != QDialog::Accepted || picker.selectedKey().isEmpty()) {
         d.ReleaseCaseTables();
-        main().setWindowTitle(kSelectedCaption + QStringLiteral("{No Subject Selected}"));
+        main().showSubjectCaption(QStringLiteral("{No Subject Selected}"));
         s.CurrentRevKey.clear();
         return;
     }
@@ -179,7 +174,7 @@ void AssessmentCommands::Open1Click()
     main().showAssessmentOpen(true);
     main().EnablePrint(opened.printEnabled);
     main().setAdjustPerCount(opened.adjustPerCount);
-    main().setWindowTitle(kSelectedCaption + opened.name);
+    main().showSubjectCaption(opened.name);
     main().setMemoEnabled(true);
     showSubjectPage();
     if (opened.versionWarning && !ui.AskOkCancel(*opened.versionWarning, MessageKind::Warning))

@@ -581,7 +581,9 @@ void TfPevo::EnablePrint(bool on)
     tbtnPrint->setEnabled(on);
 }
 
-void TfPevo::ShowSubjectCaption() { setWindowTitle(kSelectedCaption + dm().tPevo.str(P::NAME)); }
+void TfPevo::ShowSubjectCaption() { showSubjectCaption(dm().tPevo.str(P::NAME)); }
+
+void TfPevo::showSubjectCaption(const QString& name) { setWindowTitle(kSelectedCaption + name); }
 
 void TfPevo::setPanelOnRight(bool right)
 {

@@ -64,6 +64,8 @@ public:
     bool SubjectPageComplete();
     void SetPageButtons(int page);
     void ShowSubjectCaption();
+    // "Selected Pevo Subject - " and the name given.
+    void showSubjectCaption(const QString& name);
     void FindTolvoProgram();
 
     // Window states for New, Open and Close.
