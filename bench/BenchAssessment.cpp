@@ -27,8 +27,9 @@ void makeAssessment(const QString& folder, const QString& key, int violations)
     pevo.setValue(P::SOURCE, QStringLiteral("U"));
     pevo.post();
 
-    const QStringList types{QStringLiteral("NDRV"), QStringLiteral("NVEH"), QStringLiteral("NHOS"), QStringLiteral("RKCL"),
-                            QStringLiteral("NINS"), QStringLiteral("HPKG"), QStringLiteral("HTRN"), QStringLiteral("OMCS")};
+    const QStringList types{QStringLiteral("NDRV"), QStringLiteral("NVEH"), QStringLiteral("NHOS"),
+                            QStringLiteral("RKCL"), QStringLiteral("NINS"), QStringLiteral("HPKG"),
+                            QStringLiteral("HTRN"), QStringLiteral("OMCS")};
     Dataset viol(store, QStringLiteral("viol"));
     viol.setTableName(QStringLiteral("PevoViol"));
     viol.open();

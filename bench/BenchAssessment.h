@@ -9,9 +9,9 @@ namespace pevo::bench {
 // Answers no question and shows nothing: benchmarks run unattended.
 class Silent : public UserInteraction {
 public:
-    void ShowMessageKind(const QString&, MessageKind) override {}
+    void ShowMessageKind(const QString&, MessageKind) override { }
     bool AskMessageKind(const QString&, MessageKind) override { return false; }
-    void QuikMsg(const QString&, double) override {}
+    void QuikMsg(const QString&, double) override { }
 };
 
 // A carrier whose total is far above the least cap, with `violations` graded violations of mixed

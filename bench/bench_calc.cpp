@@ -1,8 +1,8 @@
 // Time of one fine calculation over an assessment of 200 violations, as a ratio to a plain
 // SQLite pass that updates the same 200 rows in one transaction, both measured in this run.
 #include "BenchAssessment.h"
-#include "calc/OpenForCalculation.h"
 #include "calc/FineCalculation.h"
+#include "calc/OpenForCalculation.h"
 #include "data/DataModule.h"
 #include "data/ProgramState.h"
 #include "paths/DataFolder.h"
@@ -155,8 +155,8 @@ int main(int argc, char** argv)
     const double e = median(engine), p = median(plain), ratio = e / p;
     QTextStream out(stdout);
     out << "Fine calculation, one assessment of " << kViolations << " violations, median of " << rounds << " rounds\n"
-        << "  calculation:       " << QString::number(e, 'f', 2) << " ms (reduction ran: "
-        << (state.results.FinesReduced || state.results.NotReducible ? "yes" : "no") << ")\n"
+        << "  calculation:       " << QString::number(e, 'f', 2)
+        << " ms (reduction ran: " << (state.results.FinesReduced || state.results.NotReducible ? "yes" : "no") << ")\n"
         << "  plain SQLite pass: " << QString::number(p, 'f', 2) << " ms (200 rows updated in one transaction)\n"
         << "  ratio:             " << QString::number(ratio, 'f', 2) << " (target at most "
         << QString::number(kTarget, 'f', 0) << ")  " << (ratio <= kTarget ? "met" : "MISSED") << '\n';

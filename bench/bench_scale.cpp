@@ -6,12 +6,12 @@
 // --keep reuses (or makes once) the two folders under DIR, since making 100,000 assessments
 // takes a while. The child mode `--measure FOLDER` is what the parent runs for each folder.
 #include "BenchAssessment.h"
-#include "calc/OpenForCalculation.h"
 #include "calc/FineCalculation.h"
+#include "calc/OpenForCalculation.h"
 #include "data/DataModule.h"
 #include "data/ProgramState.h"
-#include "paths/DataFolder.h"
 #include "lifecycle/Lifecycle.h"
+#include "paths/DataFolder.h"
 #include "schema/CaseFields.h"
 #include "shell/PevoMain.h"
 #include "shell/ReviewConnection.h"
@@ -71,7 +71,8 @@ QStringList copiedColumns(QSqlDatabase& db, const QString& schema, const QString
         fail(q.lastError().text());
     QStringList cols;
     while (q.next())
-        if (!(q.value(5).toInt() > 0 && q.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0))
+        if (!(q.value(5).toInt() > 0
+              && q.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0))
             cols << QLatin1Char('"') + q.value(1).toString() + QLatin1Char('"');
     return cols;
 }
@@ -103,7 +104,8 @@ void addHistory(const QString& folder, int count)
             if (!q.exec())
                 fail(q.lastError().text());
         }
-        const auto copySql = [](const QString& into, const QStringList& cols, const QString& keyCol, const QString& tail) {
+        const auto copySql = [](const QString& into, const QStringList& cols, const QString& keyCol,
+                                const QString& tail) {
             QStringList picked = cols;
             picked.replace(cols.indexOf(QLatin1Char('"') + keyCol + QLatin1Char('"')), QStringLiteral("?"));
             return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM tmpl_%1 %4")
@@ -113,10 +115,11 @@ void addHistory(const QString& folder, int count)
         QSqlQuery pevoCopy(db), violCopy(db), overCopy(db);
         pevoCopy.prepare(copySql(QStringLiteral("Pevo"), pevoCols, P::REVKEY, QString()));
         overCopy.prepare(copySql(QStringLiteral("OverFlows"), overCols, O::Revkey, QString()));
-        violCopy.prepare(copySql(QStringLiteral("PevoViol"), violCols, V::REVKEY,
-                                 QStringLiteral("ORDER BY VKEY LIMIT ?")));
+        violCopy.prepare(
+            copySql(QStringLiteral("PevoViol"), violCols, V::REVKEY, QStringLiteral("ORDER BY VKEY LIMIT ?")));
         for (int i = 0; i < count; ++i) {
-            const QString key = QStringLiteral("%1%2").arg(i % 2 ? QLatin1Char('Z') : QLatin1Char('A')).arg(i, 7, 10, QLatin1Char('0'));
+            const QString key =
+                QStringLiteral("%1%2").arg(i % 2 ? QLatin1Char('Z') : QLatin1Char('A')).arg(i, 7, 10, QLatin1Char('0'));
             for (QSqlQuery* c : {&pevoCopy, &overCopy}) {
                 c->bindValue(0, key);
                 if (!c->exec())
@@ -236,7 +239,8 @@ double cliCalc(const QString& folder, const QString& home)
     p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pevo-cli")),
             {QStringLiteral("calc"), kKey, QStringLiteral("--data"), folder});
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        fail(QStringLiteral("pevo-cli calc in %1 failed: %2").arg(folder, QString::fromLocal8Bit(p.readAllStandardError())));
+        fail(QStringLiteral("pevo-cli calc in %1 failed: %2")
+                 .arg(folder, QString::fromLocal8Bit(p.readAllStandardError())));
     return t.nsecsElapsed() / 1e6;
 }
 

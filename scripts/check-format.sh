@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 format=$(command -v clang-format || command -v clang-format-14)
-mapfile -t files < <(git ls-files '*.h' '*.cpp' '*.h.in')
+mapfile -t files < <(git ls-files '*.h' '*.cpp')
 if [ "${1:-}" = "--fix" ]; then
   "$format" -i --style=file "${files[@]}"
   exit 0

@@ -43,7 +43,8 @@ bool writeIniValue(const QString& path, const QString& section, const QString& k
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     return ini_puts(section.toUtf8().constData(), key.toUtf8().constData(), value.toUtf8().constData(),
-                    QFile::encodeName(path).constData()) != 0;
+                    QFile::encodeName(path).constData())
+        != 0;
 }
 
 } // namespace pevo

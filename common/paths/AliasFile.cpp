@@ -38,7 +38,8 @@ QString contentProblem(const QByteArray& bytes, const QString& alias)
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return QStringLiteral("it is saved as UTF-16, and it must be plain UTF-8 text");
     if (bytes.contains('\0'))
-        return QStringLiteral("it holds zero bytes, so it is not a text file (it may be saved as UTF-16 or be damaged)");
+        return QStringLiteral(
+            "it holds zero bytes, so it is not a text file (it may be saved as UTF-16 or be damaged)");
     QStringDecoder utf8(QStringDecoder::Utf8);
     (void)QString(utf8(bytes));
     if (utf8.hasError())

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 namespace pevo {
 
 bool isValidDataFolder(const QString& folder)
@@ -28,15 +27,20 @@ QString dataFolderProblem(const QString& folder)
     const QFileInfo info(folder);
     const QString shown = QDir::toNativeSeparators(folder);
     if (info.exists() && !info.isDir())
-        return QStringLiteral("%1 is a file, not a data folder. Name the folder that holds Pevo.DB.\n").arg(shown) + how;
+        return QStringLiteral("%1 is a file, not a data folder. Name the folder that holds Pevo.DB.\n").arg(shown)
+            + how;
     if (!info.isDir())
         return QStringLiteral("The data folder %1 does not exist.\n").arg(shown) + how;
     if (!info.isReadable() || !info.isExecutable())
-        return QStringLiteral("The data folder %1 cannot be read: your user has no access to it. Give your user read and "
-                              "write access to the folder and its files.\n").arg(shown) + how;
+        return QStringLiteral(
+                   "The data folder %1 cannot be read: your user has no access to it. Give your user read and "
+                   "write access to the folder and its files.\n")
+                   .arg(shown)
+            + how;
     if (!isValidDataFolder(folder))
         return QStringLiteral("The folder %1 holds no Pevo.db, so it is not a Pevo data folder.\n")
-                   .arg(QDir::toNativeSeparators(folder)) + how;
+                   .arg(QDir::toNativeSeparators(folder))
+            + how;
     return {};
 }
 
@@ -56,7 +60,8 @@ namespace {
 // A folder left by an interrupted run holds only table files, the catalog and their journals.
 bool isLeftoverBuild(const QString& folder)
 {
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& e : entries) {
         QString name = e.fileName();
         if (name.endsWith(QLatin1String("-journal")))
@@ -75,9 +80,13 @@ void createDataFolder(const QString& folder, const std::function<void(const QStr
     const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
     if (isValidDataFolder(target.absoluteFilePath()))
         throw PevoError(QStringLiteral("The folder %1 already holds Pevo tables.").arg(shown));
-    if (target.exists() && !(target.isDir() && QDir(target.absoluteFilePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)))
-        throw PevoError(QStringLiteral("%1 already exists and is not an empty folder. Name a new or empty folder for the data.")
-                            .arg(shown));
+    if (target.exists()
+        && !(target.isDir()
+             && QDir(target.absoluteFilePath())
+                    .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)))
+        throw PevoError(
+            QStringLiteral("%1 already exists and is not an empty folder. Name a new or empty folder for the data.")
+                .arg(shown));
     const QString parent = target.absolutePath();
     if (!QDir().mkpath(parent))
         throw PevoError(QStringLiteral("Unable to create the folder %1.").arg(QDir::toNativeSeparators(parent)));
@@ -86,8 +95,9 @@ void createDataFolder(const QString& folder, const std::function<void(const QStr
     const QString building = QDir(parent).filePath(QStringLiteral(".%1.pevo-partial").arg(target.fileName()));
     if (QFileInfo::exists(building)) {
         if (!isLeftoverBuild(building) || !QDir(building).removeRecursively())
-            throw PevoError(QStringLiteral("The folder %1 is in the way of a new data folder; move or remove it and run again.")
-                                .arg(QDir::toNativeSeparators(building)));
+            throw PevoError(
+                QStringLiteral("The folder %1 is in the way of a new data folder; move or remove it and run again.")
+                    .arg(QDir::toNativeSeparators(building)));
     }
     if (!QDir().mkdir(building))
         throw PevoError(QStringLiteral("Unable to create the folder %1.").arg(QDir::toNativeSeparators(building)));

@@ -64,8 +64,9 @@ QString fieldSetProblem(const QString& folder)
     }
     if (lacking.isEmpty())
         return {};
-    const QString first = lacking.size() == 1 ? lacking.first()
-                                              : QStringLiteral("%1 and %2 more").arg(lacking.first()).arg(lacking.size() - 1);
+    const QString first = lacking.size() == 1
+        ? lacking.first()
+        : QStringLiteral("%1 and %2 more").arg(lacking.first()).arg(lacking.size() - 1);
     return QStringLiteral("The data folder %1 was made by an earlier version of Pevo: its tables lack fields this "
                           "version needs (%2).\nClose Pevo, run Morphel (the program morphel) once to add them, then "
                           "start Pevo again.")

@@ -10,7 +10,8 @@ namespace pevo {
 // order; fields already present are left alone. `added` hears of each field as it is added.
 // Stops at the first failure with a PevoError naming the table and field; fields added before it
 // stay. Returns how many fields were added.
-int upgradeFieldSet(const QString& folder, const std::function<void(const QString& table, const QString& field)>& added = {});
+int upgradeFieldSet(const QString& folder,
+                    const std::function<void(const QString& table, const QString& field)>& added = {});
 
 // The later fields the folder's tables lack, as a message that tells the user to run Morphel;
 // empty when the folder has the current field set. Tables missing altogether are not its concern.

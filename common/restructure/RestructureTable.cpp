@@ -113,8 +113,7 @@ QString converted(const QString& column, const FieldDef& to)
 
 RestructureTable::RestructureTable(const QString& folder, const QString& fileName)
     : m_folder(folder), m_fileName(fileName)
-{
-}
+{ }
 
 QString RestructureTable::path() const
 {
@@ -161,7 +160,8 @@ void AddField(RestructureTable& table, const FieldDescription& field)
     const QString path = table.path();
     try {
         changeOnCopy(path, [&](TableFile& copy, const QString& name) {
-            copy.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(name), quoted(def.name), sqlType(def)));
+            copy.run(
+                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(name), quoted(def.name), sqlType(def)));
         });
     } catch (const PevoError& e) {
         // The lock stays on the file as it was; open again means locking the file now in place.
@@ -206,10 +206,12 @@ void ChangeField(RestructureTable& table, const QString& fieldName, const FieldD
                 to.size = field.size;
             }
             if (to.name != stored)
-                copy.run(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(quoted(name), quoted(stored), quoted(to.name)));
+                copy.run(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                             .arg(quoted(name), quoted(stored), quoted(to.name)));
             if (sqlType(to) == sqlType(from))
                 return;
-            QSqlQuery create = copy.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {name});
+            QSqlQuery create =
+                copy.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {name});
             const QString sql = create.next() ? create.value(0).toString() : QString();
             create.finish();
             const QRegularExpression column(QRegularExpression::escape(quoted(to.name)) + QStringLiteral("\\s+")
@@ -221,9 +223,10 @@ void ChangeField(RestructureTable& table, const QString& fieldName, const FieldD
             const QString newSql = sql.left(m.capturedStart()) + quoted(to.name) + QLatin1Char(' ') + sqlType(to)
                 + sql.mid(m.capturedEnd());
             QStringList indexes;
-            QSqlQuery idx = copy.run(
-                QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL"),
-                {name});
+            QSqlQuery idx =
+                copy.run(QStringLiteral(
+                             "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL"),
+                         {name});
             while (idx.next())
                 indexes << idx.value(0).toString();
             idx.finish();

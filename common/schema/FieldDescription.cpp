@@ -11,12 +11,23 @@ bool fieldDefOf(const FieldDescription& d, FieldDef* out)
             return false;
         f.size = d.size;
         break;
-    case fieldcode::LargeObject: f.type = FieldType::Memo; break;
-    case fieldcode::Logical: f.type = FieldType::Logical; break;
-    case fieldcode::Short: f.type = FieldType::Int16; break;
-    case fieldcode::Long: f.type = FieldType::Int32; break;
-    case fieldcode::Number: f.type = FieldType::Float; break;
-    default: return false;
+    case fieldcode::LargeObject:
+        f.type = FieldType::Memo;
+        break;
+    case fieldcode::Logical:
+        f.type = FieldType::Logical;
+        break;
+    case fieldcode::Short:
+        f.type = FieldType::Int16;
+        break;
+    case fieldcode::Long:
+        f.type = FieldType::Int32;
+        break;
+    case fieldcode::Number:
+        f.type = FieldType::Float;
+        break;
+    default:
+        return false;
     }
     *out = f;
     return true;

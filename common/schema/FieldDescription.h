@@ -21,9 +21,9 @@ namespace fieldcode {
 inline constexpr quint16 Text = 1;        // text of the given size
 inline constexpr quint16 LargeObject = 3; // memo; the size is what the record kept of it
 inline constexpr quint16 Logical = 4;
-inline constexpr quint16 Short = 5;       // 16-bit integer
-inline constexpr quint16 Long = 6;        // 32-bit integer
-inline constexpr quint16 Number = 7;      // floating point
+inline constexpr quint16 Short = 5;  // 16-bit integer
+inline constexpr quint16 Long = 6;   // 32-bit integer
+inline constexpr quint16 Number = 7; // floating point
 } // namespace fieldcode
 
 // The field a description makes; false for a type code the system does not know.

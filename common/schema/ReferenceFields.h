@@ -88,14 +88,28 @@ namespace pevo::fields::HistoryLU {
 using namespace Criterion;
 inline constexpr char EmpCap[] = "EmpCap";
 } // namespace pevo::fields::HistoryLU
-namespace pevo::fields::CulpabilityLU { using namespace Criterion; }
-namespace pevo::fields::OtherMattersLU { using namespace Criterion; }
-namespace pevo::fields::CircumstancesLU { using namespace Criterion; }
-namespace pevo::fields::CircumstancesHHGLU { using namespace Criterion; }
+namespace pevo::fields::CulpabilityLU {
+using namespace Criterion;
+}
+namespace pevo::fields::OtherMattersLU {
+using namespace Criterion;
+}
+namespace pevo::fields::CircumstancesLU {
+using namespace Criterion;
+}
+namespace pevo::fields::CircumstancesHHGLU {
+using namespace Criterion;
+}
 namespace pevo::fields::GravityLU {
 using namespace Criterion;
 inline constexpr char critical[] = "critical";
 } // namespace pevo::fields::GravityLU
-namespace pevo::fields::ExtentLU { using namespace Criterion; }
-namespace pevo::fields::SINType { using namespace Criterion; }
-namespace pevo::fields::PredatorScore { using namespace Criterion; }
+namespace pevo::fields::ExtentLU {
+using namespace Criterion;
+}
+namespace pevo::fields::SINType {
+using namespace Criterion;
+}
+namespace pevo::fields::PredatorScore {
+using namespace Criterion;
+}

@@ -16,10 +16,10 @@ extern const QString kBlankViolationKey;    // PevoViol rows without a catalogue
 extern const QString kUnsetReductionChoice; // Pevo rows saved before the reduction choice existed
 
 // The groups the registry is made of; each lives in its own file.
-QList<TableDef> caseTables();       // Pevo.DB, PevoViol.DB, OverFlows.db
-QList<TableDef> referenceTables();  // catalogue, types, amounts, criterion tables
-QList<TableDef> configTables();     // PEVOCFG.DB
-QList<TableDef> reportTables();     // RepMain2.DB, RepViols2.DB
-QList<TableDef> importTables();     // TolvoViols.DB
+QList<TableDef> caseTables();      // Pevo.DB, PevoViol.DB, OverFlows.db
+QList<TableDef> referenceTables(); // catalogue, types, amounts, criterion tables
+QList<TableDef> configTables();    // PEVOCFG.DB
+QList<TableDef> reportTables();    // RepMain2.DB, RepViols2.DB
+QList<TableDef> importTables();    // TolvoViols.DB
 
 } // namespace pevo::schema

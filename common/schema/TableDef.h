@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QList>
-#include <utility>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace pevo {
 
@@ -13,7 +13,7 @@ enum class FieldType { Text, Int16, Int32, Int64, Float, Money, Date, Time, Logi
 struct FieldDef {
     QString name;
     FieldType type = FieldType::Text;
-    int size = 0;           // characters for Text, 0 otherwise
+    int size = 0; // characters for Text, 0 otherwise
     bool required = false;
 };
 
@@ -33,10 +33,10 @@ struct SecondaryIndex {
 };
 
 struct TableDef {
-    QString fileName;       // as the file is named in the data folder, e.g. "Pevo.DB"
-    QList<FieldDef> fields; // in table order
+    QString fileName;        // as the file is named in the data folder, e.g. "Pevo.DB"
+    QList<FieldDef> fields;  // in table order
     QStringList indexFields; // the table's order, e.g. {"REVKEY", "VKEY", "Record"}
-    QStringList uniqueKey;  // fields that together identify a row, when the table has such a key
+    QStringList uniqueKey;   // fields that together identify a row, when the table has such a key
     QList<ConditionIndex> conditionIndexes = {};
     QList<SecondaryIndex> secondaryIndexes = {};
 

@@ -27,9 +27,15 @@ int compareValues(const QVariant& a, const QVariant& b)
         return an == bn ? 0 : (an ? -1 : 1);
     const auto isNumber = [](const QVariant& v) {
         switch (v.typeId()) {
-        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Double: case QMetaType::Bool:
-        case QMetaType::UInt: case QMetaType::ULongLong: return true;
-        default: return false;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::Bool:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return true;
+        default:
+            return false;
         }
     };
     if (isNumber(a) && isNumber(b)) {
@@ -47,8 +53,7 @@ int compareValues(const QVariant& a, const QVariant& b)
 
 Dataset::Dataset(TableStore& store, const QString& name, QObject* parent)
     : QObject(parent), m_store(store), m_name(name)
-{
-}
+{ }
 
 Dataset::~Dataset() { m_store.forget(this); }
 
@@ -154,8 +159,9 @@ void Dataset::loadFields()
             m_fields = def->fields;
         } else {
             // A table the registry does not know: read its declared structure.
-            QSqlQuery q = m_store.exec(QStringLiteral("PRAGMA %1.table_info(%1)").arg(quoted(QFileInfo(m_table).completeBaseName())),
-                                       {}, {m_table});
+            QSqlQuery q = m_store.exec(
+                QStringLiteral("PRAGMA %1.table_info(%1)").arg(quoted(QFileInfo(m_table).completeBaseName())), {},
+                {m_table});
             while (q.next()) {
                 FieldDef f{q.value(1).toString(), FieldType::Memo, 0, q.value(3).toBool()};
                 if (!parseSqlType(q.value(2).toString(), &f.type, &f.size))
@@ -293,7 +299,8 @@ void Dataset::reload(qint64 keepRowid)
         }
         if (rows.size() == kBlockRows) {
             const int from = int(sql.indexOf(QLatin1String(" FROM ")));
-            QSqlQuery rest = m_store.exec(QStringLiteral("SELECT rowid") + sql.mid(from) + QStringLiteral(" LIMIT -1 OFFSET %1").arg(kBlockRows),
+            QSqlQuery rest = m_store.exec(QStringLiteral("SELECT rowid") + sql.mid(from)
+                                              + QStringLiteral(" LIMIT -1 OFFSET %1").arg(kBlockRows),
                                           values, {m_table});
             while (rest.next())
                 rows << Row{rest.value(0).toLongLong(), {}};
@@ -324,15 +331,18 @@ void Dataset::reload(qint64 keepRowid)
             rows << r;
         }
         // Restrictions apply to queries too, on the rows read.
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Row& r) {
-            if (nothing) return true;
-            for (const auto& [field, v] : filter) {
-                const int c = column(field);
-                if (compareValues(r.values[c], normalised(m_fields[c], v)) != 0)
-                    return true;
-            }
-            return false;
-        }), rows.end());
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const Row& r) {
+                                      if (nothing)
+                                          return true;
+                                      for (const auto& [field, v] : filter) {
+                                          const int c = column(field);
+                                          if (compareValues(r.values[c], normalised(m_fields[c], v)) != 0)
+                                              return true;
+                                      }
+                                      return false;
+                                  }),
+                   rows.end());
     }
     m_fields.resize(m_storedCount);
     m_fields << m_calcFields;
@@ -343,7 +353,10 @@ void Dataset::reload(qint64 keepRowid)
     int cur = m_rows.isEmpty() ? -1 : 0;
     if (keepRowid >= -1)
         for (int i = 0; i < m_rows.size(); ++i)
-            if (m_rows[i].rowid == keepRowid) { cur = i; break; }
+            if (m_rows[i].rowid == keepRowid) {
+                cur = i;
+                break;
+            }
     m_cur = cur;
     m_bof = true;
     m_eof = m_rows.isEmpty();
@@ -561,10 +574,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, int 
     return false;
 }
 
-qint64 Dataset::bookmark() const
-{
-    return (m_cur >= 0 && m_cur < m_rows.size()) ? m_rows[m_cur].rowid : -2;
-}
+qint64 Dataset::bookmark() const { return (m_cur >= 0 && m_cur < m_rows.size()) ? m_rows[m_cur].rowid : -2; }
 
 bool Dataset::gotoBookmark(qint64 bookmark)
 {
@@ -613,8 +623,8 @@ void Dataset::append()
     m_modified = false;
     if (m_master && m_master->isOpen() && !m_master->isEmpty())
         for (int i = 0; i < m_masterFields.size(); ++i)
-            m_buffer[column(m_detailFields[i])] = normalised(m_fields[column(m_detailFields[i])],
-                                                             m_master->value(m_masterFields[i]));
+            m_buffer[column(m_detailFields[i])] =
+                normalised(m_fields[column(m_detailFields[i])], m_master->value(m_masterFields[i]));
     m_calcValid = false;
     emit rowsReset();
     emit stateChanged();
@@ -655,9 +665,9 @@ void Dataset::writeRow()
             marks += QLatin1Char('?');
             values << toStorage(m_fields[i], m_buffer[i]);
         }
-        const QSqlQuery& q = m_store.execCached(
-            QLatin1String("INSERT INTO ") + m_quotedTable + QLatin1String(" (") + names + QLatin1String(") VALUES (") + marks + QLatin1Char(')'),
-            values, {m_table});
+        const QSqlQuery& q = m_store.execCached(QLatin1String("INSERT INTO ") + m_quotedTable + QLatin1String(" (")
+                                                    + names + QLatin1String(") VALUES (") + marks + QLatin1Char(')'),
+                                                values, {m_table});
         rowid = q.lastInsertId().toLongLong();
         wrote();
         // An autoinc field is the row's number; nothing else is filled in by the table.
@@ -682,9 +692,9 @@ void Dataset::writeRow()
         }
         if (!values.isEmpty()) {
             values << rowid;
-            const QSqlQuery& q = m_store.execCached(
-                QLatin1String("UPDATE ") + m_quotedTable + QLatin1String(" SET ") + sets + QLatin1String(" WHERE rowid = ?"), values,
-                {m_table});
+            const QSqlQuery& q = m_store.execCached(QLatin1String("UPDATE ") + m_quotedTable + QLatin1String(" SET ")
+                                                        + sets + QLatin1String(" WHERE rowid = ?"),
+                                                    values, {m_table});
             if (q.numRowsAffected() < 1)
                 rowVanished();
         }
@@ -731,10 +741,11 @@ void Dataset::rowVanished()
     const QString file = QFileInfo(m_store.filePath(m_table)).fileName();
     cancel();
     reload(bookmark());
-    throw PevoError(QStringLiteral("The record being saved is no longer in table %1 of the data folder %2; another program "
-                                   "may have deleted it. Nothing was saved, and the table was read again: check the "
-                                   "assessment and enter the change again.")
-                        .arg(file, QDir::toNativeSeparators(m_store.folder())));
+    throw PevoError(
+        QStringLiteral("The record being saved is no longer in table %1 of the data folder %2; another program "
+                       "may have deleted it. Nothing was saved, and the table was read again: check the "
+                       "assessment and enter the change again.")
+            .arg(file, QDir::toNativeSeparators(m_store.folder())));
 }
 
 void Dataset::cancel()
@@ -744,7 +755,10 @@ void Dataset::cancel()
         m_rows.removeAt(m_cur);
         m_cur = std::min(m_cur, int(m_rows.size()) - 1);
         for (int i = 0; i < m_rows.size(); ++i)
-            if (m_rows[i].rowid == m_beforeInsert) { m_cur = i; break; }
+            if (m_rows[i].rowid == m_beforeInsert) {
+                m_cur = i;
+                break;
+            }
         m_eof = m_rows.isEmpty();
     }
     if (m_state == State::Edit || m_state == State::Insert) {
@@ -772,8 +786,9 @@ void Dataset::remove()
         throw PevoError(QStringLiteral("%1: there is no record to delete.").arg(m_name));
     if (beforeDelete)
         beforeDelete(*this);
-    const QSqlQuery& q = m_store.execCached(QLatin1String("DELETE FROM ") + m_quotedTable + QLatin1String(" WHERE rowid = ?"),
-                                            {m_rows[m_cur].rowid}, {m_table});
+    const QSqlQuery& q =
+        m_store.execCached(QLatin1String("DELETE FROM ") + m_quotedTable + QLatin1String(" WHERE rowid = ?"),
+                           {m_rows[m_cur].rowid}, {m_table});
     if (q.numRowsAffected() < 1)
         rowVanished();
     wrote();
@@ -933,7 +948,8 @@ QVariant Dataset::normalised(const FieldDef& f, const QVariant& v) const
             return {};
         if (f.size > 0 && s.size() > f.size) {
             if (!m_truncate)
-                throw PevoError(QStringLiteral("The value for field '%1' is longer than %2 characters.").arg(f.name).arg(f.size));
+                throw PevoError(
+                    QStringLiteral("The value for field '%1' is longer than %2 characters.").arg(f.name).arg(f.size));
             s.truncate(f.size);
         }
         return s;
@@ -942,26 +958,34 @@ QVariant Dataset::normalised(const FieldDef& f, const QVariant& v) const
         const QString s = v.toString();
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
-    case FieldType::Int16: case FieldType::Int32: case FieldType::Int64: case FieldType::AutoInc: {
+    case FieldType::Int16:
+    case FieldType::Int32:
+    case FieldType::Int64:
+    case FieldType::AutoInc: {
         bool ok = false;
         const double d = v.toDouble(&ok);
         if (!ok) {
-            if (v.toString().trimmed().isEmpty()) return {};
+            if (v.toString().trimmed().isEmpty())
+                return {};
             throw PevoError(QStringLiteral("'%1' is not a valid number for field '%2'.").arg(v.toString(), f.name));
         }
         // A wide whole number stays within 2^53, where the double it passes through is exact.
-        const double lim = f.type == FieldType::Int16 ? 32767.0 : f.type == FieldType::Int64 ? 9007199254740992.0 : 2147483647.0;
+        const double lim = f.type == FieldType::Int16 ? 32767.0
+            : f.type == FieldType::Int64              ? 9007199254740992.0
+                                                      : 2147483647.0;
         if (std::trunc(d) > lim || std::trunc(d) < -lim - 1)
             throw PevoError(QStringLiteral("The value %1 is out of range for field '%2'.").arg(v.toString(), f.name));
         if (f.type == FieldType::Int64)
             return qint64(std::trunc(d));
         return int(std::trunc(d));
     }
-    case FieldType::Float: case FieldType::Money: {
+    case FieldType::Float:
+    case FieldType::Money: {
         bool ok = false;
         double d = v.toDouble(&ok);
         if (!ok) {
-            if (v.toString().trimmed().isEmpty()) return {};
+            if (v.toString().trimmed().isEmpty())
+                return {};
             throw PevoError(QStringLiteral("'%1' is not a valid number for field '%2'.").arg(v.toString(), f.name));
         }
         if (f.type == FieldType::Money)
@@ -971,12 +995,15 @@ QVariant Dataset::normalised(const FieldDef& f, const QVariant& v) const
     case FieldType::Logical:
         if (v.typeId() == QMetaType::QString) {
             const QString s = v.toString().trimmed().toUpper();
-            if (s.isEmpty()) return {};
-            return s == QLatin1String("T") || s == QLatin1String("TRUE") || s == QLatin1String("1") || s == QLatin1String("Y");
+            if (s.isEmpty())
+                return {};
+            return s == QLatin1String("T") || s == QLatin1String("TRUE") || s == QLatin1String("1")
+                || s == QLatin1String("Y");
         }
         return v.toBool();
     case FieldType::Date: {
-        const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+        const QDate d =
+            v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
         return d.isValid() ? QVariant(d) : QVariant();
     }
     case FieldType::Time:
@@ -1002,12 +1029,18 @@ QVariant Dataset::fromStorage(const FieldDef& f, const QVariant& raw) const
     if (isNullValue(raw))
         return {};
     switch (f.type) {
-    case FieldType::Text: case FieldType::Memo: case FieldType::Time: {
+    case FieldType::Text:
+    case FieldType::Memo:
+    case FieldType::Time: {
         const QString s = raw.toString();
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
-    case FieldType::Int16: case FieldType::Int32: case FieldType::Int64: case FieldType::AutoInc:
-    case FieldType::Float: case FieldType::Money: {
+    case FieldType::Int16:
+    case FieldType::Int32:
+    case FieldType::Int64:
+    case FieldType::AutoInc:
+    case FieldType::Float:
+    case FieldType::Money: {
         // A file written by other tools may hold text in a number field: it reads as empty.
         bool ok = false;
         const double d = raw.toDouble(&ok);
@@ -1019,7 +1052,8 @@ QVariant Dataset::fromStorage(const FieldDef& f, const QVariant& raw) const
             return qint64(std::trunc(d));
         return int(std::trunc(d));
     }
-    case FieldType::Logical: return raw.toBool();
+    case FieldType::Logical:
+        return raw.toBool();
     case FieldType::Date: {
         const QDate d = QDate::fromString(raw.toString().left(10), Qt::ISODate);
         return d.isValid() ? QVariant(d) : QVariant();

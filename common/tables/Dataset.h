@@ -123,8 +123,8 @@ public:
     Event onCalcFields;
 
 signals:
-    void rowsReset();        // rows were (re)read, or the dataset opened or closed
-    void currentChanged();   // another row is current, or its values changed
+    void rowsReset();      // rows were (re)read, or the dataset opened or closed
+    void currentChanged(); // another row is current, or its values changed
     void stateChanged();
 
 private:
@@ -173,13 +173,13 @@ private:
     QStringList m_masterFields;
     QStringList m_detailFields;
     mutable QVariantList m_lastLink;
-    QList<FieldDef> m_fields;      // stored fields, then calculated ones
+    QList<FieldDef> m_fields; // stored fields, then calculated ones
     int m_storedCount = 0;
     QHash<QString, int> m_columns; // lower-case name -> column
     QHash<QString, int> m_exactColumns;
     QList<int> m_indexColumns;
-    QStringList m_quotedNames;     // per column, ready for statements
-    QString m_quotedTable;         // "T"."T"
+    QStringList m_quotedNames; // per column, ready for statements
+    QString m_quotedTable;     // "T"."T"
     QList<FieldDef> m_calcFields;
     bool m_truncate = false;
 
@@ -190,13 +190,13 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     QVariantList m_buffer;
-    QBitArray m_touched;           // fields changed since edit()
+    QBitArray m_touched; // fields changed since edit()
     qint64 m_beforeInsert = -2;
     bool m_modified = false;
     mutable QVariantList m_calcValues;
     mutable bool m_calcValid = false;
     mutable bool m_inCalc = false;
-    mutable int m_calcRow = -1;    // row the calculated-field event is run for, when not current
+    mutable int m_calcRow = -1; // row the calculated-field event is run for, when not current
 };
 
 } // namespace pevo

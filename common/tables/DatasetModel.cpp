@@ -72,8 +72,12 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         return m_ds.valueAt(index.row(), field);
     if (role == Qt::TextAlignmentRole) {
         switch (m_ds.fieldDef(m_columns[index.column()].field).type) {
-        case FieldType::Int16: case FieldType::Int32: case FieldType::Int64: case FieldType::AutoInc:
-        case FieldType::Float: case FieldType::Money:
+        case FieldType::Int16:
+        case FieldType::Int32:
+        case FieldType::Int64:
+        case FieldType::AutoInc:
+        case FieldType::Float:
+        case FieldType::Money:
             return int(Qt::AlignRight | Qt::AlignVCenter);
         default:
             return int(Qt::AlignLeft | Qt::AlignVCenter);

@@ -23,8 +23,9 @@ const QString kCopyFolder = QStringLiteral(".pevo-upgrade");
 // The name of the file's table as stored (any letter case) and its CREATE statement.
 std::pair<QString, QString> storedTable(QSqlDatabase& db, const TableDef& def)
 {
-    QSqlQuery q = runStatement(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                      {def.tableName()});
+    QSqlQuery q = runStatement(
+        db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+        {def.tableName()});
     if (!q.next())
         return {};
     return {q.value(0).toString(), q.value(1).toString()};
@@ -80,7 +81,9 @@ QStringList missingIndexes(QSqlDatabase& db, const TableDef& def)
     if (name.isEmpty() || !sameFields(storedColumns(db, name), def))
         return missing;
     for (const auto& [index, statement] : indexStatements(def)) {
-        QSqlQuery q = runStatement(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"), {index});
+        QSqlQuery q = runStatement(
+            db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"),
+            {index});
         if (!q.next())
             missing << statement;
     }

@@ -16,8 +16,10 @@ QString unescaped(const QString& s)
     for (int i = 0; i < s.size(); ++i) {
         if (s[i] == QLatin1Char('\\') && i + 1 < s.size()) {
             const QChar c = s[++i];
-            out += c == QLatin1Char('n') ? QChar(u'\n') : c == QLatin1Char('r') ? QChar(u'\r')
-                 : c == QLatin1Char('t') ? QChar(u'\t') : c;
+            out += c == QLatin1Char('n') ? QChar(u'\n')
+                : c == QLatin1Char('r')  ? QChar(u'\r')
+                : c == QLatin1Char('t')  ? QChar(u'\t')
+                                         : c;
         } else {
             out += s[i];
         }
@@ -47,7 +49,10 @@ ShippedTable parseShippedTable(const QString& text, const QString& sourceName)
         }
         if (cells.size() > t.fields.size())
             throw PevoError(QStringLiteral("%1 line %2: %3 values for %4 fields.")
-                                .arg(sourceName).arg(lineNo).arg(cells.size()).arg(t.fields.size()));
+                                .arg(sourceName)
+                                .arg(lineNo)
+                                .arg(cells.size())
+                                .arg(t.fields.size()));
         while (cells.size() < t.fields.size())
             cells << QString();
         for (QString& c : cells)

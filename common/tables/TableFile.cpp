@@ -106,7 +106,8 @@ void remakeTable(QSqlDatabase& db, const QString& table, const QString& createSq
     const QString previous = table + QStringLiteral("_before_change");
     // A table with an autoinc field keeps its row numbers in that field; any other in the rowid.
     QSqlQuery alias = runStatement(
-        db, QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0 AND upper(type) = 'INTEGER'"), {table});
+        db, QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0 AND upper(type) = 'INTEGER'"),
+        {table});
     const bool rowidField = alias.next() && alias.value(0).toInt() > 0;
     alias.finish();
     QSqlQuery seq = runStatement(db, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'sqlite_sequence'"));
@@ -114,7 +115,8 @@ void remakeTable(QSqlDatabase& db, const QString& table, const QString& createSq
     seq.finish();
     QVariant last;
     if (sequences) {
-        QSqlQuery q = runStatement(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table});
+        QSqlQuery q =
+            runStatement(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table});
         last = q.next() ? q.value(0) : QVariant();
     }
     runStatement(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(table), quoted(previous)));
@@ -126,9 +128,10 @@ void remakeTable(QSqlDatabase& db, const QString& table, const QString& createSq
         target.prepend(QStringLiteral("rowid"));
         source.prepend(QStringLiteral("rowid"));
     }
-    runStatement(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-                         .arg(quoted(table), target.join(QLatin1String(", ")), source.join(QLatin1String(", ")),
-                              quoted(previous)));
+    runStatement(
+        db,
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+            .arg(quoted(table), target.join(QLatin1String(", ")), source.join(QLatin1String(", ")), quoted(previous)));
     runStatement(db, QStringLiteral("DROP TABLE %1").arg(quoted(previous)));
     if (!last.isNull()) {
         // Numbers of deleted rows are not handed out again.

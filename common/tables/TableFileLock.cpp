@@ -24,7 +24,8 @@ bool TableFileLock::acquire(const QString& path, Mode mode)
             ::close(fd);
             return false;
         }
-        struct stat opened {}, named {};
+        struct stat opened {
+        }, named{};
         if (::fstat(fd, &opened) == 0 && ::stat(name.constData(), &named) == 0 && opened.st_ino == named.st_ino
             && opened.st_dev == named.st_dev) {
             m_fd = fd;

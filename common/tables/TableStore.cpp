@@ -1,8 +1,8 @@
 #include "tables/TableStore.h"
 
 #include "errors/PevoError.h"
-#include "tables/FolderUpgrade.h"
 #include "schema/SchemaRegistry.h"
+#include "tables/FolderUpgrade.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -43,11 +43,13 @@ TableStore::TableStore(const QString& dataFolder)
     const QString catalog = QDir(m_folder).filePath(QStringLiteral(".pevo-catalog.sqlite"));
     db.setDatabaseName(catalog);
     if (!db.open())
-        throw PevoError(QStringLiteral("Unable to open the data folder %1 (%2). Make sure your user may read and write in it.")
-                            .arg(QDir::toNativeSeparators(m_folder), db.lastError().databaseText()));
+        throw PevoError(
+            QStringLiteral("Unable to open the data folder %1 (%2). Make sure your user may read and write in it.")
+                .arg(QDir::toNativeSeparators(m_folder), db.lastError().databaseText()));
     QSqlQuery q(db);
     // The catalog holds no data; a damaged one would otherwise be blamed on the first table attached.
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))
+        || !q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         throw PevoError(QStringLiteral("The helper file %1 of the data folder cannot be used (%2). It holds no data: "
                                        "delete it, and Pevo makes a new one when the folder is opened again.")
                             .arg(QDir::toNativeSeparators(catalog), q.lastError().databaseText()));
@@ -83,11 +85,12 @@ QString TableStore::filePath(const QString& tableName) const
         if (f.compare(wanted, Qt::CaseInsensitive) == 0)
             found << f;
     if (found.size() > 1)
-        throw PevoError(QStringLiteral("Table %1 has %2 files in the data folder %3: %4. Pevo cannot tell which one holds "
-                                       "the table, so it changes neither. Move the wrong one out of the folder, then try again.")
-                            .arg(wanted)
-                            .arg(found.size())
-                            .arg(QDir::toNativeSeparators(m_folder), found.join(QStringLiteral(" and "))));
+        throw PevoError(
+            QStringLiteral("Table %1 has %2 files in the data folder %3: %4. Pevo cannot tell which one holds "
+                           "the table, so it changes neither. Move the wrong one out of the folder, then try again.")
+                .arg(wanted)
+                .arg(found.size())
+                .arg(QDir::toNativeSeparators(m_folder), found.join(QStringLiteral(" and "))));
     return QDir(m_folder).filePath(found.isEmpty() ? wanted : found.first());
 }
 
@@ -127,8 +130,9 @@ QStringList TableStore::tablesNamedIn(const QString& sql)
         QList<std::pair<QString, QRegularExpression>> w;
         for (const TableDef& t : schema::allTables())
             w.append({t.tableName(),
-                      QRegularExpression(QStringLiteral("(?<![\\w.])%1(?!\\w)").arg(QRegularExpression::escape(t.tableName())),
-                                         QRegularExpression::CaseInsensitiveOption)});
+                      QRegularExpression(
+                          QStringLiteral("(?<![\\w.])%1(?!\\w)").arg(QRegularExpression::escape(t.tableName())),
+                          QRegularExpression::CaseInsensitiveOption)});
         return w;
     }();
     static QHash<QString, QStringList> seen; // statements repeat; the scan is the costly part
@@ -204,8 +208,9 @@ void TableStore::attachOne(const QString& tableName)
     m_attached << schemaName;
 
     QSqlQuery check(database());
-    check.prepare(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")
-                      .arg(quoted(schemaName)));
+    check.prepare(
+        QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")
+            .arg(quoted(schemaName)));
     check.addBindValue(schemaName);
     const bool ok = check.exec() && check.next() && check.value(0).toInt() == 1;
     const QString why = check.lastError().text();
@@ -233,11 +238,12 @@ void TableStore::useRollbackJournal(const QString& schemaName, const QString& sh
     const QString why = q.lastError().databaseText();
     q.finish();
     detach(schemaName);
-    throw PevoError(QStringLiteral("Table %1 in the data folder %2 is kept with a write-ahead log (WAL), and it could not be "
-                                   "switched to the rollback journal Pevo needs to save changes over several tables whole%3. "
-                                   "Close every other program that uses %1, then try again.")
-                        .arg(shownName, QDir::toNativeSeparators(m_folder),
-                             why.trimmed().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
+    throw PevoError(
+        QStringLiteral("Table %1 in the data folder %2 is kept with a write-ahead log (WAL), and it could not be "
+                       "switched to the rollback journal Pevo needs to save changes over several tables whole%3. "
+                       "Close every other program that uses %1, then try again.")
+            .arg(shownName, QDir::toNativeSeparators(m_folder),
+                 why.trimmed().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
 }
 
 void TableStore::detach(const QString& schema)
@@ -286,15 +292,19 @@ PevoError TableStore::failure(const QSqlQuery& q, const QString& sql, const QStr
     // SQLite's primary result codes; extended codes keep them in the low byte.
     enum { Busy = 5, Locked = 6, ReadOnly = 8, CantOpen = 14 };
     switch (e.nativeErrorCode().toInt() & 0xff) {
-    case Busy: case Locked:
-        return PevoError(QStringLiteral("Table %1 is in use by another program (%2). Nothing was saved. Close the other "
-                                        "program or wait until it is done, then try again.")
-                             .arg(which, e.databaseText()));
-    case ReadOnly: case CantOpen:
-        return PevoError(QStringLiteral("Table %1 cannot be changed (%2): the file or the folder is read-only for you. "
-                                        "Nothing was saved. Give your user write access to the folder and its files, or "
-                                        "copy the folder to a place you can write and point PEVODATA at it with Relocar.")
-                             .arg(which, e.databaseText()));
+    case Busy:
+    case Locked:
+        return PevoError(
+            QStringLiteral("Table %1 is in use by another program (%2). Nothing was saved. Close the other "
+                           "program or wait until it is done, then try again.")
+                .arg(which, e.databaseText()));
+    case ReadOnly:
+    case CantOpen:
+        return PevoError(
+            QStringLiteral("Table %1 cannot be changed (%2): the file or the folder is read-only for you. "
+                           "Nothing was saved. Give your user write access to the folder and its files, or "
+                           "copy the folder to a place you can write and point PEVODATA at it with Relocar.")
+                .arg(which, e.databaseText()));
     default:
         return PevoError(QStringLiteral("Database error: %1 (table %2)").arg(e.text(), which));
     }

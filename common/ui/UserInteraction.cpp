@@ -5,10 +5,14 @@ namespace pevo {
 QString kindLetter(MessageKind kind)
 {
     switch (kind) {
-    case MessageKind::Warning: return QStringLiteral("W");
-    case MessageKind::Error: return QStringLiteral("E");
-    case MessageKind::Information: return QStringLiteral("I");
-    case MessageKind::Confirmation: break;
+    case MessageKind::Warning:
+        return QStringLiteral("W");
+    case MessageKind::Error:
+        return QStringLiteral("E");
+    case MessageKind::Information:
+        return QStringLiteral("I");
+    case MessageKind::Confirmation:
+        break;
     }
     return QStringLiteral("C");
 }

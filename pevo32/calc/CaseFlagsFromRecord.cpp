@@ -32,7 +32,7 @@ CaseFlags caseFlagsFromRecord(const Dataset& pevo, const Settings& settings)
     if (review == RT::Individual)
         f.SmallBusiness = false; // applying the Individual review type clears the mark
     else if (pevo.isNull(P::SBREFA) && isOtherOfferedReviewType(review))
-        f.SmallBusiness = true;  // with no choice made, applying a review type chooses "Yes"
+        f.SmallBusiness = true; // with no choice made, applying a review type chooses "Yes"
     else
         f.SmallBusiness = pevo.boolean(P::SBREFA);
     f.RevenuePercent = f.SmallBusiness ? settings.SmallBusinessRevenueRate : settings.RevenueRate;

@@ -52,12 +52,12 @@ T cached(QHash<QString, T>& answers, const QString& key, Lookup lookup)
 
 } // namespace
 
-FineCalculation::FineCalculation(TfdmPevo& dm) : m_dm(dm), m_state(dm.state()), m_lookups(dm) {}
+FineCalculation::FineCalculation(TfdmPevo& dm) : m_dm(dm), m_state(dm.state()), m_lookups(dm) { }
 
 QStringList FineCalculation::tablesOfRun()
 {
     // PevoViolUSLU: posting a violation without a type resolves it through the catalogue.
-    return {QStringLiteral("Pevo"), QStringLiteral("PevoViol"), QStringLiteral("PevoFines"),
+    return {QStringLiteral("Pevo"),       QStringLiteral("PevoViol"), QStringLiteral("PevoFines"),
             QStringLiteral("Pevoviocat"), QStringLiteral("ExtentLU"), QStringLiteral("PevoViolUSLU")};
 }
 
@@ -153,11 +153,11 @@ struct RunFields {
     QString id;
 };
 
-const RunFields kAssessmentFields{QStringLiteral("Pevo"),
-                                  {P::HISTORYS, P::GOODFAITH, P::CULPABILITY, P::REVENUE, P::GrUnknown, P::SBREFA,
-                                   P::REVTYPE, P::CASETYPE},
-                                  {P::SCAS_S, P::ADJGROSS_S, P::CALC_FINE, P::ASSESSED, P::Unreduced, P::ReduceMax},
-                                  P::RESERVED5};
+const RunFields kAssessmentFields{
+    QStringLiteral("Pevo"),
+    {P::HISTORYS, P::GOODFAITH, P::CULPABILITY, P::REVENUE, P::GrUnknown, P::SBREFA, P::REVTYPE, P::CASETYPE},
+    {P::SCAS_S, P::ADJGROSS_S, P::CALC_FINE, P::ASSESSED, P::Unreduced, P::ReduceMax},
+    P::RESERVED5};
 const RunFields kViolationFields{QStringLiteral("PevoViol"),
                                  {V::VIOLTYPE, V::SECTION1_F, V::SECTION2_F, V::CIRCUMSTANCES, V::EXTENT, V::Gravity,
                                   V::HARM, V::COMPENSATION, V::VIOLDSCV, V::VIOLCHKD, V::DOCUMENTED, V::Section222,
@@ -174,8 +174,12 @@ bool sameAsStored(const FieldDef& f, const QVariant& held, const QVariant& store
     if (storedNull)
         return true;
     switch (f.type) {
-    case FieldType::Int16: case FieldType::Int32: case FieldType::Int64: case FieldType::AutoInc:
-    case FieldType::Float: case FieldType::Money: {
+    case FieldType::Int16:
+    case FieldType::Int32:
+    case FieldType::Int64:
+    case FieldType::AutoInc:
+    case FieldType::Float:
+    case FieldType::Money: {
         bool ok = false;
         const double d = stored.toDouble(&ok);
         return ok && held.toDouble() == d;
@@ -205,10 +209,10 @@ void FineCalculation::readStoredValues()
             order << quoted(f);
         order << QStringLiteral("rowid");
         const QString table = quoted(def->tableName());
-        QSqlQuery& q = m_dm.store().execCached(QStringLiteral("SELECT %1 FROM %2.%2 WHERE \"REVKEY\" = ? ORDER BY %3")
-                                                   .arg(columns.join(QLatin1String(", ")), table,
-                                                        order.join(QLatin1String(", "))),
-                                               {key}, {run.table});
+        QSqlQuery& q =
+            m_dm.store().execCached(QStringLiteral("SELECT %1 FROM %2.%2 WHERE \"REVKEY\" = ? ORDER BY %3")
+                                        .arg(columns.join(QLatin1String(", ")), table, order.join(QLatin1String(", "))),
+                                    {key}, {run.table});
         QList<int> held;
         QList<const FieldDef*> kinds;
         for (const QString& f : fields) {
@@ -299,8 +303,7 @@ struct ViolationColumns {
           statutory(d.fieldIndex(V::Statutory)), notes(d.fieldIndex(V::ViolNotes)), fines(d.fieldIndex(V::FINES)),
           initFine(d.fieldIndex(V::InitFine)), minFine(d.fieldIndex(V::MinFine)), maxFine(d.fieldIndex(V::MaxFine)),
           pevoMin(d.fieldIndex(V::PevoMin))
-    {
-    }
+    { }
     int revkey, type, section1, section2, circumstances, extent, gravity, harm, compensation, discovered, checked,
         documented, s222, fatal, zero, statutory, notes, fines, initFine, minFine, maxFine, pevoMin;
 };
@@ -385,8 +388,7 @@ void FineCalculation::DeriveExtent()
     if (v.checked == 1 && (flags.IndividualCase || flags.SingleIncident)) {
         word = QStringLiteral("Low");
     } else {
-        const Extended percent =
-            v.checked == 0 ? Extended(0) : RoundHalfEven(Extended(100) * v.discovered / v.checked);
+        const Extended percent = v.checked == 0 ? Extended(0) : RoundHalfEven(Extended(100) * v.discovered / v.checked);
         word = percent >= 10 ? QStringLiteral("High") : QStringLiteral("Low");
     }
     // Only the open assessment's violations take the score; the penalty is worked out from it.
@@ -432,8 +434,8 @@ void FineCalculation::CalculateViolationFine()
 {
     Violation& v = *m_cur;
     const bool household = v.type.startsWith(QLatin1Char('G'));
-    const int points = std::max(0, household ? v.circumstances + v.harm + v.compensation
-                                             : v.circumstances + v.extent + v.gravity);
+    const int points =
+        std::max(0, household ? v.circumstances + v.harm + v.compensation : v.circumstances + v.extent + v.gravity);
 
     double high = LookupFineLimit(v.type, QStringLiteral("H"));
     const double floorU = LookupFineLimit(v.type, QStringLiteral("U"));
@@ -444,7 +446,8 @@ void FineCalculation::CalculateViolationFine()
         low = isEgregious(v.type) ? high : LookupFineLimit(v.type, QStringLiteral("L"));
     else
         low = LookupFineLimit(v.type, QStringLiteral("L"));
-    if (!m_state.flags.IndividualCase && (v.section1 == kHazmatDoublingSection || v.section2 == kHazmatDoublingSection)) {
+    if (!m_state.flags.IndividualCase
+        && (v.section1 == kHazmatDoublingSection || v.section2 == kHazmatDoublingSection)) {
         low = 2 * low;
         high = 2 * high;
     }

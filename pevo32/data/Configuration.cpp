@@ -88,7 +88,8 @@ void Configuration::loadCreationSettings(Settings& s)
         s.RevenueRate = number(C::CFGINFO, defaults.RevenueRate * 100.0) / 100.0;
     }
     s.ProgramMinimumFine = locateRow(QStringLiteral("MFINE"))
-        ? toInteger(number(C::CFGINFO, defaults.ProgramMinimumFine)) : defaults.ProgramMinimumFine;
+        ? toInteger(number(C::CFGINFO, defaults.ProgramMinimumFine))
+        : defaults.ProgramMinimumFine;
     s.inspectionImport = locateRow(QStringLiteral("DRVIK")) && m_cfg.boolean(C::TFVALUE);
     if (locateRow(QStringLiteral("SIZE")))
         sizeRule(text(C::CFGINFO), text(C::CFGDEFAULT), &s.width, &s.height);
@@ -128,8 +129,8 @@ bool Configuration::FindTolvoProgram(Settings& s)
         if (s.TolvoDataPath.isEmpty())
             s.TolvoDataPath = text(C::CFGDEFAULT);
     }
-    const bool present = !s.TolvoDataPath.isEmpty()
-        && !findFileNoCase(s.TolvoDataPath, QStringLiteral("Tolvo.exe")).isEmpty();
+    const bool present =
+        !s.TolvoDataPath.isEmpty() && !findFileNoCase(s.TolvoDataPath, QStringLiteral("Tolvo.exe")).isEmpty();
     editRow(kTolvo, kFindPath);
     m_cfg.setValue(C::CFGINFO, present ? QStringLiteral("NO") : QStringLiteral("YES"));
     m_cfg.post();

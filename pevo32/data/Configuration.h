@@ -10,7 +10,7 @@ class Dataset;
 // pair rows) matches; a missing row or an unreadable value counts as empty, zero or off.
 class Configuration {
 public:
-    explicit Configuration(Dataset& tPevoCfg) : m_cfg(tPevoCfg) {}
+    explicit Configuration(Dataset& tPevoCfg) : m_cfg(tPevoCfg) { }
 
     // Window creation: PANEL, TBARS, KESTO, SMBUS, MFINE, DRVIK, SIZE.
     void loadCreationSettings(Settings& s);

@@ -23,11 +23,10 @@ namespace T = fields::TolvoViols;
 namespace C = fields::Criterion;
 namespace CT = codes::CaseType;
 
-const char* const kCatalogueQuery =
-    "Select * from PevoViolUS "
-    "where substr(VCAT, 1, 1) = 'H' or substr(VCAT, 1, 1) = 'N' or "
-    "substr(VCAT, 1, 1) = 'R' or substr(VCAT, 1, 1) = 'O' "
-    "order by VKEY"; // the catalogue's own order, which the part-number walk relies on
+const char* const kCatalogueQuery = "Select * from PevoViolUS "
+                                    "where substr(VCAT, 1, 1) = 'H' or substr(VCAT, 1, 1) = 'N' or "
+                                    "substr(VCAT, 1, 1) = 'R' or substr(VCAT, 1, 1) = 'O' "
+                                    "order by VKEY"; // the catalogue's own order, which the part-number walk relies on
 const char* const kCrossReferenceQuery = "Select * from PevoViolUSLU where HHGCAT <> ''";
 
 namespace {
@@ -50,8 +49,8 @@ TfdmPevo::TfdmPevo(TableStore& store, ProgramState& state, UserInteraction& ui)
       PEVO_DS(tCulpabilityLU), PEVO_DS(tOtherMattersLU), PEVO_DS(tExtentLU), PEVO_DS(tSinType), PEVO_DS(tPevoCritG),
       PEVO_DS(tRCrit), PEVO_DS(tCritCirc), PEVO_DS(tCritCircHHG), PEVO_DS(tPevoNormalize), PEVO_DS(tPevoWeights),
       PEVO_DS(tPredatorScore), PEVO_DS(tPevoGrossRevCap), PEVO_DS(qAllPevoViols), PEVO_DS(qfatality),
-      PEVO_DS(qryCriteria), PEVO_DS(qPevo), PEVO_DS(tRepMain), PEVO_DS(tRepViols), PEVO_DS(qReport),
-      PEVO_DS(tPevoCfg), m_store(store), m_state(state), m_ui(ui)
+      PEVO_DS(qryCriteria), PEVO_DS(qPevo), PEVO_DS(tRepMain), PEVO_DS(tRepViols), PEVO_DS(qReport), PEVO_DS(tPevoCfg),
+      m_store(store), m_state(state), m_ui(ui)
 {
     table(tPevo, "Pevo");
     table(tPevoViol, "PevoViol");
@@ -131,17 +130,19 @@ void TfdmPevo::fdmPevoCreate()
 
 QList<Dataset*> TfdmPevo::startupDatasets()
 {
-    return {&qPevoViolUS, &qPevoViolUSLU, &tPevoViolCat, &qPevoCrit, &qHHGHarm, &qHHGCompensation, &qPevoCritA,
-            &qPevoCritB, &qPevoCritG, &qPevoCritH, &tPevoFines, &tHistoryLU, &tCulpabilityLU, &tOtherMattersLU,
-            &tSinType, &tExtentLU, &qPevoCritSA, &qPevoCritSH, &qPevoCritEG, &qPevoCritNone, &tPevoNormalize,
-            &tPevoWeights, &tPredatorScore, &tPevoGrossRevCap, &tPevoCfg};
+    return {&qPevoViolUS,      &qPevoViolUSLU, &tPevoViolCat,   &qPevoCrit,        &qHHGHarm,
+            &qHHGCompensation, &qPevoCritA,    &qPevoCritB,     &qPevoCritG,       &qPevoCritH,
+            &tPevoFines,       &tHistoryLU,    &tCulpabilityLU, &tOtherMattersLU,  &tSinType,
+            &tExtentLU,        &qPevoCritSA,   &qPevoCritSH,    &qPevoCritEG,      &qPevoCritNone,
+            &tPevoNormalize,   &tPevoWeights,  &tPredatorScore, &tPevoGrossRevCap, &tPevoCfg};
 }
 
 void TfdmPevo::OpenTables()
 {
     // Records saved before the reduction choice existed read "0" from now on.
     tPevo.close();
-    m_store.exec(QStringLiteral("UPDATE Pevo SET RESERVED4 = ? WHERE ") + schema::kUnsetReductionChoice, {QStringLiteral("0")});
+    m_store.exec(QStringLiteral("UPDATE Pevo SET RESERVED4 = ? WHERE ") + schema::kUnsetReductionChoice,
+                 {QStringLiteral("0")});
     for (Dataset* ds : startupDatasets())
         ds->open();
 }
@@ -220,8 +221,9 @@ QString TfdmPevo::BuildCriteriaPoints(const QString& tableName, const QString& c
         const QString text = qryCriteria.str(C::Text);
         result += lineBreak;
         if (text == QLatin1String("Low"))
-            result += score + QStringLiteral(" Low (# violations discovered / # records checked < 10% OR if Single "
-                                             "Incident or Individual case and 1 of 1)");
+            result += score
+                + QStringLiteral(" Low (# violations discovered / # records checked < 10% OR if Single "
+                                 "Incident or Individual case and 1 of 1)");
         else if (text == QLatin1String("High"))
             result += score + QStringLiteral(" High (# violations discovered / # records checked >= 10%)");
         else
@@ -274,7 +276,8 @@ void TfdmPevo::tPevoViolBeforePost(Dataset& ds)
             ds.setValue(V::VIOLCHKD, ds.value(V::VIOLDSCV));
         }
         if (ds.integer(V::VIOLCHKD) > 9999) {
-            m_ui.ShowMessageKind(QStringLiteral("# Discovered or Checked cannot be greater than 9999."), MessageKind::Error);
+            m_ui.ShowMessageKind(QStringLiteral("# Discovered or Checked cannot be greater than 9999."),
+                                 MessageKind::Error);
             ds.setValue(V::VIOLCHKD, 9999);
             ds.setValue(V::VIOLDSCV, std::min(9999, ds.integer(V::VIOLDSCV)));
         }
@@ -322,7 +325,8 @@ void TfdmPevo::tTolvoViolBeforePost(Dataset& ds)
         return;
     const int found = ds.integer(T::VIOLDSCV), checked = ds.integer(T::VIOLCHKD);
     if ((checked < found || checked == 0) && ds.str(T::USE) == QLatin1String("1")) {
-        m_ui.ShowMessageKind(kCountsMessage + QStringLiteral("\n\rTo use this violation you must correct this error in TOLVO."),
+        m_ui.ShowMessageKind(kCountsMessage
+                                 + QStringLiteral("\n\rTo use this violation you must correct this error in TOLVO."),
                              MessageKind::Error);
         ds.setValue(T::VIOLDSCV, ds.value(T::VIOLCHKD));
     }

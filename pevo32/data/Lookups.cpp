@@ -118,7 +118,8 @@ int Lookups::fatalGravityScore()
     Dataset& q = m_dm.qfatality;
     q.close(); // read the table as it is now
     q.open();
-    const int score = (q.first() && !q.isNull(QStringLiteral("Fatal_score"))) ? q.integer(QStringLiteral("Fatal_score")) : 0;
+    const int score =
+        (q.first() && !q.isNull(QStringLiteral("Fatal_score"))) ? q.integer(QStringLiteral("Fatal_score")) : 0;
     q.close();
     return score;
 }

@@ -13,12 +13,12 @@ class TfdmPevo;
 // fall-back its callers expect (false, empty text, 0, or no amount).
 class Lookups {
 public:
-    explicit Lookups(TfdmPevo& dm) : m_dm(dm) {}
+    explicit Lookups(TfdmPevo& dm) : m_dm(dm) { }
 
-    bool isStatutory(const QString& violType);     // Pevoviocat MinFine
-    bool isEgregious(const QString& violType);     // Pevoviocat EgregiousHOS
-    bool isSingleCount(const QString& violType);   // Pevoviocat Single
-    bool isHMSevere(const QString& violType);      // Pevoviocat HMSevere
+    bool isStatutory(const QString& violType);   // Pevoviocat MinFine
+    bool isEgregious(const QString& violType);   // Pevoviocat EgregiousHOS
+    bool isSingleCount(const QString& violType); // Pevoviocat Single
+    bool isHMSevere(const QString& violType);    // Pevoviocat HMSevere
     // PevoFines Money for (type, kind, limit); no value when the row is missing.
     std::optional<double> amount(const QString& violType, const QString& kind, const QString& limit);
     // Every PevoFines amount at once, keyed by amountKey(), for work that needs many of them:

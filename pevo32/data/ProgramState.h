@@ -7,9 +7,9 @@ namespace pevo {
 
 // Settings read from PEVOCFG at start-up; the defaults are those used when a row is missing.
 struct Settings {
-    QString panel;               // "RIGHT" docks the page buttons on the right
+    QString panel; // "RIGHT" docks the page buttons on the right
     bool showToolbars = true;
-    QString kestoSharedPath;     // KestoSharedPath
+    QString kestoSharedPath; // KestoSharedPath
     double SmallBusinessFactor = 0.8;
     double SmallBusinessRevenueRate = 0.032;
     double RevenueRate = 0.04;
@@ -19,17 +19,17 @@ struct Settings {
     int MinimumCalcFineIndividual = 0;
     QString TolvoDataPath;
     bool inspectionImport = false; // DRVIK
-    int width = 0;               // 0: the designed size
+    int width = 0;                 // 0: the designed size
     int height = 0;
-    QString version;             // VERS: version of the program that first used the data
+    QString version; // VERS: version of the program that first used the data
 };
 
 // Flags of the open assessment, kept by the Subject page and read by the calculation and pages.
 struct CaseFlags {
     bool IndividualCase = false;
     bool SingleIncident = false;
-    bool HHGCase = false;        // case type "G"
-    bool HHGSafetyCase = false;  // case type "X"
+    bool HHGCase = false;       // case type "G"
+    bool HHGSafetyCase = false; // case type "X"
     bool SmallBusiness = false;
     double RevenuePercent = 0.04;
 };
@@ -50,15 +50,15 @@ struct OpenPages {
     bool tolvoList = false;
     bool criteria = false;
     bool fine = false;
-    QString subjectName;         // text of the Subject page's name field while that page exists
-    QString subjectCaseType;     // case type selected on the Subject page while it exists
+    QString subjectName;     // text of the Subject page's name field while that page exists
+    QString subjectCaseType; // case type selected on the Subject page while it exists
 };
 
 // Program-wide state for one run, passed to what needs it.
 struct ProgramState {
     QString CurrentRevKey;
     QString ProgramVersion;
-    QString ExeFolder;           // the program home
+    QString ExeFolder; // the program home
     Settings settings;
     int FatalGravityScore = 0;
     CaseFlags flags;

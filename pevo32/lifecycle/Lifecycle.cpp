@@ -45,10 +45,13 @@ bool Lifecycle::CreateAssessmentRecord(const QString& nameField)
         return false;
     ProgramState& state = m_dm.state();
     const QString name = nameField.toUpper();
-    const QString key = GenerateRevKey(name, storedAssessments(), [this](const QString& k) {
-        QSqlQuery q = m_dm.store().exec(QStringLiteral("SELECT count(*) FROM Pevo WHERE REVKEY = ?"), {k});
-        return q.next() && q.value(0).toInt() > 0;
-    }, keySources);
+    const QString key = GenerateRevKey(
+        name, storedAssessments(),
+        [this](const QString& k) {
+            QSqlQuery q = m_dm.store().exec(QStringLiteral("SELECT count(*) FROM Pevo WHERE REVKEY = ?"), {k});
+            return q.next() && q.value(0).toInt() > 0;
+        },
+        keySources);
 
     const Unkeyed entered = unkeyed();
     try {
@@ -75,11 +78,26 @@ void Lifecycle::keyAndSave(const QString& key, const QString& name)
         t.edit();
     t.setValue(P::REVKEY, key);
     t.setValue(P::NAME, name);
-    const std::pair<const char*, QVariant> initial[] = {
-        {P::SIZE, -1}, {P::FACTOR6, -1}, {P::SOURCE, QStringLiteral("U")}, {P::ASSESSED, 0}, {P::PRIORCASE, -1},
-        {P::SCAS_H, 0}, {P::SCAS_S, 0}, {P::MAXFINE_S, 0}, {P::MAXFINE_H, 0}, {P::ADJGROSS_S, 0}, {P::RESERVED1, 0},
-        {P::RESERVED2, 0}, {P::RESERVED4, QStringLiteral("0")}, {P::CALC_FINE, 0}, {P::PREDATORY, 0}, {P::HISTORYS, -1},
-        {P::HISTORYHM, -1}, {P::HistoryG, -1}, {P::PriorCase_G, -1}, {P::TRAILERS, 0}};
+    const std::pair<const char*, QVariant> initial[] = {{P::SIZE, -1},
+                                                        {P::FACTOR6, -1},
+                                                        {P::SOURCE, QStringLiteral("U")},
+                                                        {P::ASSESSED, 0},
+                                                        {P::PRIORCASE, -1},
+                                                        {P::SCAS_H, 0},
+                                                        {P::SCAS_S, 0},
+                                                        {P::MAXFINE_S, 0},
+                                                        {P::MAXFINE_H, 0},
+                                                        {P::ADJGROSS_S, 0},
+                                                        {P::RESERVED1, 0},
+                                                        {P::RESERVED2, 0},
+                                                        {P::RESERVED4, QStringLiteral("0")},
+                                                        {P::CALC_FINE, 0},
+                                                        {P::PREDATORY, 0},
+                                                        {P::HISTORYS, -1},
+                                                        {P::HISTORYHM, -1},
+                                                        {P::HistoryG, -1},
+                                                        {P::PriorCase_G, -1},
+                                                        {P::TRAILERS, 0}};
     for (const auto& [field, value] : initial)
         t.setValue(QString::fromLatin1(field), value);
     t.post();
@@ -171,14 +189,15 @@ std::optional<QString> Lifecycle::versionWarning(const QString& createdWith, con
 {
     if (createdWith == programVersion)
         return std::nullopt;
-    const QString rest = kLineBreak + kLineBreak + QStringLiteral("As Pevo evolves, changes are sometimes made to fine") + kLineBreak
-        + QStringLiteral("ranges and categories may be added or modified.") + kLineBreak + kLineBreak
+    const QString rest = kLineBreak + kLineBreak + QStringLiteral("As Pevo evolves, changes are sometimes made to fine")
+        + kLineBreak + QStringLiteral("ranges and categories may be added or modified.") + kLineBreak + kLineBreak
         + QStringLiteral("THEREFORE FINES MAY DIFFER FROM THOSE IN THE") + kLineBreak
         + QStringLiteral("VERSION OF PEVO USED TO CREATE THIS ASSESSMENT.");
     if (createdWith.isEmpty())
         return QStringLiteral("This Assessment was created with a different version of Pevo.") + rest;
     if (createdWith.left(3) != QLatin1String("2.6") && !createdWith.startsWith(QLatin1Char('3')))
-        return QStringLiteral("This Assessment was created with Pevo version ") + createdWith.trimmed() + QLatin1Char('.') + rest;
+        return QStringLiteral("This Assessment was created with Pevo version ") + createdWith.trimmed()
+            + QLatin1Char('.') + rest;
     return std::nullopt;
 }
 
@@ -192,8 +211,8 @@ void Lifecycle::CloseAssessment()
 
 void Lifecycle::DeleteAssessment(const QString& key)
 {
-    const QStringList tables{QStringLiteral("RepViols2"), QStringLiteral("RepMain2"), QStringLiteral("TolvoViols"),
-                             QStringLiteral("PevoViol"), QStringLiteral("OverFlows"), QStringLiteral("Pevo")};
+    const QStringList tables{QStringLiteral("RepViols2"), QStringLiteral("RepMain2"),  QStringLiteral("TolvoViols"),
+                             QStringLiteral("PevoViol"),  QStringLiteral("OverFlows"), QStringLiteral("Pevo")};
     for (Dataset* ds : {&m_dm.tRepViols, &m_dm.tRepMain, &m_dm.tTolvoViol, &m_dm.tPevoViol, &m_dm.tOverFlow})
         ds->close();
     {

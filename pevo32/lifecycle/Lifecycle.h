@@ -15,7 +15,7 @@ class TfdmPevo;
 // the data. The main window runs these and does the window's part (pages, caption, enabling).
 class Lifecycle {
 public:
-    explicit Lifecycle(TfdmPevo& dm) : m_dm(dm) {}
+    explicit Lifecycle(TfdmPevo& dm) : m_dm(dm) { }
 
     KeySources keySources;
     QString currentSource = QStringLiteral("U");

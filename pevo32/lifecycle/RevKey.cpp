@@ -20,10 +20,7 @@ int drawBetween(const KeySources& s, int from, int below)
 }
 } // namespace
 
-KeySources::KeySources()
-    : randomBelow([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); })
-{
-}
+KeySources::KeySources() : randomBelow([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); }) { }
 
 QString toBase(long double value, int base, const QString& digits)
 {

@@ -15,10 +15,10 @@ struct KeySources {
 };
 
 // The parts of a key, before they are put together.
-QString timeStampPart(const QDateTime& local);           // T: base 36 of the seconds count
+QString timeStampPart(const QDateTime& local);              // T: base 36 of the seconds count
 QString namePart(const QString& name, const KeySources& s); // N: first two characters of the name
-QString dayPart(int dayOfYear, const KeySources& s);      // D: base 36 of 10 x the (spread) day
-QString countPart(int storedAssessments);                // C: base 26, A = 0, at least two letters
+QString dayPart(int dayOfYear, const KeySources& s);        // D: base 36 of 10 x the (spread) day
+QString countPart(int storedAssessments);                   // C: base 26, A = 0, at least two letters
 QString toBase(long double value, int base, const QString& digits);
 
 // A new assessment key of at most 13 characters: T + N + D + C in upper case. When the parts

@@ -5,11 +5,11 @@
 #include "money/Money.h"
 #include "pages/GridEditor.h"
 #include "pages/GridStyle.h"
-#include "schema/CaseFields.h"
-#include "ui/UnhandledError.h"
 #include "pages/PageHost.h"
+#include "schema/CaseFields.h"
 #include "tables/Dataset.h"
 #include "tables/DatasetModel.h"
+#include "ui/UnhandledError.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -93,8 +93,7 @@ public:
     }
 };
 
-TfFine::TfFine(TfdmPevo& dm, PageHost* host, QWidget* parent)
-    : QWidget(parent), m_dm(dm), m_host(host), m_rules(dm)
+TfFine::TfFine(TfdmPevo& dm, PageHost* host, QWidget* parent) : QWidget(parent), m_dm(dm), m_host(host), m_rules(dm)
 {
     setObjectName(QStringLiteral("fFine"));
     setWindowTitle(QStringLiteral("Fine"));
@@ -173,9 +172,8 @@ void TfFine::buildControls()
     cbReduction = new QCheckBox(QStringLiteral("Use fine reduction for more than one documented"));
     cbReduction->setObjectName(QStringLiteral("cbReduction"));
     cbReduction->setVisible(false);
-    connect(cbReduction, &QCheckBox::clicked, this, [this](bool checked) {
-        handle([this, checked] { m_rules.ReductionClicked(checked); });
-    });
+    connect(cbReduction, &QCheckBox::clicked, this,
+            [this](bool checked) { handle([this, checked] { m_rules.ReductionClicked(checked); }); });
 
     dbeAssessed = new QLineEdit;
     dbeAssessed->setObjectName(QStringLiteral("dbeAssessed"));
@@ -309,9 +307,8 @@ void TfFine::closeEvent(QCloseEvent* e)
 
 void registerFinePage(PageHost& host)
 {
-    host.pageFactory().registerPage(PageKind::Fine, [](PageHost& h) -> QWidget* {
-        return new TfFine(*h.dataModule(), &h);
-    });
+    host.pageFactory().registerPage(PageKind::Fine,
+                                    [](PageHost& h) -> QWidget* { return new TfFine(*h.dataModule(), &h); });
 }
 
 } // namespace pevo

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rules/FineRules.h"
 #include "pages/PageFactory.h"
+#include "rules/FineRules.h"
 
 #include <QWidget>
 #include <functional>

@@ -40,8 +40,8 @@ bool commitOpenEditor(QAbstractItemView* view)
         emit delegate->commitData(editor);
     // Taking the value may have rebuilt the grid, which closes its editors by itself.
     if (guard && where.isValid() && view->indexWidget(where) == editor)
-        emit delegate->closeEditor(editor, take ? QAbstractItemDelegate::SubmitModelCache
-                                                : QAbstractItemDelegate::RevertModelCache);
+        emit delegate->closeEditor(
+            editor, take ? QAbstractItemDelegate::SubmitModelCache : QAbstractItemDelegate::RevertModelCache);
     return take;
 }
 

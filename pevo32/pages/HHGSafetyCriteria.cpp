@@ -4,13 +4,13 @@
 #include "errors/PevoError.h"
 #include "pages/GridEditor.h"
 #include "pages/GridStyle.h"
+#include "pages/PageHost.h"
 #include "pages/WrapCombo.h"
 #include "schema/CaseFields.h"
 #include "schema/ReferenceFields.h"
-#include "ui/UnhandledError.h"
-#include "pages/PageHost.h"
 #include "tables/Dataset.h"
 #include "tables/DatasetModel.h"
+#include "ui/UnhandledError.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -180,8 +180,7 @@ QGroupBox* group(const QString& title, QWidget* content)
 
 } // namespace
 
-TfHHGSafetyCriteria::TfHHGSafetyCriteria(TfdmPevo& dm, QWidget* parent)
-    : QWidget(parent), m_dm(dm), m_rules(dm)
+TfHHGSafetyCriteria::TfHHGSafetyCriteria(TfdmPevo& dm, QWidget* parent) : QWidget(parent), m_dm(dm), m_rules(dm)
 {
     setObjectName(QStringLiteral("fHHGSafetyCriteria"));
     setWindowTitle(QStringLiteral("Violation Criteria"));
@@ -447,11 +446,20 @@ void TfHHGSafetyCriteria::handle(const std::function<void()>& step)
     }
     QWidget* target = nullptr;
     switch (m_rules.takeFocusRequest()) {
-    case CriteriaFocus::None: break;
-    case CriteriaFocus::Gravity: target = comboCritGravity; break;
-    case CriteriaFocus::HHGCircumstances: target = comboCritCircumstancesHHG; break;
-    case CriteriaFocus::Harm: target = comboCritHarm; break;
-    case CriteriaFocus::Compensation: target = comboCritCompensation; break;
+    case CriteriaFocus::None:
+        break;
+    case CriteriaFocus::Gravity:
+        target = comboCritGravity;
+        break;
+    case CriteriaFocus::HHGCircumstances:
+        target = comboCritCircumstancesHHG;
+        break;
+    case CriteriaFocus::Harm:
+        target = comboCritHarm;
+        break;
+    case CriteriaFocus::Compensation:
+        target = comboCritCompensation;
+        break;
     }
     if (target && target->isEnabled())
         target->setFocus(Qt::OtherFocusReason);
@@ -495,8 +503,8 @@ void TfHHGSafetyCriteria::refresh()
     fillCombo(comboCritCircumstancesHHG, m_dm.qPevoCritB, C::Score, C::Text);
     fillCombo(comboCritHarm, m_rules.harmLevels(), C::Score, C::Text);
     fillCombo(comboCritCompensation, m_rules.compensationLevels(), C::Score, C::Text);
-    for (QComboBox* c : {comboCritCircumstances, comboCritGravity, comboCritCircumstancesHHG, comboCritHarm,
-                         comboCritCompensation})
+    for (QComboBox* c :
+         {comboCritCircumstances, comboCritGravity, comboCritCircumstancesHHG, comboCritHarm, comboCritCompensation})
         c->setCurrentIndex(-1);
     if (any) {
         showScore(comboCritCircumstances, v, V::CIRCUMSTANCES);
@@ -534,8 +542,8 @@ void TfHHGSafetyCriteria::refresh()
         dbmViolNotes->setPlainText(notes);
     dbmViolNotes->setEnabled(any);
     QPalette caption = gbNotes->palette();
-    const QColor captionColour = m_rules.notesHighlighted() ? QColor(Qt::blue)
-                                                           : QApplication::palette(gbNotes).color(QPalette::WindowText);
+    const QColor captionColour =
+        m_rules.notesHighlighted() ? QColor(Qt::blue) : QApplication::palette(gbNotes).color(QPalette::WindowText);
     caption.setColor(QPalette::WindowText, captionColour);
     gbNotes->setPalette(caption);
 
@@ -609,9 +617,8 @@ bool TfHHGSafetyCriteria::eventFilter(QObject* watched, QEvent* e)
 
 void registerCriteriaPage(PageHost& host)
 {
-    host.pageFactory().registerPage(PageKind::Criteria, [](PageHost& h) -> QWidget* {
-        return new TfHHGSafetyCriteria(*h.dataModule());
-    });
+    host.pageFactory().registerPage(PageKind::Criteria,
+                                    [](PageHost& h) -> QWidget* { return new TfHHGSafetyCriteria(*h.dataModule()); });
 }
 
 } // namespace pevo

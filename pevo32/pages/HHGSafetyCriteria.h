@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rules/CriteriaRules.h"
 #include "pages/PageFactory.h"
+#include "rules/CriteriaRules.h"
 
 #include <QWidget>
 #include <memory>
@@ -91,8 +91,8 @@ private:
     DatasetModel* m_model = nullptr;
     CritViolModel* m_gridModel = nullptr;
     bool m_shown = false;
-    bool m_busy = false;       // a handler or refresh is running: widget signals are ours
-    int m_tab = 0;             // the tab the program chose
+    bool m_busy = false; // a handler or refresh is running: widget signals are ours
+    int m_tab = 0;       // the tab the program chose
 };
 
 // Lets the main window make the page for its Criteria command.

@@ -4,11 +4,11 @@
 #include "errors/PevoError.h"
 #include "pages/GridEditor.h"
 #include "pages/GridStyle.h"
+#include "pages/PageHost.h"
 #include "schema/CaseFields.h"
 #include "schema/ReferenceFields.h"
-#include "ui/UnhandledError.h"
-#include "pages/PageHost.h"
 #include "tables/DatasetModel.h"
+#include "ui/UnhandledError.h"
 #include "ui/UserInteraction.h"
 
 #include <QComboBox>
@@ -79,7 +79,7 @@ private:
 
 class PrimaryDelegate : public QStyledItemDelegate {
 public:
-    PrimaryDelegate(TfList* page) : QStyledItemDelegate(page), m_page(page) {}
+    PrimaryDelegate(TfList* page) : QStyledItemDelegate(page), m_page(page) { }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
@@ -133,7 +133,10 @@ protected:
             return QStyledItemDelegate::eventFilter(watched, e);
         auto* key = static_cast<QKeyEvent*>(e);
         switch (key->key()) {
-        case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Return: case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
             if (combo->view()->isVisible())
                 break; // the open list takes these
             finish(combo, key->key() == Qt::Key_Tab);
@@ -175,8 +178,7 @@ public:
     using Items = std::function<QList<QStringList>()>; // rows: value, then columns shown beside it
     ChoiceDelegate(QObject* parent, Items items, QStringList titles)
         : QStyledItemDelegate(parent), m_items(std::move(items)), m_titles(std::move(titles))
-    {
-    }
+    { }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
@@ -249,8 +251,8 @@ void ListGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
     // Tab ends at a row's last cell: going on would open the next row's Primary list, and the
     // first Tab after the last row would wrap round to the first one.
     if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
-        const QModelIndex to = moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious,
-                                          Qt::NoModifier);
+        const QModelIndex to =
+            moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
         if (to.row() != currentIndex().row())
             hint = QAbstractItemDelegate::NoHint;
     }
@@ -296,29 +298,29 @@ TfList::TfList(TfdmPevo& dm, QWidget* parent) : QWidget(parent), m_dm(dm), m_rul
     styleGrid(cxListGrid);
     cxListGrid->setItemDelegateForColumn(colPrimary, new PrimaryDelegate(this));
     cxListGrid->setItemDelegateForColumn(
-        colSecondary, new ChoiceDelegate(
-                          this,
-                          [this] {
-                              QList<QStringList> rows{{QString(), QString()}};
-                              Dataset& c = m_dm.qPevoViolUS;
-                              if (c.isOpen())
-                                  for (int r = 0; r < c.recordCount(); ++r)
-                                      rows << QStringList{m_catalogue->index(r, 0).data().toString(),
-                                                          m_catalogue->index(r, 2).data().toString()};
-                              return rows;
-                          },
-                          {QStringLiteral("Secondary"), QStringLiteral("Short Description")}));
+        colSecondary,
+        new ChoiceDelegate(this,
+                           [this] {
+                               QList<QStringList> rows{{QString(), QString()}};
+                               Dataset& c = m_dm.qPevoViolUS;
+                               if (c.isOpen())
+                                   for (int r = 0; r < c.recordCount(); ++r)
+                                       rows << QStringList{m_catalogue->index(r, 0).data().toString(),
+                                                           m_catalogue->index(r, 2).data().toString()};
+                               return rows;
+                           },
+                           {QStringLiteral("Secondary"), QStringLiteral("Short Description")}));
     cxListGrid->setItemDelegateForColumn(colDiscovered, new CountDelegate(this));
     cxListGrid->setItemDelegateForColumn(colChecked, new CountDelegate(this));
-    cxListGrid->setItemDelegateForColumn(colDateRange, new ChoiceDelegate(
-                                                           this,
-                                                           [] {
-                                                               QList<QStringList> rows;
-                                                               for (const QString& r : kDateRanges)
-                                                                   rows << QStringList{r};
-                                                               return rows;
-                                                           },
-                                                           {QStringLiteral("Date Range")}));
+    cxListGrid->setItemDelegateForColumn(colDateRange,
+                                         new ChoiceDelegate(this,
+                                                            [] {
+                                                                QList<QStringList> rows;
+                                                                for (const QString& r : kDateRanges)
+                                                                    rows << QStringList{r};
+                                                                return rows;
+                                                            },
+                                                            {QStringLiteral("Date Range")}));
     QHeaderView* header = cxListGrid->horizontalHeader();
     header->setSectionResizeMode(colPrimary, QHeaderView::Stretch);
     header->setSectionResizeMode(colSecondary, QHeaderView::Stretch);
@@ -348,7 +350,8 @@ TfList::TfList(TfdmPevo& dm, QWidget* parent) : QWidget(parent), m_dm(dm), m_rul
     connect(btnDelete, &QToolButton::clicked, this, [this] { guarded([this] { DeleteClick(); }); });
     connect(btnSave, &QToolButton::clicked, this, [this] { guarded([this] { SaveClick(); }); });
 
-    auto* keys = new QLabel(QStringLiteral("Insert: add    Ctrl+Delete: delete    Ctrl+Enter: save    Tab: next cell"), this);
+    auto* keys =
+        new QLabel(QStringLiteral("Insert: add    Ctrl+Delete: delete    Ctrl+Enter: save    Tab: next cell"), this);
     keys->setEnabled(false);
 
     auto* memoLabel = new QLabel(QStringLiteral("Description"), this);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rules/ListRules.h"
 #include "pages/PageFactory.h"
+#include "rules/ListRules.h"
 
 #include <QStyledItemDelegate>
 #include <QTableView>

@@ -50,10 +50,7 @@ TfSinCRType::TfSinCRType(Dataset& sinTypes, int currentKind, QWidget* parent) : 
     updateOk();
 }
 
-int TfSinCRType::chosenKind() const
-{
-    return cbSinType->currentIndex() < 0 ? -1 : cbSinType->currentData().toInt();
-}
+int TfSinCRType::chosenKind() const { return cbSinType->currentIndex() < 0 ? -1 : cbSinType->currentData().toInt(); }
 
 QString TfSinCRType::chosenText() const { return cbSinType->currentIndex() < 0 ? QString() : cbSinType->currentText(); }
 

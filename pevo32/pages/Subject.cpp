@@ -3,13 +3,13 @@
 #include "data/DataModule.h"
 #include "errors/PevoError.h"
 #include "money/Money.h"
+#include "pages/PageHost.h"
 #include "pages/SinCRType.h"
 #include "pages/WrapCombo.h"
 #include "schema/CaseFields.h"
 #include "schema/ReferenceFields.h"
-#include "ui/UnhandledError.h"
-#include "pages/PageHost.h"
 #include "tables/Dataset.h"
+#include "ui/UnhandledError.h"
 #include "ui/UserInteraction.h"
 
 #include <QAbstractItemView>
@@ -27,8 +27,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
-#include <utility>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace pevo {
 
@@ -169,8 +169,11 @@ void TfSubject::build()
     dbeGeneralCTNum->setMaxLength(8);
     dbeGeneralCTNum->setValidator(new UpperCaseValidator(dbeGeneralCTNum));
 
-    for (auto [l, w] : {std::pair<QLabel*, QWidget*>{lName, dbeGeneralName}, {lReviewDate, dbeGeneralReviewDate},
-                        {lCaseNum, edGeneralCaseNum}, {lGrossRev, dbeGeneralGrossRev}, {lNrvNum, dbeGeneralNrvNum},
+    for (auto [l, w] : {std::pair<QLabel*, QWidget*>{lName, dbeGeneralName},
+                        {lReviewDate, dbeGeneralReviewDate},
+                        {lCaseNum, edGeneralCaseNum},
+                        {lGrossRev, dbeGeneralGrossRev},
+                        {lNrvNum, dbeGeneralNrvNum},
                         {lCTNum, dbeGeneralCTNum}})
         l->setBuddy(w);
 
@@ -291,22 +294,18 @@ void TfSubject::connectHandlers()
     dbeGeneralName->installEventFilter(this);
     dbeGeneralGrossRev->installEventFilter(this);
     dbeGeneralReviewDate->installEventFilter(this);
-    connect(dbeGeneralName, &QLineEdit::textEdited, this, [this](const QString& text) {
-        handle([this, text] { m_rules.setNameText(text); });
-    });
+    connect(dbeGeneralName, &QLineEdit::textEdited, this,
+            [this](const QString& text) { handle([this, text] { m_rules.setNameText(text); }); });
     // Enter leaves the name as Tab does.
     connect(dbeGeneralName, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     connect(dbeGeneralReviewDate, &QLineEdit::textEdited, this, &TfSubject::reviewDateEdited);
-    connect(edGeneralCaseNum, &QLineEdit::textEdited, this, [this] {
-        handle([this] { m_rules.setCaseNumber(edGeneralCaseNum->displayText()); });
-    });
+    connect(edGeneralCaseNum, &QLineEdit::textEdited, this,
+            [this] { handle([this] { m_rules.setCaseNumber(edGeneralCaseNum->displayText()); }); });
     connect(dbeGeneralGrossRev, &QLineEdit::textEdited, this, &TfSubject::revenueEdited);
-    connect(dbeGeneralNrvNum, &QLineEdit::textEdited, this, [this](const QString& t) {
-        handle([this, t] { m_rules.setField(P::FED_NUM, t); });
-    });
-    connect(dbeGeneralCTNum, &QLineEdit::textEdited, this, [this](const QString& t) {
-        handle([this, t] { m_rules.setField(P::CT_NUM, t); });
-    });
+    connect(dbeGeneralNrvNum, &QLineEdit::textEdited, this,
+            [this](const QString& t) { handle([this, t] { m_rules.setField(P::FED_NUM, t); }); });
+    connect(dbeGeneralCTNum, &QLineEdit::textEdited, this,
+            [this](const QString& t) { handle([this, t] { m_rules.setField(P::CT_NUM, t); }); });
     connect(cbHistoryLU, &QComboBox::activated, this,
             [this] { handle([this] { m_rules.cbHistoryLUCloseUp(comboScore(cbHistoryLU)); }); });
     connect(cbOtherMattersLU, &QComboBox::activated, this,
@@ -325,9 +324,7 @@ QVariant TfSubject::comboScore(QComboBox* box) const
 bool TfSubject::chooseSinType()
 {
     Dataset& t = m_dm.tPevo;
-    const int current = t.isOpen() && !t.isEmpty() && !t.isNull(P::SINType)
-        ? t.integer(P::SINType)
-        : -1;
+    const int current = t.isOpen() && !t.isEmpty() && !t.isNull(P::SINType) ? t.integer(P::SINType) : -1;
     TfSinCRType dialog(m_dm.tSinType, current, this);
     if (execDialog(dialog) != QDialog::Accepted || dialog.chosenKind() <= 0)
         return false;
@@ -391,9 +388,8 @@ void TfSubject::syncFields()
     if (!edGeneralCaseNum->hasFocus())
         edGeneralCaseNum->setText(str(P::PROSCNUMB));
     if (!dbeGeneralGrossRev->hasFocus())
-        dbeGeneralGrossRev->setText(row && !t.isNull(P::REVENUE)
-                                        ? bracketedCurrencyText(t.number(P::REVENUE))
-                                        : QString());
+        dbeGeneralGrossRev->setText(row && !t.isNull(P::REVENUE) ? bracketedCurrencyText(t.number(P::REVENUE))
+                                                                 : QString());
     if (!dbeGeneralNrvNum->hasFocus())
         dbeGeneralNrvNum->setText(str(P::FED_NUM));
     if (!dbeGeneralCTNum->hasFocus())
@@ -453,15 +449,26 @@ void TfSubject::applyFocus()
     c.focus = SubjectControls::Focus::None;
     QWidget* target = nullptr;
     switch (focus) {
-    case SubjectControls::Focus::None: return;
+    case SubjectControls::Focus::None:
+        return;
     case SubjectControls::Focus::ReviewGroup:
         target = reviewButtons->checkedButton() ? reviewButtons->checkedButton() : reviewButtons->button(0);
         break;
-    case SubjectControls::Focus::Name: target = dbeGeneralName; break;
-    case SubjectControls::Focus::ReviewDate: target = dbeGeneralReviewDate; break;
-    case SubjectControls::Focus::CaseGroup: target = caseButtons->checkedButton(); break;
-    case SubjectControls::Focus::History: target = cbHistoryLU; break;
-    case SubjectControls::Focus::OtherMatters: target = cbOtherMattersLU; break;
+    case SubjectControls::Focus::Name:
+        target = dbeGeneralName;
+        break;
+    case SubjectControls::Focus::ReviewDate:
+        target = dbeGeneralReviewDate;
+        break;
+    case SubjectControls::Focus::CaseGroup:
+        target = caseButtons->checkedButton();
+        break;
+    case SubjectControls::Focus::History:
+        target = cbHistoryLU;
+        break;
+    case SubjectControls::Focus::OtherMatters:
+        target = cbOtherMattersLU;
+        break;
     }
     if (target && target->isEnabled()) {
         target->setFocus(Qt::OtherFocusReason);
@@ -581,9 +588,8 @@ SubjectEntries TfSubject::subjectEntries() const
     e.reviewType = c.reviewIndex >= 0 ? QString::fromLatin1(kReviewTypeCaptions[size_t(c.reviewIndex)]) : QString();
     const Dataset& t = m_dm.tPevo;
     const bool row = t.isOpen() && !t.isEmpty();
-    e.reviewDate = row && t.dateValue(P::REVDATE).isValid()
-        ? t.dateValue(P::REVDATE).toString(kReviewDateFormat)
-        : QString();
+    e.reviewDate =
+        row && t.dateValue(P::REVDATE).isValid() ? t.dateValue(P::REVDATE).toString(kReviewDateFormat) : QString();
     e.caseNumber = row ? t.str(P::PROSCNUMB) : QString();
     e.grossRevenue = dbeGeneralGrossRev->text();
     e.grossRevenueUnknown = cbGrossRevUnknown->isChecked();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rules/SubjectRules.h"
 #include "pages/PageFactory.h"
+#include "rules/SubjectRules.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,5 +1,6 @@
 #include "data/DataModule.h"
 #include "errors/PevoError.h"
+#include "lifecycle/Lifecycle.h"
 #include "paths/DataFolder.h"
 #include "paths/ProgramHome.h"
 #include "program/ProgramWiring.h"
@@ -9,13 +10,12 @@
 #include "shell/DialogInteraction.h"
 #include "shell/FolderPicker.h"
 #include "shell/GeneralErrorReport.h"
-#include "ui/UnhandledError.h"
-#include "lifecycle/Lifecycle.h"
 #include "shell/InstanceGuard.h"
 #include "shell/PevoMain.h"
 #include "shell/ReviewConnection.h"
 #include "shell/StartupError.h"
 #include "tables/TableStore.h"
+#include "ui/UnhandledError.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

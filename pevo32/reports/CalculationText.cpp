@@ -10,17 +10,17 @@ namespace {
 
 const QString kContinuation(20, QLatin1Char(' '));
 
-const QString kSection222Paragraph = QStringLiteral(
-    "The proposed penalty has not been reduced based on consideration of your ability "
-    "to continue to do business because it is a required statutory maximum penalty under "
-    "Section 222 of the Motor Carrier Safety Improvement Act of 1999.");
-const QString kEgregiousParagraph = QStringLiteral(
-    "The proposed penalty has not been reduced based on consideration of your ability to "
-    "continue to do business because it is an Egregious HOS violation resulting in a crash.");
-const QString kReducedParagraph = QStringLiteral(
-    "The proposed penalty has been reduced proportionately based on a consideration "
-    "of your ability to continue to do business and the applicable statutory and/or "
-    "administrative minimum and statutory maximum civil penalties.");
+const QString kSection222Paragraph =
+    QStringLiteral("The proposed penalty has not been reduced based on consideration of your ability "
+                   "to continue to do business because it is a required statutory maximum penalty under "
+                   "Section 222 of the Motor Carrier Safety Improvement Act of 1999.");
+const QString kEgregiousParagraph =
+    QStringLiteral("The proposed penalty has not been reduced based on consideration of your ability to "
+                   "continue to do business because it is an Egregious HOS violation resulting in a crash.");
+const QString kReducedParagraph =
+    QStringLiteral("The proposed penalty has been reduced proportionately based on a consideration "
+                   "of your ability to continue to do business and the applicable statutory and/or "
+                   "administrative minimum and statutory maximum civil penalties.");
 
 QString n(long long v) { return QString::number(v); }
 
@@ -40,7 +40,8 @@ QString formulaBlock(const CalculationFigures& f, const ReportRun& run, const QS
         + run.SmallBusinessText + QStringLiteral(" = ") + n(f.initFine);
     if (f.fatal)
         t += QStringLiteral(" (Crash/HM Incident - not reducible)");
-    t += br + kContinuation + QStringLiteral("Penalty Range = ") + max + QStringLiteral(" - ") + min + QStringLiteral(" = ") + n(range);
+    t += br + kContinuation + QStringLiteral("Penalty Range = ") + max + QStringLiteral(" - ") + min
+        + QStringLiteral(" = ") + n(range);
     t += br + kContinuation + QStringLiteral("Violation factor = ") + n(range) + QStringLiteral(" x ") + n(f.points)
         + QStringLiteral("% = ") + n(violation);
     t += br + kContinuation + QStringLiteral("Add range minimum = ") + n(violation) + QStringLiteral(" + ") + min
@@ -86,7 +87,8 @@ CalculationText violationCalculationText(const CalculationFigures& f, ReportRun&
     const bool reducible = !f.fatal && !f.section222 && min != max && !f.zero;
     if (reducible) {
         if (run.ReductionText.isEmpty())
-            run.ReductionText = QStringLiteral("Total Reduction Amount = ") + moneyText(double(run.ReductionAmount), 10);
+            run.ReductionText =
+                QStringLiteral("Total Reduction Amount = ") + moneyText(double(run.ReductionAmount), 10);
         if (run.ReducibleText.isEmpty())
             run.ReducibleText = QStringLiteral("Total Reducible Amount = ");
         const long long fines = whole(f.fines);

@@ -11,18 +11,18 @@ struct CalculationFigures {
     bool section222 = false;
     bool egregiousCrash = false;
     bool zero = false;
-    bool fatal = false;       // the violation's Gravity_Fatal is "Y"
-    double minFine = 0;       // the violation's MinFine and MaxFine as stored
+    bool fatal = false; // the violation's Gravity_Fatal is "Y"
+    double minFine = 0; // the violation's MinFine and MaxFine as stored
     double maxFine = 0;
-    int points = 0;           // criteria points, 0 or more
+    int points = 0; // criteria points, 0 or more
     int initFine = 0;
     double fines = 0;
-    double pevoMin = 0;       // the floor the report row shows
+    double pevoMin = 0; // the floor the report row shows
 };
 
 struct CalculationText {
     QString text;
-    bool reduced = false;     // the text shows a reduction
+    bool reduced = false; // the text shows a reduction
 };
 
 // The violation's calculation text. A reducible violation also starts the run's reduction

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QDate>
-#include <QVariant>
 #include <QString>
+#include <QVariant>
 
 namespace pevo {
 

@@ -13,7 +13,7 @@ class TfdmPevo;
 // no value; it never stops a preparation.
 class ReportLookups {
 public:
-    explicit ReportLookups(TfdmPevo& dm) : m_dm(dm), m_lookups(dm) {}
+    explicit ReportLookups(TfdmPevo& dm) : m_dm(dm), m_lookups(dm) { }
 
     // Text of a score in a criterion table (HistoryLU, GravityLU, CircumstancesLU, ...).
     QString criterionText(const QString& table, int score) { return m_lookups.criterionText(table, score); }

@@ -35,9 +35,10 @@ Dataset& assessmentRecord(TfdmPevo& dm)
     if (!pevo.isOpen())
         pevo.open();
     if (pevo.str(QStringLiteral("REVKEY")) != key && !pevo.locate(QStringLiteral("REVKEY"), key))
-        throw PevoError(QStringLiteral("The assessment %1 is not in table Pevo.DB of the data folder %2; another program may "
-                                       "have deleted it. Close the assessment and open it again.")
-                            .arg(key, QDir::toNativeSeparators(dm.store().folder())));
+        throw PevoError(
+            QStringLiteral("The assessment %1 is not in table Pevo.DB of the data folder %2; another program may "
+                           "have deleted it. Close the assessment and open it again.")
+                .arg(key, QDir::toNativeSeparators(dm.store().folder())));
     return pevo;
 }
 
@@ -53,7 +54,8 @@ ReportRun startRun(TfdmPevo& dm, const Dataset& pevo)
     run.finesReduced = state.results.FinesReduced;
     run.programMinimumFine = state.settings.ProgramMinimumFine;
     if (state.flags.SmallBusiness)
-        run.SmallBusinessText = QStringLiteral(" x %1%").arg(static_cast<long long>(std::trunc(100 * state.settings.SmallBusinessFactor)));
+        run.SmallBusinessText =
+            QStringLiteral(" x %1%").arg(static_cast<long long>(std::trunc(100 * state.settings.SmallBusinessFactor)));
     const long long excess = static_cast<long long>(std::trunc(state.results.ReducibleTotal))
         - pevo.value(QStringLiteral("CALC_FINE")).toLongLong();
     run.ReductionAmount = std::min(run.reduceMax, excess);
@@ -66,10 +68,10 @@ ReportRow subjectRow(TfdmPevo& dm, const Dataset& pevo, const ReportRun& run, Re
     const auto v = [&pevo](const char* field) { return pevo.value(QString::fromLatin1(field)); };
     const bool unknown = pevo.boolean(QStringLiteral("GrUnknown"));
     const QString reviewType = pevo.str(QStringLiteral("REVTYPE"));
-    const QString caseType2 =
-        reviewTypeText(reviewType, reviewType == QLatin1String("R")
-                                       ? SingleIncidentText(lookups, pevo.integer(QStringLiteral("SINType")))
-                                       : QString());
+    const QString caseType2 = reviewTypeText(reviewType,
+                                             reviewType == QLatin1String("R")
+                                                 ? SingleIncidentText(lookups, pevo.integer(QStringLiteral("SINType")))
+                                                 : QString());
     const double miles = pevo.number(QStringLiteral("MILETOT"));
     ReportRow r{
         {M::Revkey, run.revKey},
@@ -99,8 +101,10 @@ ReportRow subjectRow(TfdmPevo& dm, const Dataset& pevo, const ReportRun& run, Re
         {M::ReduceMax, v("ReduceMax")},
         {M::SBREFA_Factor, state.flags.SmallBusiness ? state.settings.SmallBusinessFactor : 1.0},
         {M::TextHistory, lookups.criterionText(QStringLiteral("HistoryLU"), pevo.integer(QStringLiteral("HISTORYS")))},
-        {M::TextCulpability, lookups.criterionText(QStringLiteral("CulpabilityLU"), pevo.integer(QStringLiteral("CULPABILITY")))},
-        {M::TextOtherMatters, lookups.criterionText(QStringLiteral("OtherMattersLU"), pevo.integer(QStringLiteral("GOODFAITH")))},
+        {M::TextCulpability,
+         lookups.criterionText(QStringLiteral("CulpabilityLU"), pevo.integer(QStringLiteral("CULPABILITY")))},
+        {M::TextOtherMatters,
+         lookups.criterionText(QStringLiteral("OtherMattersLU"), pevo.integer(QStringLiteral("GOODFAITH")))},
         {M::ScoreHistory, v("HISTORYS")},
         {M::ScoreOtherMatters, v("GOODFAITH")},
         {M::CriteriaText, BuildCriteriaText(dm, run.ReportCaseType)},
@@ -143,8 +147,8 @@ void setValues(Dataset& ds, const ReportRow& row)
 
 void deleteRowsOf(TableStore& store, const QString& table, const char* keyField, const QString& key)
 {
-    store.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(table), quoted(QString::fromLatin1(keyField))), {key},
-               {table});
+    store.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(table), quoted(QString::fromLatin1(keyField))),
+               {key}, {table});
 }
 
 // The version that last printed the assessment; its OverFlows row is made when it has none.
@@ -213,9 +217,10 @@ void PrepareReportTables(TfdmPevo& dm)
     const QString capLine = grossRevenueCapLine(
         pevo.boolean(QStringLiteral("GrUnknown")), pevo.number(QStringLiteral("ADJGROSS_S")),
         pevo.str(QStringLiteral("REVTYPE")) == QLatin1String("E") ? dm.state().settings.MinimumCalcFineIndividual
-                                                                 : dm.state().settings.MinimumCalcFine);
-    subject.append({M::SubjectText, subjectText(capLine, run.ReducibleText, run.ReductionText,
-                                                double(dm.state().results.ProposedTotal))});
+                                                                  : dm.state().settings.MinimumCalcFine);
+    subject.append(
+        {M::SubjectText,
+         subjectText(capLine, run.ReducibleText, run.ReductionText, double(dm.state().results.ProposedTotal))});
 
     writeReportRows(dm, run.revKey, subject, violations);
 }

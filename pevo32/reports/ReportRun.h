@@ -15,14 +15,14 @@ struct ReportRun {
     long long ReductionAmount = 0; // the smaller of ReduceMax and the reducible excess over the cap
     QString ReducibleText;
     QString ReductionText;
-    QString SmallBusinessText;     // " x 80%" for a small business, else empty
-    QString ReportCaseType;        // CASETYPE
+    QString SmallBusinessText; // " x 80%" for a small business, else empty
+    QString ReportCaseType;    // CASETYPE
     // What the violations' rows read of the assessment, the settings and the calculation.
     QString revKey;
     bool individualOrSingleIncident = false;
-    int subjectFactor = 0;         // SCAS_S
-    long long reduceMax = 0;       // ReduceMax
-    bool finesReduced = false;     // FinesReduced
+    int subjectFactor = 0;     // SCAS_S
+    long long reduceMax = 0;   // ReduceMax
+    bool finesReduced = false; // FinesReduced
     int programMinimumFine = 0;
 };
 

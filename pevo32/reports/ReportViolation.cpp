@@ -72,8 +72,8 @@ ReportRow PrepareReportViolation(const Dataset& row, ReportRun& run, ReportLooku
         {V::DOCUMENTED, countText(row.value(QStringLiteral("DOCUMENTED")))},
         {V::DocFine, wholeDollarText(roundHalfEven(fines) * documented)},
         {V::CIRCUMSTANCES,
-         lookups.criterionText(householdGoods ? QStringLiteral("CircumstancesHHGLU") : QStringLiteral("CircumstancesLU"),
-                               circumstances)},
+         lookups.criterionText(
+             householdGoods ? QStringLiteral("CircumstancesHHGLU") : QStringLiteral("CircumstancesLU"), circumstances)},
         {V::EXTENT, QString::number(extentPercent(discovered, checked)) + QLatin1Char('%')},
         {V::Special, extentSentence(discovered, checked, run.individualOrSingleIncident)},
         {V::HARM, lookups.householdGoodsText(QStringLiteral("M"), harm)},
@@ -91,9 +91,10 @@ ReportRow PrepareReportViolation(const Dataset& row, ReportRun& run, ReportLooku
     };
 
     if (const auto description = lookups.typeDescription(type))
-        r.append({V::Category, description->contains(QLatin1String("Record Keeping (Deliberate)"))
-                                   ? QStringLiteral("Recordkeeping (Deliberate)")
-                                   : *description});
+        r.append({V::Category,
+                  description->contains(QLatin1String("Record Keeping (Deliberate)"))
+                      ? QStringLiteral("Recordkeeping (Deliberate)")
+                      : *description});
 
     const bool egregiousCrash = fatal && lookups.isEgregious(type);
     r.append({V::Gravity_Fatal, egregiousCrash});
@@ -127,18 +128,18 @@ ReportRow PrepareReportViolation(const Dataset& row, ReportRun& run, ReportLooku
         if (const auto ceiling = lookups.ceiling(type))
             r.append({V::CapReg, double(static_cast<long long>(roundHalfEven(*ceiling)) / documented)});
 
-    const CalculationText text = violationCalculationText(
-        CalculationFigures{.section222 = section222,
-                           .egregiousCrash = egregiousCrash,
-                           .zero = zero,
-                           .fatal = fatal,
-                           .minFine = minFine,
-                           .maxFine = maxFine,
-                           .points = points,
-                           .initFine = row.integer(QStringLiteral("InitFine")),
-                           .fines = fines,
-                           .pevoMin = pevoMin},
-        run);
+    const CalculationText text =
+        violationCalculationText(CalculationFigures{.section222 = section222,
+                                                    .egregiousCrash = egregiousCrash,
+                                                    .zero = zero,
+                                                    .fatal = fatal,
+                                                    .minFine = minFine,
+                                                    .maxFine = maxFine,
+                                                    .points = points,
+                                                    .initFine = row.integer(QStringLiteral("InitFine")),
+                                                    .fines = fines,
+                                                    .pevoMin = pevoMin},
+                                 run);
     r.append({V::CalculationText, text.text});
     r.append({V::CriteriaScore, QString::number(points) + QLatin1Char('%')});
     r.append({V::InitFine, row.value(QStringLiteral("InitFine"))});

@@ -34,7 +34,8 @@ QString reviewTypeText(const QString& revType, const QString& singleIncident)
 
 QString grossRevenueCapLine(bool revenueUnknown, double adjustedRevenue, double leastCap)
 {
-    const QString cap = revenueUnknown ? QStringLiteral("Not Applicable") : moneyText(std::max(adjustedRevenue, leastCap), 10);
+    const QString cap =
+        revenueUnknown ? QStringLiteral("Not Applicable") : moneyText(std::max(adjustedRevenue, leastCap), 10);
     return kReportLineBreak + QStringLiteral("Gross Revenue Cap =  ") + cap + kReportLineBreak;
 }
 

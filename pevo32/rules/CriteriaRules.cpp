@@ -37,9 +37,7 @@ const QStringList CriteriaRules::kSection222Kinds = {QString(), QStringLiteral("
                                                      QStringLiteral("2nd/3rd Strike")};
 
 CriteriaRules::CriteriaRules(TfdmPevo& dm)
-    : m_dm(dm), m_state(dm.state()), m_ui(dm.ui()), m_lookups(new Lookups(dm))
-{
-}
+    : m_dm(dm), m_state(dm.state()), m_ui(dm.ui()), m_lookups(new Lookups(dm)) { }
 
 CriteriaRules::~CriteriaRules() { delete m_lookups; }
 
@@ -83,8 +81,8 @@ void CriteriaRules::FormShow()
     v.setFilter({{V::REVKEY, m_state.CurrentRevKey}});
     if (!v.isOpen())
         v.open();
-    for (Dataset* ds : {&m_dm.tPevoViolCat, &m_dm.qPevoCrit, &m_dm.qPevoCritH, &m_dm.qPevoCritA, &m_dm.qPevoCritB,
-                        &m_dm.tHistoryLU})
+    for (Dataset* ds :
+         {&m_dm.tPevoViolCat, &m_dm.qPevoCrit, &m_dm.qPevoCritH, &m_dm.qPevoCritA, &m_dm.qPevoCritB, &m_dm.tHistoryLU})
         if (!ds->isOpen())
             ds->open();
     v.first();
@@ -165,7 +163,8 @@ void CriteriaRules::CircumstancesChosen(int score)
     violations().setValue(V::CIRCUMSTANCES, score);
     postAndEdit();
     if (score != 0)
-        m_ui.ShowMessageKind(QStringLiteral("Please explain the circumstances in the notes section."), MessageKind::Warning);
+        m_ui.ShowMessageKind(QStringLiteral("Please explain the circumstances in the notes section."),
+                             MessageKind::Warning);
     EvaluateComplete();
     if (householdGoodsTab()) {
         if (hhgListsEnabled())
@@ -184,7 +183,8 @@ void CriteriaRules::GravityChosen(int score)
     v.setValue(V::Gravity, score);
     if (score == m_state.FatalGravityScore) {
         v.setValue(V::Gravity_Fatal, QStringLiteral("Y"));
-        m_ui.ShowMessageKind(QStringLiteral("Proof will be required. Please explain in the notes section."), MessageKind::Information);
+        m_ui.ShowMessageKind(QStringLiteral("Proof will be required. Please explain in the notes section."),
+                             MessageKind::Information);
         if (m_hmSevere
             && m_ui.AskMessageKind(QStringLiteral("Did this violation contribute to death, severe injury,\n\r"
                                                   "serious illness, or property destruction?"),
@@ -271,7 +271,8 @@ void CriteriaRules::Section222Changed(const QString& kind)
         v.setValue(V::Section222Type, QString());
         v.setValue(V::Section222, false);
         postAndEdit();
-        m_ui.ShowMessageKind(QStringLiteral("Section 222 is not applicable to Individual or Non-CR cases."), MessageKind::Error);
+        m_ui.ShowMessageKind(QStringLiteral("Section 222 is not applicable to Individual or Non-CR cases."),
+                             MessageKind::Error);
         return;
     }
     if (m_inChange)
@@ -305,7 +306,8 @@ void CriteriaRules::ZeroChanged(bool on)
             v.setValue(V::Zero, false);
             v.setValue(V::FINES, -1);
             postAndEdit();
-            m_ui.ShowMessageKind(QStringLiteral("Violation has a Statutory Minimum, and cannot be reduced to zero."), MessageKind::Error);
+            m_ui.ShowMessageKind(QStringLiteral("Violation has a Statutory Minimum, and cannot be reduced to zero."),
+                                 MessageKind::Error);
         } else {
             v.setValue(V::Section222, false);
             v.setValue(V::Section222Type, QString());

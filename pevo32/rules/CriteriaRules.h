@@ -26,7 +26,7 @@ public:
 
     // Page events.
     void FormShow();
-    void ViolationChanged();        // the focused violation moved to another record
+    void ViolationChanged(); // the focused violation moved to another record
     void FormClose();
     void CircumstancesChosen(int score);
     void GravityChosen(int score);
@@ -46,13 +46,13 @@ public:
     // What the page shows for the focused violation.
     bool showing() const { return m_showing; }
     bool closing() const { return m_closing; }
-    bool householdGoodsTab() const;     // "G" types are graded on the household-goods tab
-    bool criteriaEnabled() const;       // neither Section 222 nor Zero
-    bool hhgListsEnabled() const;       // and a nature is chosen
+    bool householdGoodsTab() const; // "G" types are graded on the household-goods tab
+    bool criteriaEnabled() const;   // neither Section 222 nor Zero
+    bool hhgListsEnabled() const;   // and a nature is chosen
     bool natureEnabled() const { return m_natureEnabled; }
     bool ftcEnabled() const;
     bool ftcChecked() const;
-    bool notesHighlighted() const;      // the violation is marked Zero
+    bool notesHighlighted() const; // the violation is marked Zero
     int progress() const { return m_progress; }
     QString ratioText() const { return m_ratioText; }
     QString extentText() const { return m_extentText; }
@@ -85,7 +85,7 @@ private:
     Lookups* m_lookups;
     bool m_showing = false;
     bool m_closing = false;
-    bool m_inChange = false;        // re-entry guard of the 222 and Zero handlers
+    bool m_inChange = false; // re-entry guard of the 222 and Zero handlers
     bool m_hmSevere = false;
     bool m_natureEnabled = false;
     QString m_lastVKey;

@@ -5,8 +5,8 @@
 #include "data/DataModule.h"
 #include "data/Lookups.h"
 #include "data/ProgramState.h"
-#include "money/Money.h"
 #include "lifecycle/Lifecycle.h"
+#include "money/Money.h"
 #include "schema/CaseCodes.h"
 #include "schema/CaseFields.h"
 #include "tables/Dataset.h"
@@ -27,11 +27,12 @@ using calc::RoundHalfEven;
 const QString FineRules::kReducedText = QStringLiteral("Fines were reduced to conform to the Gross Revenue Cap.");
 const QString FineRules::kReducedHint = QStringLiteral("Fines were reduced.");
 const QString FineRules::kNotReducibleText = QStringLiteral("Fines are not reducable");
-const QString FineRules::kExplainChargedText = QStringLiteral("You must explain the number charged in the Memo section.");
+const QString FineRules::kExplainChargedText =
+    QStringLiteral("You must explain the number charged in the Memo section.");
 const QString FineRules::kChargedRangeText = QStringLiteral("# Charged cannot be 0 or greater than # Discovered");
 const QString FineRules::kChargedCapText = QStringLiteral("# Charged causes total to be above the administrative cap.");
-const QString FineRules::kOverCapOnCloseText =
-    QStringLiteral("The Penalty Proposed is greater than the Gross Revenue Cap.\n\rSelect Memo and enter the reason for this.");
+const QString FineRules::kOverCapOnCloseText = QStringLiteral(
+    "The Penalty Proposed is greater than the Gross Revenue Cap.\n\rSelect Memo and enter the reason for this.");
 
 namespace {
 
@@ -42,7 +43,7 @@ const QString kDefaultDateRange = QStringLiteral("After 9/27/2007");
 struct EditStateKept {
     Dataset& ds;
     bool was;
-    explicit EditStateKept(Dataset& d) : ds(d), was(d.state() == Dataset::State::Edit) {}
+    explicit EditStateKept(Dataset& d) : ds(d), was(d.state() == Dataset::State::Edit) { }
     ~EditStateKept()
     {
         try {
@@ -58,14 +59,13 @@ struct EditStateKept {
 struct RowKept {
     Dataset& ds;
     qint64 at;
-    explicit RowKept(Dataset& d) : ds(d), at(d.isOpen() && !d.isEmpty() ? d.bookmark() : -1) {}
+    explicit RowKept(Dataset& d) : ds(d), at(d.isOpen() && !d.isEmpty() ? d.bookmark() : -1) { }
     ~RowKept()
     {
         try {
             if (at >= 0 && ds.isOpen())
                 ds.gotoBookmark(at);
-        } catch (...) {
-        }
+        } catch (...) { }
     }
 };
 
@@ -137,7 +137,7 @@ bool StoreAdjustPerCount(TfdmPevo& dm, bool down)
     return true;
 }
 
-FineRules::FineRules(TfdmPevo& dm) : m_dm(dm) {}
+FineRules::FineRules(TfdmPevo& dm) : m_dm(dm) { }
 
 Dataset& FineRules::violations() { return m_dm.tPevoViol; }
 Dataset& FineRules::assessment() { return m_dm.tPevo; }

@@ -49,15 +49,15 @@ bool catalogueEntry(TfdmPevo& dm, const QString& key, CatalogueRow* row)
 {
     if (key.isEmpty())
         return false;
-    QSqlQuery q = dm.store().exec(
-        QStringLiteral("select VKEY, SECTION1, SECTION2, DESCRIPTN, VCAT, SAMPLE, CRITICAL, USC, USC2 "
-                       "from PevoViolUS where VKEY = ?"),
-        {key});
+    QSqlQuery q =
+        dm.store().exec(QStringLiteral("select VKEY, SECTION1, SECTION2, DESCRIPTN, VCAT, SAMPLE, CRITICAL, USC, USC2 "
+                                       "from PevoViolUS where VKEY = ?"),
+                        {key});
     if (!q.next())
         return false;
-    *row = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-            q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
-            q.value(8).toString()};
+    *row = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+            q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+            q.value(6).toString(), q.value(7).toString(), q.value(8).toString()};
     return true;
 }
 
@@ -96,10 +96,7 @@ void setCriteriaUngraded(Dataset& v)
     v.setValue(V::Gravity_Fatal, QStringLiteral("N"));
 }
 
-bool isFalseToConceal(const QString& type)
-{
-    return type == QLatin1String("RKDL") || type == QLatin1String("EFTC");
-}
+bool isFalseToConceal(const QString& type) { return type == QLatin1String("RKDL") || type == QLatin1String("EFTC"); }
 
 } // namespace
 
@@ -108,12 +105,14 @@ CatalogueQuery catalogueQueryFor(const QString& caseType, const QString& revKey)
     const QString first = QStringLiteral("substr(PevoViolUS.VCAT, 1, 1)");
     QString t;
     if (caseType == CT::HHG) {
-        t = kOfferColumns + QStringLiteral("PevoViolUS, PevoViolUSLU, Pevoviocat WHERE (PevoViolUSLU.HHGCAT <> '') "
-                                           "AND (PevoViolUS.VKEY = PevoViolUSLU.VKEY)\n"
-                                           " and PevoViolUSLU.HHGCAT = Pevoviocat.VIOLTYPE\n")
+        t = kOfferColumns
+            + QStringLiteral("PevoViolUS, PevoViolUSLU, Pevoviocat WHERE (PevoViolUSLU.HHGCAT <> '') "
+                             "AND (PevoViolUS.VKEY = PevoViolUSLU.VKEY)\n"
+                             " and PevoViolUSLU.HHGCAT = Pevoviocat.VIOLTYPE\n")
             + kExcludeCited + QLatin1Char('\n') + kOrder;
     } else if (caseType == CT::HHGBrevan) {
-        t = kOfferColumns + QStringLiteral("PevoViolUS, PevoViolUSLU, Pevoviocat WHERE (PevoViolUS.VKEY = PevoViolUSLU.VKEY)\n")
+        t = kOfferColumns
+            + QStringLiteral("PevoViolUS, PevoViolUSLU, Pevoviocat WHERE (PevoViolUS.VKEY = PevoViolUSLU.VKEY)\n")
             + kExcludeCited
             + QStringLiteral("\n and PevoViolUS.VCAT = Pevoviocat.VIOLTYPE\n"
                              " and (substr(PevoViolUSLU.HHGCAT, 1, 1) = 'G'\n"
@@ -122,13 +121,16 @@ CatalogueQuery catalogueQueryFor(const QString& caseType, const QString& revKey)
                   .arg(first)
             + kOrder;
     } else if (caseType == CT::Individual) {
-        t = kOfferColumns + QStringLiteral("PevoViolUS, PevoViolUSLU, Pevoviocat WHERE (PevoViolUSLU.EMPCAT <> '') "
-                                           "AND (PevoViolUSLU.EMPCAT = Pevoviocat.VIOLTYPE) "
-                                           "AND (PevoViolUS.VKEY = PevoViolUSLU.VKEY)\n")
+        t = kOfferColumns
+            + QStringLiteral("PevoViolUS, PevoViolUSLU, Pevoviocat WHERE (PevoViolUSLU.EMPCAT <> '') "
+                             "AND (PevoViolUSLU.EMPCAT = Pevoviocat.VIOLTYPE) "
+                             "AND (PevoViolUS.VKEY = PevoViolUSLU.VKEY)\n")
             + kExcludeCited + QLatin1Char('\n') + kOrder;
     } else if (caseType == CT::All) {
-        t = kOfferColumns + QStringLiteral("PevoViolUS, Pevoviocat WHERE (PevoViolUS.VCAT = Pevoviocat.VIOLTYPE)\n"
-                                           " and %1 != 'E'\n").arg(first)
+        t = kOfferColumns
+            + QStringLiteral("PevoViolUS, Pevoviocat WHERE (PevoViolUS.VCAT = Pevoviocat.VIOLTYPE)\n"
+                             " and %1 != 'E'\n")
+                  .arg(first)
             + kExcludeCited + QLatin1Char('\n') + kOrder;
     } else {
         QString where;
@@ -143,7 +145,8 @@ CatalogueQuery catalogueQueryFor(const QString& caseType, const QString& revKey)
         else
             return {}; // no case type chosen: nothing can be offered yet
         t = kOfferColumns + QStringLiteral("PevoViolUS, Pevoviocat\n") + where.arg(first)
-            + QStringLiteral(" and PevoViolUS.VCAT = Pevoviocat.VIOLTYPE\n") + kExcludeCited + QLatin1Char('\n') + kOrder;
+            + QStringLiteral(" and PevoViolUS.VCAT = Pevoviocat.VIOLTYPE\n") + kExcludeCited + QLatin1Char('\n')
+            + kOrder;
     }
     return {t, {revKey}};
 }
@@ -159,8 +162,8 @@ void BuildCatalogueQuery(TfdmPevo& dm)
         if (q.text.isEmpty()) {
             offer.setSql(kNoOffer);
             offer.open();
-            dm.ui().QuikMsg(QStringLiteral("Choose a case type on the Subject page to see the violations you can cite."),
-                            2.5);
+            dm.ui().QuikMsg(
+                QStringLiteral("Choose a case type on the Subject page to see the violations you can cite."), 2.5);
             return;
         }
         offer.setSql(q.text, q.params);
@@ -461,7 +464,8 @@ void ListRules::householdGoodsOrIndividual(const QString& text, bool individual)
     editViolation();
     if (otherViolationHasKey(key)) {
         const bool another = individual
-            && ui.AskMessageKind(QStringLiteral("This violation has already been added. Add another?"), MessageKind::Confirmation);
+            && ui.AskMessageKind(QStringLiteral("This violation has already been added. Add another?"),
+                                 MessageKind::Confirmation);
         if (!individual)
             ui.ShowMessageKind(QStringLiteral("This violation has already been added."), MessageKind::Error);
         if (!another) {

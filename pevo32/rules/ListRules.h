@@ -96,8 +96,8 @@ private:
     void editViolation();
 
     TfdmPevo& m_dm;
-    qint64 m_added = -1;           // bookmark of the violation just added
-    QVariantList m_addedValues;    // and what the fill gave it
+    qint64 m_added = -1;        // bookmark of the violation just added
+    QVariantList m_addedValues; // and what the fill gave it
     QString m_rememberedKey;
     bool m_accepted = false;
 };

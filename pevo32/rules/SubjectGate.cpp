@@ -24,8 +24,8 @@ GateOutcome evaluateSubjectGate(const SubjectEntries& e, bool assessmentClosing)
         const bool ctfr = e.reviewType == QLatin1String("Investigation/CTFR") || e.reviewType == QLatin1String("CTFR");
         out.complete = step1 && filled(e.norvikNumber) && (!ctfr || filled(e.ctfNumber)) && step3;
     } else {
-        out.complete = filled(e.reviewDate) && filled(e.caseNumber)
-            && (filled(e.grossRevenue) || e.grossRevenueUnknown) && filled(e.norvikNumber) && e.historyChosen;
+        out.complete = filled(e.reviewDate) && filled(e.caseNumber) && (filled(e.grossRevenue) || e.grossRevenueUnknown)
+            && filled(e.norvikNumber) && e.historyChosen;
     }
     if (!out.complete && !assessmentClosing && reviewTypeChosen)
         out.notices << Notice{message, 2.5};

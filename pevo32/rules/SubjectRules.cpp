@@ -28,12 +28,17 @@ namespace RT = codes::ReviewType;
 namespace CT = codes::CaseType;
 namespace VC = codes::Category;
 
-const std::array<const char*, 8> kReviewTypeCaptions{"Investigation", "Investigation/CTFR", "Investigation/SCR", "CTFR",
-                                                     "SCR", "Single Incident", "Shipper Only/Shipper Only SCR",
+const std::array<const char*, 8> kReviewTypeCaptions{"Investigation",
+                                                     "Investigation/CTFR",
+                                                     "Investigation/SCR",
+                                                     "CTFR",
+                                                     "SCR",
+                                                     "Single Incident",
+                                                     "Shipper Only/Shipper Only SCR",
                                                      "Individual"};
 const QString kReviewTypeLetters = QString::fromLatin1(RT::Buttons);
-const std::array<const char*, 7> kCaseTypeCaptions{"Brevan", "HM", "HM && Brevan", "HHG", "HHG && Brevan",
-                                                   "Individual", "All"};
+const std::array<const char*, 7> kCaseTypeCaptions{"Brevan",        "HM",         "HM && Brevan", "HHG",
+                                                   "HHG && Brevan", "Individual", "All"};
 const QString kCaseTypeLetters = QString::fromLatin1(CT::Buttons);
 const QString kHMPackageInspection = QStringLiteral("HM Package Inspection Program");
 
@@ -51,29 +56,31 @@ bool isSafety(const QString& first)
 
 } // namespace
 
-int reviewIndexOf(const QString& letter)
-{
-    return letter.size() == 1 ? int(kReviewTypeLetters.indexOf(letter)) : -1;
-}
+int reviewIndexOf(const QString& letter) { return letter.size() == 1 ? int(kReviewTypeLetters.indexOf(letter)) : -1; }
 
-int caseIndexOf(const QString& letter)
-{
-    return letter.size() == 1 ? int(kCaseTypeLetters.indexOf(letter)) : -1;
-}
+int caseIndexOf(const QString& letter) { return letter.size() == 1 ? int(kCaseTypeLetters.indexOf(letter)) : -1; }
 
 bool keptForCaseType(int caseIndex, const QString& violType, const QSet<QString>& individualTypes)
 {
     const QString first = violType.left(1);
     switch (caseIndex) {
-    case casetype::Brevan: return isSafety(first);
+    case casetype::Brevan:
+        return isSafety(first);
     // HM offers the safety-permit type OUHM too, so it keeps those violations.
-    case casetype::HM: return first == VC::HazardousMaterials || violType == QLatin1String("OUHM");
-    case casetype::HMBrevan: return isSafety(first) || first == VC::HazardousMaterials;
-    case casetype::HHG: return first == VC::HouseholdGoods;
-    case casetype::HHGBrevan: return isSafety(first) || first == VC::HouseholdGoods;
-    case casetype::Individual: return individualTypes.contains(violType);
-    case casetype::All: return first != VC::Individual;
-    default: return true;
+    case casetype::HM:
+        return first == VC::HazardousMaterials || violType == QLatin1String("OUHM");
+    case casetype::HMBrevan:
+        return isSafety(first) || first == VC::HazardousMaterials;
+    case casetype::HHG:
+        return first == VC::HouseholdGoods;
+    case casetype::HHGBrevan:
+        return isSafety(first) || first == VC::HouseholdGoods;
+    case casetype::Individual:
+        return individualTypes.contains(violType);
+    case casetype::All:
+        return first != VC::Individual;
+    default:
+        return true;
     }
 }
 
@@ -136,8 +143,7 @@ QStringList individualCalculationNote(const QString& key, double revenue, double
 
 SubjectRules::SubjectRules(TfdmPevo& dm, UserInteraction& ui, SubjectHooks hooks)
     : m_dm(dm), m_state(dm.state()), m_ui(ui), m_hooks(std::move(hooks))
-{
-}
+{ }
 
 Dataset& SubjectRules::pevo() { return m_dm.tPevo; }
 
@@ -634,7 +640,8 @@ void SubjectRules::caseTypeChosen(int index)
 
     filterViolations();
     if (hasViolations()) {
-        if (!m_changeConfirmed && !m_ui.AskToDestroy(subjecttext::ConfirmCaseType, MessageKind::Warning, m_name.trimmed())) {
+        if (!m_changeConfirmed
+            && !m_ui.AskToDestroy(subjecttext::ConfirmCaseType, MessageKind::Warning, m_name.trimmed())) {
             restoreGroups();
             return;
         }
@@ -662,15 +669,25 @@ void SubjectRules::caseTypeChosen(int index)
     }
     EnablingRule();
     {
-        TableStore::Transaction tx(m_dm.store(), {QStringLiteral("PevoViol"), QStringLiteral("Pevo"),
-                                                  QStringLiteral("TolvoViols"), QStringLiteral("RepViols2")});
+        TableStore::Transaction tx(m_dm.store(),
+                                   {QStringLiteral("PevoViol"), QStringLiteral("Pevo"), QStringLiteral("TolvoViols"),
+                                    QStringLiteral("RepViols2")});
         deleteForCaseType(index);
         switch (index) {
-        case casetype::HHG: f.HHGCase = true; break;
-        case casetype::HHGBrevan: f.HHGSafetyCase = true; break;
-        case casetype::Individual: f.IndividualCase = true; break;
-        case casetype::All: f.HHGCase = true; break;
-        default: break;
+        case casetype::HHG:
+            f.HHGCase = true;
+            break;
+        case casetype::HHGBrevan:
+            f.HHGSafetyCase = true;
+            break;
+        case casetype::Individual:
+            f.IndividualCase = true;
+            break;
+        case casetype::All:
+            f.HHGCase = true;
+            break;
+        default:
+            break;
         }
         if (f.SingleIncident || f.IndividualCase)
             clearSection222();
@@ -791,7 +808,8 @@ QSet<QString> SubjectRules::individualTypes()
 {
     QSet<QString> types;
     QSqlQuery q = m_dm.store().exec(
-        QStringLiteral("SELECT DISTINCT EMPCAT FROM PevoViolUSLU WHERE EMPCAT IS NOT NULL AND EMPCAT <> ?"), {QString()});
+        QStringLiteral("SELECT DISTINCT EMPCAT FROM PevoViolUSLU WHERE EMPCAT IS NOT NULL AND EMPCAT <> ?"),
+        {QString()});
     while (q.next())
         types.insert(q.value(0).toString());
     return types;
@@ -843,8 +861,8 @@ void SubjectRules::releaseImportedViolations()
         return;
     QList<QVariantList> rows;
     {
-        QSqlQuery q = store.exec(
-            QStringLiteral("SELECT VKEY, SECTION1_F, SECTION2_F FROM TolvoViols WHERE REVKEY = ?"), {key});
+        QSqlQuery q =
+            store.exec(QStringLiteral("SELECT VKEY, SECTION1_F, SECTION2_F FROM TolvoViols WHERE REVKEY = ?"), {key});
         while (q.next())
             rows << QVariantList{q.value(0), q.value(1), q.value(2)};
     }
@@ -1064,8 +1082,7 @@ void SubjectRules::FormClose()
         if (f.IndividualCase && !t.isNull(P::REVENUE) && !t.isNull(P::HISTORYS)
             && history.locate(H::Score, t.integer(P::HISTORYS)))
             m_state.calculationLog << individualCalculationNote(t.str(P::REVKEY), t.number(P::REVENUE),
-                                                                history.number(H::EmpCap),
-                                                                t.value(P::ADJGROSS_S));
+                                                                history.number(H::EmpCap), t.value(P::ADJGROSS_S));
         if (editing)
             t.edit();
     } else {

@@ -24,7 +24,7 @@ extern const std::array<const char*, 8> kReviewTypeCaptions;
 extern const QString kReviewTypeLetters; // "CGJFNRHE"
 // Items of the case-type group and the letters stored in CASETYPE.
 extern const std::array<const char*, 7> kCaseTypeCaptions;
-extern const QString kCaseTypeLetters;   // "FHBGXEA"
+extern const QString kCaseTypeLetters; // "FHBGXEA"
 
 namespace review {
 enum : int { Investigation, InvestigationCTFR, InvestigationSCR, CTFR, SCR, SingleIncident, ShipperOnly, Individual };
@@ -67,7 +67,7 @@ struct SubjectControls {
     int reviewIndex = -1;
     int caseIndex = -1;
     QString reviewHint;
-    QString sinText;                      // lSinCR
+    QString sinText; // lSinCR
     QString nameHint;
     bool nameEnabled = true;
     bool reviewGroupEnabled = true;
@@ -76,31 +76,31 @@ struct SubjectControls {
     bool criteriaEnabled = false;
     bool unknownChecked = false;
     bool unknownShown = true;
-    int smallBusinessIndex = -1;          // 0 "Yes", 1 "No"
+    int smallBusinessIndex = -1; // 0 "Yes", 1 "No"
 
     // Follow from the above and the name: see SubjectRules::generalEnabled().
-    bool generalEnabled = false;          // review date, case number, carrier number
+    bool generalEnabled = false; // review date, case number, carrier number
     bool revenueEnabled = false;
     bool facilityEnabled = false;
     bool unknownEnabled = false;
     bool smallBusinessEnabled = false;
-    bool facilityRequired = false;        // "CTF #" label blue
-    bool generalRequired = false;         // date, case number, revenue and "Norvik#" labels blue
-    bool caseTypeRequired = false;        // case group caption blue
-    bool onlyHistoryRequired = false;     // individual cases need History only
+    bool facilityRequired = false;    // "CTF #" label blue
+    bool generalRequired = false;     // date, case number, revenue and "Norvik#" labels blue
+    bool caseTypeRequired = false;    // case group caption blue
+    bool onlyHistoryRequired = false; // individual cases need History only
 
-    Focus focus = Focus::None;            // where the focus should go after the handler
+    Focus focus = Focus::None; // where the focus should go after the handler
 };
 
 // What the page needs from the main window and the rest of the program.
 struct SubjectHooks {
     std::function<bool(const QString& name)> keyAssessment; // keys a new assessment; false when nothing to key
-    std::function<void()> runClose;                          // the main window's Close command
-    std::function<bool()> opening;                           // the Open command's picker is on screen
+    std::function<void()> runClose;                         // the main window's Close command
+    std::function<bool()> opening;                          // the Open command's picker is on screen
     std::function<void(bool)> enablePrint;
-    std::function<void()> enableCloseCommands;               // Close on, repair off
-    std::function<bool()> chooseSinType;                     // the single-incident dialog; writes SINType, false on Cancel
-    std::function<void()> suggestCaseType;                   // compliance-review suggestion for imported assessments
+    std::function<void()> enableCloseCommands; // Close on, repair off
+    std::function<bool()> chooseSinType;       // the single-incident dialog; writes SINType, false on Cancel
+    std::function<void()> suggestCaseType;     // compliance-review suggestion for imported assessments
 };
 
 class SubjectRules {
@@ -191,9 +191,9 @@ private:
     bool m_showing = false;
     bool m_closing = false;
     bool m_newSubject = false;
-    bool m_locked = false;                // the name of a keyed assessment was cleared
-    bool m_revenueLocked = false;         // "Gross Revenue is unknown" keeps the revenue edit off
-    int m_depth = 0;                      // nesting of handlers; the confirmed mark lives for the outermost
+    bool m_locked = false;        // the name of a keyed assessment was cleared
+    bool m_revenueLocked = false; // "Gross Revenue is unknown" keeps the revenue edit off
+    int m_depth = 0;              // nesting of handlers; the confirmed mark lives for the outermost
 };
 
 } // namespace pevo

@@ -67,5 +67,4 @@ QLabel* Cover::addLabel(const QString& name, const QString& text)
     return l;
 }
 
-
 } // namespace pevo

@@ -10,10 +10,14 @@ namespace {
 QMessageBox::Icon iconFor(MessageKind kind)
 {
     switch (kind) {
-    case MessageKind::Warning: return QMessageBox::Warning;
-    case MessageKind::Error: return QMessageBox::Critical;
-    case MessageKind::Information: return QMessageBox::Information;
-    case MessageKind::Confirmation: break;
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Confirmation:
+        break;
     }
     return QMessageBox::Question;
 }
@@ -27,7 +31,8 @@ void DialogInteraction::ShowMessageKind(const QString& text, MessageKind kind)
 
 bool DialogInteraction::AskMessageKind(const QString& text, MessageKind kind)
 {
-    QMessageBox box(iconFor(kind), QStringLiteral("Pevo"), displayText(text), QMessageBox::Yes | QMessageBox::No, m_parent);
+    QMessageBox box(iconFor(kind), QStringLiteral("Pevo"), displayText(text), QMessageBox::Yes | QMessageBox::No,
+                    m_parent);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -43,13 +48,11 @@ bool DialogInteraction::AskToDestroy(const QString& text, MessageKind kind, cons
 
 bool DialogInteraction::AskOkCancel(const QString& text, MessageKind kind)
 {
-    QMessageBox box(iconFor(kind), QStringLiteral("Pevo"), displayText(text), QMessageBox::Ok | QMessageBox::Cancel, m_parent);
+    QMessageBox box(iconFor(kind), QStringLiteral("Pevo"), displayText(text), QMessageBox::Ok | QMessageBox::Cancel,
+                    m_parent);
     return box.exec() == QMessageBox::Ok;
 }
 
-void DialogInteraction::QuikMsg(const QString& text, double seconds)
-{
-    TfQMsg::QuikMsg(text, seconds, m_parent);
-}
+void DialogInteraction::QuikMsg(const QString& text, double seconds) { TfQMsg::QuikMsg(text, seconds, m_parent); }
 
 } // namespace pevo

@@ -16,7 +16,7 @@ public:
 
 class DialogFolderPicker : public FolderPicker {
 public:
-    explicit DialogFolderPicker(QWidget* parent = nullptr) : m_parent(parent) {}
+    explicit DialogFolderPicker(QWidget* parent = nullptr) : m_parent(parent) { }
     QString pickFolder(const QString& caption, const QString& startFolder) override;
 
 private:

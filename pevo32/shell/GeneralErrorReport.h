@@ -10,7 +10,7 @@ class UserInteraction;
 // Catches what escapes an event handler and gives it to the general error report.
 class PevoApplication : public QApplication {
 public:
-    PevoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    PevoApplication(int& argc, char** argv) : QApplication(argc, argv) { }
     bool notify(QObject* receiver, QEvent* event) override;
     static void setInteraction(UserInteraction* ui);
 };

@@ -50,7 +50,10 @@ QList<TfHelp::Topic> TfHelp::contentsTopics()
     };
 }
 
-QUrl TfHelp::pageUrl(const QString& topic) { return QUrl(kRoot + (topic.isEmpty() ? QStringLiteral("index.html") : topic)); }
+QUrl TfHelp::pageUrl(const QString& topic)
+{
+    return QUrl(kRoot + (topic.isEmpty() ? QStringLiteral("index.html") : topic));
+}
 
 TfHelp::TfHelp(QWidget* parent) : QWidget(parent, Qt::Window)
 {
@@ -145,10 +148,7 @@ TfHelp::TfHelp(QWidget* parent) : QWidget(parent, Qt::Window)
     showTopic();
 }
 
-void TfHelp::showTopic(const QString& topic)
-{
-    m_browser->setSource(pageUrl(topic));
-}
+void TfHelp::showTopic(const QString& topic) { m_browser->setSource(pageUrl(topic)); }
 
 void TfHelp::buildIndex()
 {
@@ -170,8 +170,9 @@ void TfHelp::buildIndex()
             if (text.isEmpty())
                 continue;
             const QString anchor = m.captured(2);
-            entries.append({m.captured(1) == QLatin1String("1") ? text : text + QStringLiteral(" (") + t.title + QLatin1Char(')'),
-                            anchor.isEmpty() ? t.page : t.page + QLatin1Char('#') + anchor});
+            entries.append(
+                {m.captured(1) == QLatin1String("1") ? text : text + QStringLiteral(" (") + t.title + QLatin1Char(')'),
+                 anchor.isEmpty() ? t.page : t.page + QLatin1Char('#') + anchor});
         }
     }
     std::sort(entries.begin(), entries.end(),

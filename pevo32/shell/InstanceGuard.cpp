@@ -38,7 +38,8 @@ InstanceGuard::InstanceGuard(const QString& programFileName, QObject* parent) : 
 {
     const QString dir = runtimeFolder();
     m_serverName = QDir(dir).filePath(objectName(QString::fromLatin1(kSocketPrefix), programFileName));
-    m_lockPath = QDir(dir).filePath(objectName(QString::fromLatin1(kLockPrefix), programFileName) + QStringLiteral(".lock"));
+    m_lockPath =
+        QDir(dir).filePath(objectName(QString::fromLatin1(kLockPrefix), programFileName) + QStringLiteral(".lock"));
 }
 
 InstanceGuard::~InstanceGuard()

@@ -13,8 +13,7 @@ namespace pevo {
 
 namespace P = fields::Pevo;
 
-namespace {
-}
+namespace { }
 
 TfMemoPad::TfMemoPad(Dataset& assessment, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_assessment(assessment)

@@ -59,7 +59,8 @@ PagePanel::PagePanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("gbPages"));
     setFixedWidth(kPanelWidth);
-    static const char* const names[5] = {"RztbtnSubject", "RztbtnList", "RztbtnCriteria", "RztbtnFine", "RzToolButton4"};
+    static const char* const names[5] = {"RztbtnSubject", "RztbtnList", "RztbtnCriteria", "RztbtnFine",
+                                         "RzToolButton4"};
     for (int i = 0; i < 5; ++i) {
         m_buttons[i] = new PageButton(this);
         m_buttons[i]->setObjectName(QString::fromLatin1(names[i]));

@@ -4,32 +4,31 @@
 #include "data/DataModule.h"
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
+#include "lifecycle/StoredAssessments.h"
+#include "paths/FileNoCase.h"
+#include "paths/InspectionStore.h"
 #include "paths/ProgramHome.h"
 #include "paths/UserSettings.h"
+#include "rules/FineRules.h"
+#include "rules/SubjectGate.h"
+#include "rules/ViolationChecks.h"
 #include "schema/CaseFields.h"
 #include "shell/Cover.h"
 #include "shell/FolderPicker.h"
 #include "shell/PagePanel.h"
-#include "ui/UnhandledError.h"
 #include "shell/ReviewConnection.h"
 #include "shell/ShellIcons.h"
-#include "lifecycle/StoredAssessments.h"
-#include "paths/FileNoCase.h"
-#include "paths/InspectionStore.h"
-#include "rules/FineRules.h"
-#include "rules/SubjectGate.h"
-#include "rules/ViolationChecks.h"
 #include "tables/Dataset.h"
-#include "version/ProgramVersion.h"
+#include "ui/UnhandledError.h"
 #include "ui/UserInteraction.h"
 #include "util/Finally.h"
+#include "version/ProgramVersion.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <exception>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -43,6 +42,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <exception>
 #include <tuple>
 
 namespace pevo {
@@ -95,8 +95,8 @@ TfPevo::TfPevo(TfdmPevo* dm, ProgramState& state, UserInteraction& ui, QWidget* 
 
 TfPevo::~TfPevo() { qApp->removeEventFilter(this); }
 
-QAction* TfPevo::command(const QString& name, const QString& caption, const QKeySequence& shortcut,
-                         const QString& hint, std::function<void()> handler)
+QAction* TfPevo::command(const QString& name, const QString& caption, const QKeySequence& shortcut, const QString& hint,
+                         std::function<void()> handler)
 {
     auto* a = new QAction(caption, this);
     a->setObjectName(name);
@@ -173,28 +173,46 @@ void TfPevo::runHook(const std::function<void()>& hook)
 void TfPevo::buildActions()
 {
     const auto ctrl = [](const char* k) { return QKeySequence(QString::fromLatin1(k)); };
-    New1 = command(QStringLiteral("New1"), QStringLiteral("&New"), ctrl("Ctrl+N"), QStringLiteral("Create New Assessment"), [this] { runHook(commands.New); });
-    LoadDravik1 = command(QStringLiteral("LoadDravik1"), QStringLiteral("Load Dravik"), {}, QStringLiteral("Load Dravik XML"), nullptr);
+    New1 = command(QStringLiteral("New1"), QStringLiteral("&New"), ctrl("Ctrl+N"),
+                   QStringLiteral("Create New Assessment"), [this] { runHook(commands.New); });
+    LoadDravik1 = command(QStringLiteral("LoadDravik1"), QStringLiteral("Load Dravik"), {},
+                          QStringLiteral("Load Dravik XML"), nullptr);
     connect(LoadDravik1, &QAction::triggered, this, [this] { runCommand([this] { runHook(commands.LoadDravik); }); });
     LoadDravik1->setVisible(false);
-    Import1 = command(QStringLiteral("Import1"), QStringLiteral("&Import"), ctrl("Ctrl+I"), QStringLiteral("Import from TOLVO"), [this] { runHook(commands.Import); });
-    CriteriaEditor1 = command(QStringLiteral("CriteriaEditor1"), QStringLiteral("Criteria Editor"), {}, QStringLiteral("Criteria Editor"), nullptr);
-    connect(CriteriaEditor1, &QAction::triggered, this, [this] { runCommand([this] { runHook(commands.CriteriaEditor); }); });
+    Import1 = command(QStringLiteral("Import1"), QStringLiteral("&Import"), ctrl("Ctrl+I"),
+                      QStringLiteral("Import from TOLVO"), [this] { runHook(commands.Import); });
+    CriteriaEditor1 = command(QStringLiteral("CriteriaEditor1"), QStringLiteral("Criteria Editor"), {},
+                              QStringLiteral("Criteria Editor"), nullptr);
+    connect(CriteriaEditor1, &QAction::triggered, this,
+            [this] { runCommand([this] { runHook(commands.CriteriaEditor); }); });
     CriteriaEditor1->setVisible(false);
-    Open1 = command(QStringLiteral("Open1"), QStringLiteral("&Open"), ctrl("Ctrl+O"), QStringLiteral("Open Assessment"), [this] { runHook(commands.Open); });
-    Close1 = command(QStringLiteral("Close1"), QStringLiteral("Close"), ctrl("Ctrl+Alt+C"), QStringLiteral("Close Assessment"), [this] { runHook(commands.Close); });
-    Delete1 = command(QStringLiteral("Delete1"), QStringLiteral("&Delete"), ctrl("Ctrl+D"), QStringLiteral("Delete Assessment"), [this] { runHook(commands.Delete); });
-    PrintPevoReport1 = command(QStringLiteral("PrintPevoReport1"), QStringLiteral("&Print Pevo Report"), ctrl("Ctrl+P"), QStringLiteral("Print Pevo Report"), [this] { Print1Click(); });
-    Exit1 = command(QStringLiteral("Exit1"), QStringLiteral("&Exit"), ctrl("Ctrl+E"), QStringLiteral("Exit Pevo"), [this] { Exit1Click(); });
+    Open1 = command(QStringLiteral("Open1"), QStringLiteral("&Open"), ctrl("Ctrl+O"), QStringLiteral("Open Assessment"),
+                    [this] { runHook(commands.Open); });
+    Close1 = command(QStringLiteral("Close1"), QStringLiteral("Close"), ctrl("Ctrl+Alt+C"),
+                     QStringLiteral("Close Assessment"), [this] { runHook(commands.Close); });
+    Delete1 = command(QStringLiteral("Delete1"), QStringLiteral("&Delete"), ctrl("Ctrl+D"),
+                      QStringLiteral("Delete Assessment"), [this] { runHook(commands.Delete); });
+    PrintPevoReport1 = command(QStringLiteral("PrintPevoReport1"), QStringLiteral("&Print Pevo Report"), ctrl("Ctrl+P"),
+                               QStringLiteral("Print Pevo Report"), [this] { Print1Click(); });
+    Exit1 = command(QStringLiteral("Exit1"), QStringLiteral("&Exit"), ctrl("Ctrl+E"), QStringLiteral("Exit Pevo"),
+                    [this] { Exit1Click(); });
 
-    Subject1 = command(QStringLiteral("Subject1"), QStringLiteral("&Subject"), ctrl("Ctrl+S"), QStringLiteral("Subject"), [this] { Subject1Click(); });
-    ViolationsList1 = command(QStringLiteral("ViolationsList1"), QStringLiteral("Violation &List"), ctrl("Ctrl+L"), QStringLiteral("Violation List"), [this] { ViolationsList1Click(); });
-    ViolationCriteria1 = command(QStringLiteral("ViolationCriteria1"), QStringLiteral("Violation Criteria"), ctrl("Ctrl+Alt+V"), QStringLiteral("Violation Criteria"), [this] { ViolationCriteria1Click(); });
-    FineAssessment1 = command(QStringLiteral("FineAssessment1"), QStringLiteral("&Fine Assessment"), ctrl("Ctrl+F"), QStringLiteral("Fine Assessment"), [this] { FineAssessment1Click(); });
-    Memo1 = command(QStringLiteral("Memo1"), QStringLiteral("&Memo"), ctrl("Ctrl+M"), QStringLiteral("Memo"), [this] { runHook(commands.Memo); });
+    Subject1 = command(QStringLiteral("Subject1"), QStringLiteral("&Subject"), ctrl("Ctrl+S"),
+                       QStringLiteral("Subject"), [this] { Subject1Click(); });
+    ViolationsList1 = command(QStringLiteral("ViolationsList1"), QStringLiteral("Violation &List"), ctrl("Ctrl+L"),
+                              QStringLiteral("Violation List"), [this] { ViolationsList1Click(); });
+    ViolationCriteria1 =
+        command(QStringLiteral("ViolationCriteria1"), QStringLiteral("Violation Criteria"), ctrl("Ctrl+Alt+V"),
+                QStringLiteral("Violation Criteria"), [this] { ViolationCriteria1Click(); });
+    FineAssessment1 = command(QStringLiteral("FineAssessment1"), QStringLiteral("&Fine Assessment"), ctrl("Ctrl+F"),
+                              QStringLiteral("Fine Assessment"), [this] { FineAssessment1Click(); });
+    Memo1 = command(QStringLiteral("Memo1"), QStringLiteral("&Memo"), ctrl("Ctrl+M"), QStringLiteral("Memo"),
+                    [this] { runHook(commands.Memo); });
     // Captions of the page buttons.
-    const std::pair<QAction*, ShellIcon> pageItems[] = {{Subject1, ShellIcon::Subject}, {ViolationsList1, ShellIcon::List},
-                                                        {ViolationCriteria1, ShellIcon::Criteria}, {FineAssessment1, ShellIcon::Fine},
+    const std::pair<QAction*, ShellIcon> pageItems[] = {{Subject1, ShellIcon::Subject},
+                                                        {ViolationsList1, ShellIcon::List},
+                                                        {ViolationCriteria1, ShellIcon::Criteria},
+                                                        {FineAssessment1, ShellIcon::Fine},
                                                         {Memo1, ShellIcon::Memo}};
     const char* const pageCaptions[] = {"Subject", "List", "Criteria", "Fine", "Memo"};
     for (int i = 0; i < 5; ++i) {
@@ -202,17 +220,25 @@ void TfPevo::buildActions()
         pageItems[i].first->setIconText(QString::fromLatin1(pageCaptions[i]));
     }
 
-    Backup1 = command(QStringLiteral("Backup1"), QStringLiteral("&Backup"), ctrl("Ctrl+B"), QStringLiteral("Backup Assessment(s)"), [this] { runHook(commands.Backup); });
-    Archive1 = command(QStringLiteral("Archive1"), QStringLiteral("&Archive"), ctrl("Ctrl+A"), QStringLiteral("Archive Assessment(s)"), [this] { runHook(commands.Archive); });
-    Restore1 = command(QStringLiteral("Restore1"), QStringLiteral("&Restore"), ctrl("Ctrl+R"), QStringLiteral("Restore from Backup or Archive"), [this] { Restore1Click(); });
-    LocateTOLVO1 = command(QStringLiteral("LocateTOLVO1"), QStringLiteral("Loca&te TOLVO"), ctrl("Ctrl+T"), QStringLiteral("Locate TOLVO"), [this] { LocateTOLVO1Click(); });
-    DatabaseRepair1 = command(QStringLiteral("DatabaseRepair1"), QStringLiteral("Database Repair"), ctrl("Ctrl+Q"), QStringLiteral("Database Repair"), [this] { DBToolClick(); });
+    Backup1 = command(QStringLiteral("Backup1"), QStringLiteral("&Backup"), ctrl("Ctrl+B"),
+                      QStringLiteral("Backup Assessment(s)"), [this] { runHook(commands.Backup); });
+    Archive1 = command(QStringLiteral("Archive1"), QStringLiteral("&Archive"), ctrl("Ctrl+A"),
+                       QStringLiteral("Archive Assessment(s)"), [this] { runHook(commands.Archive); });
+    Restore1 = command(QStringLiteral("Restore1"), QStringLiteral("&Restore"), ctrl("Ctrl+R"),
+                       QStringLiteral("Restore from Backup or Archive"), [this] { Restore1Click(); });
+    LocateTOLVO1 = command(QStringLiteral("LocateTOLVO1"), QStringLiteral("Loca&te TOLVO"), ctrl("Ctrl+T"),
+                           QStringLiteral("Locate TOLVO"), [this] { LocateTOLVO1Click(); });
+    DatabaseRepair1 = command(QStringLiteral("DatabaseRepair1"), QStringLiteral("Database Repair"), ctrl("Ctrl+Q"),
+                              QStringLiteral("Database Repair"), [this] { DBToolClick(); });
 
-    ShowToolbars1 = command(QStringLiteral("ShowToolbars1"), QStringLiteral("S&how Toolbars"), ctrl("Ctrl+H"), QStringLiteral("Show Toolbars"), [this] { ShowToolbars1Click(); });
+    ShowToolbars1 = command(QStringLiteral("ShowToolbars1"), QStringLiteral("S&how Toolbars"), ctrl("Ctrl+H"),
+                            QStringLiteral("Show Toolbars"), [this] { ShowToolbars1Click(); });
     ShowToolbars1->setCheckable(true);
-    ImportfromDravik1 = command(QStringLiteral("ImportfromDravik1"), QStringLiteral("Import from Dravik"), {}, QStringLiteral("Import from Dravik"), [this] { ImportfromDravik1Click(); });
+    ImportfromDravik1 = command(QStringLiteral("ImportfromDravik1"), QStringLiteral("Import from Dravik"), {},
+                                QStringLiteral("Import from Dravik"), [this] { ImportfromDravik1Click(); });
     ImportfromDravik1->setCheckable(true);
-    AdjustPerCount1 = command(QStringLiteral("AdjustPerCount1"), QStringLiteral("Ad&just Per Count to Recommended"), ctrl("Ctrl+J"), QStringLiteral("Adjust Per Count to Recommended"), nullptr);
+    AdjustPerCount1 = command(QStringLiteral("AdjustPerCount1"), QStringLiteral("Ad&just Per Count to Recommended"),
+                              ctrl("Ctrl+J"), QStringLiteral("Adjust Per Count to Recommended"), nullptr);
     AdjustPerCount1->setCheckable(true);
     AdjustPerCount1->setChecked(true);
     addAction(AdjustPerCount1); // on no menu; its shortcut still works
@@ -221,23 +247,38 @@ void TfPevo::buildActions()
             run([&] { StoreAdjustPerCount(*m_dm, checked); });
     });
 
-    ContentsandIndex1 = command(QStringLiteral("ContentsandIndex1"), QStringLiteral("Contents and Index"), QKeySequence(Qt::Key_F1), QStringLiteral("Contents and Index"), [this] { runHook(commands.Help); });
-    AboutPevo1 = command(QStringLiteral("AboutPevo1"), QStringLiteral("About &Pevo"), ctrl("Ctrl+U"), QStringLiteral("About Pevo"), [this] { runHook(commands.About); });
+    ContentsandIndex1 =
+        command(QStringLiteral("ContentsandIndex1"), QStringLiteral("Contents and Index"), QKeySequence(Qt::Key_F1),
+                QStringLiteral("Contents and Index"), [this] { runHook(commands.Help); });
+    AboutPevo1 = command(QStringLiteral("AboutPevo1"), QStringLiteral("About &Pevo"), ctrl("Ctrl+U"),
+                         QStringLiteral("About Pevo"), [this] { runHook(commands.About); });
 
-    tbtnNew = twin(QStringLiteral("tbtnNew"), QStringLiteral("New"), QStringLiteral("Create New Assessment"), New1, int(ShellIcon::New));
-    tbtnImport = twin(QStringLiteral("tbtnImport"), QStringLiteral("Import"), QStringLiteral("Import from TOLVO"), Import1, int(ShellIcon::Import));
-    tbtnOpen = twin(QStringLiteral("tbtnOpen"), QStringLiteral("Open"), QStringLiteral("Open Assessment"), Open1, int(ShellIcon::Open));
-    tbtnClose = twin(QStringLiteral("tbtnClose"), QStringLiteral("Close"), QStringLiteral("Close Assessment"), Close1, int(ShellIcon::Close));
-    tbtnDelete = twin(QStringLiteral("tbtnDelete"), QStringLiteral("Delete"), QStringLiteral("Delete Assessment(s)"), Delete1, int(ShellIcon::Delete));
-    tbtnPrint = twin(QStringLiteral("tbtnPrint"), QStringLiteral("Print Pevo Report"), QStringLiteral("Print Pevo Report"), PrintPevoReport1, int(ShellIcon::Print));
-    tbtnBackup = twin(QStringLiteral("tbtnBackup"), QStringLiteral("Backup"), QStringLiteral("Backup Assessment(s)"), Backup1, int(ShellIcon::Backup));
-    tbtnArchive = twin(QStringLiteral("tbtnArchive"), QStringLiteral("Archive"), QStringLiteral("Archive Assessment(s)"), Archive1, int(ShellIcon::Archive));
-    tbtnRestore = twin(QStringLiteral("tbtnRestore"), QStringLiteral("Restore"), QStringLiteral("Restore from Backup or Archive"), Restore1, int(ShellIcon::Restore));
-    tbtnLocateTolvo = twin(QStringLiteral("tbtnLocateTolvo"), QStringLiteral("Locate Tolvo"), QStringLiteral("Locate TOLVO"), LocateTOLVO1, int(ShellIcon::Locate));
-    tbtnRepair = twin(QStringLiteral("tbtnRepair"), QString(), QStringLiteral("Repair Database"), DatabaseRepair1, int(ShellIcon::Repair));
-    tbtnHelp = twin(QStringLiteral("tbtnHelp"), QStringLiteral("Help"), QStringLiteral("Contents and Index"), ContentsandIndex1, int(ShellIcon::Help));
-    m_categoryButtons = {tbtnNew, tbtnImport, tbtnOpen, tbtnClose, tbtnDelete, tbtnPrint, tbtnBackup,
-                         tbtnArchive, tbtnRestore, tbtnLocateTolvo, tbtnHelp};
+    tbtnNew = twin(QStringLiteral("tbtnNew"), QStringLiteral("New"), QStringLiteral("Create New Assessment"), New1,
+                   int(ShellIcon::New));
+    tbtnImport = twin(QStringLiteral("tbtnImport"), QStringLiteral("Import"), QStringLiteral("Import from TOLVO"),
+                      Import1, int(ShellIcon::Import));
+    tbtnOpen = twin(QStringLiteral("tbtnOpen"), QStringLiteral("Open"), QStringLiteral("Open Assessment"), Open1,
+                    int(ShellIcon::Open));
+    tbtnClose = twin(QStringLiteral("tbtnClose"), QStringLiteral("Close"), QStringLiteral("Close Assessment"), Close1,
+                     int(ShellIcon::Close));
+    tbtnDelete = twin(QStringLiteral("tbtnDelete"), QStringLiteral("Delete"), QStringLiteral("Delete Assessment(s)"),
+                      Delete1, int(ShellIcon::Delete));
+    tbtnPrint = twin(QStringLiteral("tbtnPrint"), QStringLiteral("Print Pevo Report"),
+                     QStringLiteral("Print Pevo Report"), PrintPevoReport1, int(ShellIcon::Print));
+    tbtnBackup = twin(QStringLiteral("tbtnBackup"), QStringLiteral("Backup"), QStringLiteral("Backup Assessment(s)"),
+                      Backup1, int(ShellIcon::Backup));
+    tbtnArchive = twin(QStringLiteral("tbtnArchive"), QStringLiteral("Archive"),
+                       QStringLiteral("Archive Assessment(s)"), Archive1, int(ShellIcon::Archive));
+    tbtnRestore = twin(QStringLiteral("tbtnRestore"), QStringLiteral("Restore"),
+                       QStringLiteral("Restore from Backup or Archive"), Restore1, int(ShellIcon::Restore));
+    tbtnLocateTolvo = twin(QStringLiteral("tbtnLocateTolvo"), QStringLiteral("Locate Tolvo"),
+                           QStringLiteral("Locate TOLVO"), LocateTOLVO1, int(ShellIcon::Locate));
+    tbtnRepair = twin(QStringLiteral("tbtnRepair"), QString(), QStringLiteral("Repair Database"), DatabaseRepair1,
+                      int(ShellIcon::Repair));
+    tbtnHelp = twin(QStringLiteral("tbtnHelp"), QStringLiteral("Help"), QStringLiteral("Contents and Index"),
+                    ContentsandIndex1, int(ShellIcon::Help));
+    m_categoryButtons = {tbtnNew,    tbtnImport,  tbtnOpen,    tbtnClose,       tbtnDelete, tbtnPrint,
+                         tbtnBackup, tbtnArchive, tbtnRestore, tbtnLocateTolvo, tbtnHelp};
 
     // The menu items carry the toolbar pictures too.
     New1->setIcon(tbtnNew->icon());
@@ -303,8 +344,13 @@ void TfPevo::buildToolbar()
     FileButtons->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     FileButtons->setIconSize(QSize(24, 24));
     FileButtons->toggleViewAction()->setEnabled(false); // the toolbar row itself always stays
-    const QList<QList<QAction*>> groups = {{tbtnNew, tbtnImport}, {tbtnOpen, tbtnClose, tbtnDelete}, {tbtnPrint},
-                                           {tbtnBackup, tbtnArchive, tbtnRestore}, {tbtnLocateTolvo}, {tbtnRepair}, {tbtnHelp}};
+    const QList<QList<QAction*>> groups = {{tbtnNew, tbtnImport},
+                                           {tbtnOpen, tbtnClose, tbtnDelete},
+                                           {tbtnPrint},
+                                           {tbtnBackup, tbtnArchive, tbtnRestore},
+                                           {tbtnLocateTolvo},
+                                           {tbtnRepair},
+                                           {tbtnHelp}};
     for (int i = 0; i < groups.size(); ++i) {
         if (i > 0)
             m_toolbarSeparators << FileButtons->addSeparator();
@@ -355,9 +401,7 @@ void TfPevo::FormCreate()
     if (!m_dm)
         return;
     Settings& s = m_state.settings;
-    run([&] {
-        Configuration(m_dm->tPevoCfg).loadCreationSettings(s);
-    });
+    run([&] { Configuration(m_dm->tPevoCfg).loadCreationSettings(s); });
     setPanelOnRight(s.panel == QLatin1String("RIGHT"));
     ShowToolbarButtons(s.showToolbars);
     ShowToolbars1->setChecked(s.showToolbars);
@@ -440,8 +484,10 @@ void TfPevo::disableUnbuiltCommands()
         m_unbuilt->setEnabled(false);
     }
     const std::tuple<QAction*, QAction*, const std::function<void()>&> items[] = {
-        {Import1, tbtnImport, commands.Import},   {PrintPevoReport1, tbtnPrint, commands.Print},
-        {Backup1, tbtnBackup, commands.Backup},   {Archive1, tbtnArchive, commands.Archive},
+        {Import1, tbtnImport, commands.Import},
+        {PrintPevoReport1, tbtnPrint, commands.Print},
+        {Backup1, tbtnBackup, commands.Backup},
+        {Archive1, tbtnArchive, commands.Archive},
         {Restore1, tbtnRestore, commands.Restore}};
     for (const auto& [item, button, hook] : items) {
         if (hook || item->actionGroup() == m_unbuilt)
@@ -619,11 +665,16 @@ namespace {
 bool& pageFlag(OpenPages& p, PageKind kind)
 {
     switch (kind) {
-    case PageKind::Subject: return p.subject;
-    case PageKind::List: return p.list;
-    case PageKind::TolvoList: return p.tolvoList;
-    case PageKind::Criteria: return p.criteria;
-    case PageKind::Fine: break;
+    case PageKind::Subject:
+        return p.subject;
+    case PageKind::List:
+        return p.list;
+    case PageKind::TolvoList:
+        return p.tolvoList;
+    case PageKind::Criteria:
+        return p.criteria;
+    case PageKind::Fine:
+        break;
     }
     return p.fine;
 }
@@ -815,7 +866,8 @@ void TfPevo::FineAssessment1Click()
     const Finally redraw{[this] { setUpdatesEnabled(true); }};
     Dataset& v = restrictedViolations();
     const ViolationProblem problem = checkViolations(v, true);
-    if (const auto n = fineNotice(problem, pageOpen(PageKind::List), pageOpen(PageKind::Criteria), m_state.assessmentClosing))
+    if (const auto n =
+            fineNotice(problem, pageOpen(PageKind::List), pageOpen(PageKind::Criteria), m_state.assessmentClosing))
         m_ui.QuikMsg(n->text, n->seconds);
     if (problem != ViolationProblem::None || !m_pageFactory.canCreate(PageKind::Fine))
         return;

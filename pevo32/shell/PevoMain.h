@@ -178,7 +178,7 @@ private:
     QHash<QAction*, std::function<void()>> m_handlers;
     QList<QAction*> m_toolbarSeparators;
     QList<QAction*> m_categoryButtons; // File, Tools and Help toolbar buttons
-    QActionGroup* m_unbuilt = nullptr;   // disabled: its commands cannot be enabled
+    QActionGroup* m_unbuilt = nullptr; // disabled: its commands cannot be enabled
     bool m_panelRight = false;
     bool m_shownOnce = false;
     bool m_closing = false;

@@ -23,7 +23,7 @@ public:
     void setDatabaseName(const QString& file) override { m_file = file; }
     bool isOpen() const override { return false; }
     void open() override;
-    void close() override {}
+    void close() override { }
 
 private:
     QString m_file;

@@ -42,7 +42,7 @@ struct OwnHome {
 // A program run over a program home of its own, made from the shipped data.
 class DataModuleFixture : public detail::OwnHome, public DataModuleRun {
 public:
-    DataModuleFixture() : DataModuleRun(home.dataFolder()) {}
+    DataModuleFixture() : DataModuleRun(home.dataFolder()) { }
 };
 
 } // namespace pevo::test

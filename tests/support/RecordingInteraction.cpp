@@ -2,7 +2,10 @@
 
 namespace pevo::test {
 
-void RecordingInteraction::ShowMessageKind(const QString& text, MessageKind kind) { messages.append({kindLetter(kind), text, 0, false, {}}); }
+void RecordingInteraction::ShowMessageKind(const QString& text, MessageKind kind)
+{
+    messages.append({kindLetter(kind), text, 0, false, {}});
+}
 
 bool RecordingInteraction::AskMessageKind(const QString& text, MessageKind kind)
 {
@@ -20,7 +23,10 @@ bool RecordingInteraction::ask(const Message& question)
     return answers.isEmpty() ? true : answers.takeFirst();
 }
 
-void RecordingInteraction::QuikMsg(const QString& text, double seconds) { messages.append({QStringLiteral("Q"), text, seconds, false, {}}); }
+void RecordingInteraction::QuikMsg(const QString& text, double seconds)
+{
+    messages.append({QStringLiteral("Q"), text, seconds, false, {}});
+}
 
 QStringList RecordingInteraction::texts() const
 {

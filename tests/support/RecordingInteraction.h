@@ -11,7 +11,7 @@ namespace pevo::test {
 class RecordingInteraction : public UserInteraction {
 public:
     struct Message {
-        QString kind;   // the kind letter given, or "Q" for a timed alert
+        QString kind; // the kind letter given, or "Q" for a timed alert
         QString text;
         double seconds = 0;
         bool noByDefault = false; // asked with No as the default answer

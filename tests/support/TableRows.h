@@ -6,7 +6,7 @@
 namespace pevo {
 class Dataset;
 class TableStore;
-}
+} // namespace pevo
 
 namespace pevo::test {
 

@@ -59,9 +59,9 @@ HeldFile::HeldFile(const QString& file, Lock lock)
     if (!db.open())
         qFatal("cannot open %s", qPrintable(file));
     QSqlQuery q(db);
-    const bool ok = lock == Lock::Write ? q.exec(QStringLiteral("BEGIN IMMEDIATE"))
-                                        : q.exec(QStringLiteral("BEGIN")) && q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
-                                              && q.next();
+    const bool ok = lock == Lock::Write
+        ? q.exec(QStringLiteral("BEGIN IMMEDIATE"))
+        : q.exec(QStringLiteral("BEGIN")) && q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next();
     if (!ok)
         qFatal("cannot lock %s: %s", qPrintable(file), qPrintable(q.lastError().text()));
 }

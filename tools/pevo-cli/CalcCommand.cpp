@@ -23,7 +23,8 @@ int calc(const QStringList& args)
     AssessmentSession s(*a);
     CalculateAssessmentFines(s.dm);
 
-    QJsonObject out = fields(s.dm.tPevo, {P::SCAS_S, P::ADJGROSS_S, P::CALC_FINE, P::ASSESSED, P::Unreduced, P::ReduceMax});
+    QJsonObject out =
+        fields(s.dm.tPevo, {P::SCAS_S, P::ADJGROSS_S, P::CALC_FINE, P::ASSESSED, P::Unreduced, P::ReduceMax});
     out.insert(P::REVKEY, a->key);
     const RunResults& r = s.state.results;
     out.insert(QStringLiteral("UnreducedTotal"), double(r.UnreducedTotal));
@@ -32,7 +33,7 @@ int calc(const QStringList& args)
     out.insert(QStringLiteral("FinesReduced"), r.FinesReduced);
     out.insert(QStringLiteral("NotReducible"), r.NotReducible);
     QJsonArray violations;
-    const QStringList violationFields{V::VKEY,    V::EXTENT,     V::FINES,      V::InitFine,  V::MinFine,
+    const QStringList violationFields{V::VKEY,    V::EXTENT,  V::FINES,      V::InitFine,  V::MinFine,
                                       V::MaxFine, V::PevoMin, V::DOCUMENTED, V::Statutory, V::ViolNotes};
     Dataset& viol = s.dm.tPevoViol;
     for (viol.first(); !viol.eof(); viol.next())

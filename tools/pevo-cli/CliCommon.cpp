@@ -13,16 +13,17 @@ namespace pevo::cli {
 
 int usage()
 {
-    QTextStream(stderr) << "usage: pevo-cli init-data DIR\n"
-                           "       pevo-cli calc KEY [--data FOLDER]\n"
-                           "       pevo-cli report-data KEY [--data FOLDER]\n"
-                           "       pevo-cli report KEY --pdf FILE [--data FOLDER]\n"
-                           "  init-data DIR     create a fresh data folder with the shipped tables\n"
-                           "  calc KEY          recalculate the fines of assessment KEY and print the results as JSON\n"
-                           "  report-data KEY   recalculate assessment KEY, rebuild its report tables as printing does,\n"
-                           "                    and print its RepMain2 and RepViols2 rows as JSON\n"
-                           "  report KEY        the same preparation, then write the assessment report to the PDF FILE\n"
-                           "  FOLDER defaults to the data folder of the alias PEVODATA\n";
+    QTextStream(stderr)
+        << "usage: pevo-cli init-data DIR\n"
+           "       pevo-cli calc KEY [--data FOLDER]\n"
+           "       pevo-cli report-data KEY [--data FOLDER]\n"
+           "       pevo-cli report KEY --pdf FILE [--data FOLDER]\n"
+           "  init-data DIR     create a fresh data folder with the shipped tables\n"
+           "  calc KEY          recalculate the fines of assessment KEY and print the results as JSON\n"
+           "  report-data KEY   recalculate assessment KEY, rebuild its report tables as printing does,\n"
+           "                    and print its RepMain2 and RepViols2 rows as JSON\n"
+           "  report KEY        the same preparation, then write the assessment report to the PDF FILE\n"
+           "  FOLDER defaults to the data folder of the alias PEVODATA\n";
     return 2;
 }
 

@@ -4,8 +4,8 @@
 #include "errors/PevoError.h"
 #include "reports/ReportPreparation.h"
 #include "schema/ReportFields.h"
-#include "version/ProgramVersion.h"
 #include "tables/Dataset.h"
+#include "version/ProgramVersion.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

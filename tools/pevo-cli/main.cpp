@@ -5,8 +5,8 @@
 #include "paths/DataFolder.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <memory>

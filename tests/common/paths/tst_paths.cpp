@@ -111,10 +111,14 @@ void TstPaths::dataFolderProblems_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("mentions"); // empty: the folder is fine
-    QTest::newRow("missing folder") << "none" << "does not exist";
-    QTest::newRow("no Pevo.db") << "empty" << "holds no Pevo.db";
-    QTest::newRow("alias not set") << "unset" << "not set";
-    QTest::newRow("upper-case PEVO.DB") << "upper" << "";
+    QTest::newRow("missing folder") << "none"
+                                    << "does not exist";
+    QTest::newRow("no Pevo.db") << "empty"
+                                << "holds no Pevo.db";
+    QTest::newRow("alias not set") << "unset"
+                                   << "not set";
+    QTest::newRow("upper-case PEVO.DB") << "upper"
+                                        << "";
 }
 
 void TstPaths::dataFolderProblems()
@@ -155,8 +159,10 @@ void TstPaths::zolappsStartFolder_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("usual") << "[Apps]\nTolvo6Location=/opt/tolvo/Tolvo.exe\n" << "/opt/tolvo/";
-    QTest::newRow("first of two") << "Tolvo6Location=/a/Tolvo.exe\nTolvo6Location=/b/Tolvo.exe" << "/a/";
+    QTest::newRow("usual") << "[Apps]\nTolvo6Location=/opt/tolvo/Tolvo.exe\n"
+                           << "/opt/tolvo/";
+    QTest::newRow("first of two") << "Tolvo6Location=/a/Tolvo.exe\nTolvo6Location=/b/Tolvo.exe"
+                                  << "/a/";
     QTest::newRow("no marker") << "[Apps]\nOther=1\n" << QDir::homePath();
     QTest::newRow("exe before marker") << "Tolvo.exe\nTolvo6Location=/x/" << QDir::homePath();
 }

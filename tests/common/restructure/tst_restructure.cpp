@@ -63,12 +63,25 @@ void makeOlderTable(const QString& folder, const QString& fileName, const QStrin
             names << quoted(f.name);
             marks << QStringLiteral("?");
             switch (f.type) {
-            case FieldType::Text: values << QStringLiteral("%1-%2").arg(f.name).arg(r).left(f.size); break;
-            case FieldType::Memo: values << QStringLiteral("memo %1\nline two").arg(r); break;
-            case FieldType::Logical: values << (r % 2); break;
-            case FieldType::Float: case FieldType::Money: values << r * 1.25; break;
-            case FieldType::Date: values << QStringLiteral("2024-02-%1").arg(1 + r % 28, 2, 10, QLatin1Char('0')); break;
-            default: values << r; break;
+            case FieldType::Text:
+                values << QStringLiteral("%1-%2").arg(f.name).arg(r).left(f.size);
+                break;
+            case FieldType::Memo:
+                values << QStringLiteral("memo %1\nline two").arg(r);
+                break;
+            case FieldType::Logical:
+                values << (r % 2);
+                break;
+            case FieldType::Float:
+            case FieldType::Money:
+                values << r * 1.25;
+                break;
+            case FieldType::Date:
+                values << QStringLiteral("2024-02-%1").arg(1 + r % 28, 2, 10, QLatin1Char('0'));
+                break;
+            default:
+                values << r;
+                break;
             }
         }
         file.run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -164,8 +177,8 @@ void tst_Restructure::laterFieldsMatchTheRegistry()
             QVERIFY2(f, qPrintable(l.fileName + QLatin1Char('.') + d.name));
             FieldDef made;
             QVERIFY(fieldDefOf(d, &made));
-            const bool sameKind = made.type == f->type
-                || (made.type == FieldType::Int32 && f->type == FieldType::Int64);
+            const bool sameKind =
+                made.type == f->type || (made.type == FieldType::Int32 && f->type == FieldType::Int64);
             QVERIFY2(sameKind && made.size == f->size, qPrintable(l.fileName + QLatin1Char('.') + d.name));
         }
     }
@@ -255,11 +268,21 @@ void tst_Restructure::changeField_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("declared");
     QTest::addColumn<QString>("firstValue");
-    QTest::newRow("size only cuts text") << "DateRange" << "" << 0 << 4 << "VARCHAR(4)" << "'Date'";
-    QTest::newRow("size only widens") << "USC" << "" << 0 << 12 << "VARCHAR(12)" << "'U'";
-    QTest::newRow("rename keeps type") << "VKEY" << "VKEY2" << 0 << 0 << "VARCHAR(26)" << "'VKEY-0'";
-    QTest::newRow("text to short") << "RESERVED4" << "" << int(fieldcode::Short) << 0 << "SMALLINT" << "0";
-    QTest::newRow("short to number") << "HISTORY" << "" << int(fieldcode::Number) << 0 << "DOUBLE" << "0.0";
+    QTest::newRow("size only cuts text") << "DateRange"
+                                         << "" << 0 << 4 << "VARCHAR(4)"
+                                         << "'Date'";
+    QTest::newRow("size only widens") << "USC"
+                                      << "" << 0 << 12 << "VARCHAR(12)"
+                                      << "'U'";
+    QTest::newRow("rename keeps type") << "VKEY"
+                                       << "VKEY2" << 0 << 0 << "VARCHAR(26)"
+                                       << "'VKEY-0'";
+    QTest::newRow("text to short") << "RESERVED4"
+                                   << "" << int(fieldcode::Short) << 0 << "SMALLINT"
+                                   << "0";
+    QTest::newRow("short to number") << "HISTORY"
+                                     << "" << int(fieldcode::Number) << 0 << "DOUBLE"
+                                     << "0.0";
 }
 
 void tst_Restructure::changeField()
@@ -321,7 +344,8 @@ void tst_Restructure::upgradeAddsOnlyWhatIsMissingInListOrder()
         rows[l.fileName] = rowsOf(path, before[l.fileName]);
     }
     QStringList heard;
-    const int added = upgradeFieldSet(folder, [&](const QString& t, const QString& f) { heard << t + QLatin1Char('.') + f; });
+    const int added =
+        upgradeFieldSet(folder, [&](const QString& t, const QString& f) { heard << t + QLatin1Char('.') + f; });
     QCOMPARE(added, int(heard.size()));
     for (const schema::LaterFields& l : schema::laterFields()) {
         const QString path = QDir(folder).filePath(l.fileName);

@@ -37,8 +37,9 @@ struct Fixture {
     // The assessments as the file holds them, and as the dataset shows them, in row order.
     QString namesInFile() const
     {
-        return test::scalarOnFile(pevoFile(), QStringLiteral("SELECT group_concat(REVKEY || '=' || NAME, '|') FROM "
-                                                             "(SELECT REVKEY, NAME FROM Pevo ORDER BY rowid)"))
+        return test::scalarOnFile(pevoFile(),
+                                  QStringLiteral("SELECT group_concat(REVKEY || '=' || NAME, '|') FROM "
+                                                 "(SELECT REVKEY, NAME FROM Pevo ORDER BY rowid)"))
             .toString();
     }
     QString namesShown()
@@ -125,12 +126,18 @@ void TstDataset::locateBySeveralFields_data()
     QTest::addColumn<QString>("vkey");
     QTest::addColumn<int>("options");
     QTest::addColumn<int>("found"); // VIOLDSCV of the row found, 0 when none
-    QTest::newRow("exact") << "ACME2" << "395.8(a)" << 0 << 5;
-    QTest::newRow("apostrophe key") << "O'BRIEN1" << "391.11" << 0 << 2;
-    QTest::newRow("case differs") << "acme2" << "395.8(A)" << 0 << 0;
-    QTest::newRow("case-insensitive") << "acme2" << "395.8(A)" << int(Dataset::CaseInsensitive) << 5;
-    QTest::newRow("partial") << "O'BRIEN1" << "391" << int(Dataset::PartialKey) << 2;
-    QTest::newRow("absent") << "ACME2" << "391.11" << 0 << 0;
+    QTest::newRow("exact") << "ACME2"
+                           << "395.8(a)" << 0 << 5;
+    QTest::newRow("apostrophe key") << "O'BRIEN1"
+                                    << "391.11" << 0 << 2;
+    QTest::newRow("case differs") << "acme2"
+                                  << "395.8(A)" << 0 << 0;
+    QTest::newRow("case-insensitive") << "acme2"
+                                      << "395.8(A)" << int(Dataset::CaseInsensitive) << 5;
+    QTest::newRow("partial") << "O'BRIEN1"
+                             << "391" << int(Dataset::PartialKey) << 2;
+    QTest::newRow("absent") << "ACME2"
+                            << "391.11" << 0 << 0;
 }
 
 void TstDataset::locateBySeveralFields()
@@ -188,8 +195,9 @@ void TstDataset::orderFollowsIndexFields()
     QStringList seen;
     for (f.viol.first(); !f.viol.eof(); f.viol.next())
         seen << f.viol.str(QStringLiteral("REVKEY")) + QLatin1Char('/') + f.viol.str(QStringLiteral("VKEY"));
-    QCOMPARE(seen, (QStringList{QStringLiteral("ACME2/395.8(a)"), QStringLiteral("O'BRIEN1/391.11"),
-                                QStringLiteral("O'BRIEN1/395.8(a)")}));
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("ACME2/395.8(a)"), QStringLiteral("O'BRIEN1/391.11"),
+                          QStringLiteral("O'BRIEN1/395.8(a)")}));
     // A posted change moves the row to its place and keeps it current.
     f.viol.first();
     f.viol.edit();
@@ -257,8 +265,14 @@ void TstDataset::beforePostChangesAreStored()
 {
     Fixture f;
     QStringList events;
-    f.viol.onNewRecord = [&](Dataset& ds) { events << QStringLiteral("new"); ds.setValue(QStringLiteral("FINES"), -1); };
-    f.viol.beforePost = [&](Dataset& ds) { events << QStringLiteral("before"); ds.setValue(QStringLiteral("VIOLCHKD"), 7); };
+    f.viol.onNewRecord = [&](Dataset& ds) {
+        events << QStringLiteral("new");
+        ds.setValue(QStringLiteral("FINES"), -1);
+    };
+    f.viol.beforePost = [&](Dataset& ds) {
+        events << QStringLiteral("before");
+        ds.setValue(QStringLiteral("VIOLCHKD"), 7);
+    };
     f.viol.open();
     f.viol.append();
     f.viol.setValue(QStringLiteral("REVKEY"), QStringLiteral("ACME2"));
@@ -273,7 +287,9 @@ void TstDataset::calculatedFieldFollowsRecord()
 {
     Fixture f;
     f.viol.addCalculatedField(QStringLiteral("Twice"), FieldType::Int32);
-    f.viol.onCalcFields = [](Dataset& ds) { ds.setCalculated(QStringLiteral("Twice"), 2 * ds.integer(QStringLiteral("VIOLDSCV"))); };
+    f.viol.onCalcFields = [](Dataset& ds) {
+        ds.setCalculated(QStringLiteral("Twice"), 2 * ds.integer(QStringLiteral("VIOLDSCV")));
+    };
     f.viol.open();
     f.viol.first();
     QCOMPARE(f.viol.integer(QStringLiteral("Twice")), 10);
@@ -321,7 +337,8 @@ void TstDataset::queryWithNamedParameter()
 {
     Fixture f;
     Dataset q(f.store, QStringLiteral("qReport"));
-    q.setSql(QStringLiteral("Select Distinct * from PevoViol, Pevo where Pevo.REVKEY = :sgrevkey and PevoViol.REVKEY = Pevo.REVKEY"));
+    q.setSql(QStringLiteral(
+        "Select Distinct * from PevoViol, Pevo where Pevo.REVKEY = :sgrevkey and PevoViol.REVKEY = Pevo.REVKEY"));
     q.setParam(QStringLiteral("sgrevkey"), QStringLiteral("O'BRIEN1"));
     q.open();
     QCOMPARE(q.recordCount(), 2);
@@ -340,7 +357,9 @@ void TstDataset::emptyTextIsNull()
     QVERIFY(f.viol.isNull(QStringLiteral("CRITICAL")));
     QCOMPARE(f.viol.str(QStringLiteral("CRITICAL")), QString());
     QCOMPARE(test::scalarOnFile(f.store.filePath(QStringLiteral("PevoViol")),
-                                QStringLiteral("SELECT count(*) FROM PevoViol WHERE CRITICAL IS NULL")).toInt(), 3);
+                                QStringLiteral("SELECT count(*) FROM PevoViol WHERE CRITICAL IS NULL"))
+                 .toInt(),
+             3);
 }
 
 void TstDataset::deleteRunsAfterDelete()
@@ -450,9 +469,10 @@ void TstDataset::longTableReadsRowsWhenUsed()
     Fixture f;
     const QString file = f.store.filePath(QStringLiteral("PevoViol"));
     // 1,000 rows stored in the reverse of their order.
-    test::execOnFile(file, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-                                          "INSERT INTO PevoViol (REVKEY, VKEY, VIOLDSCV) "
-                                          "SELECT 'LONG', printf('V%04d', 1001 - i), 1001 - i FROM n"));
+    test::execOnFile(file,
+                     QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                                    "INSERT INTO PevoViol (REVKEY, VKEY, VIOLDSCV) "
+                                    "SELECT 'LONG', printf('V%04d', 1001 - i), 1001 - i FROM n"));
     Dataset& v = f.viol;
     v.setFilter({{QStringLiteral("REVKEY"), QStringLiteral("LONG")}});
     v.open();
@@ -474,7 +494,8 @@ void TstDataset::longTableReadsRowsWhenUsed()
     QCOMPARE(v.recNo(), 300);
     QCOMPARE(v.str(QStringLiteral("VKEY")), QStringLiteral("V0300b"));
     QCOMPARE(v.valueAt(301, vkey).toString(), QStringLiteral("V0301"));
-    QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT VIOLDSCV FROM PevoViol WHERE VKEY = 'V0300b'")).toInt(), 900);
+    QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT VIOLDSCV FROM PevoViol WHERE VKEY = 'V0300b'")).toInt(),
+             900);
 
     v.close();
     v.open();
@@ -482,7 +503,9 @@ void TstDataset::longTableReadsRowsWhenUsed()
     const QString gone = v.str(QStringLiteral("VKEY"));
     v.remove();
     QCOMPARE(v.recordCount(), 999);
-    QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT count(*) FROM PevoViol WHERE VKEY = '%1'").arg(gone)).toInt(), 0);
+    QCOMPARE(
+        test::scalarOnFile(file, QStringLiteral("SELECT count(*) FROM PevoViol WHERE VKEY = '%1'").arg(gone)).toInt(),
+        0);
 
     // A row another program deletes before it is read shows empty, and nothing fails.
     v.close();

@@ -1,8 +1,8 @@
 #include "TestHome.h"
 #include "errors/PevoError.h"
-#include "tables/FolderUpgrade.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/Dataset.h"
+#include "tables/FolderUpgrade.h"
 #include "tables/TableStore.h"
 
 #include <QDir>
@@ -122,7 +122,8 @@ void TstSchemaUpgrade::memoTextRoundTrips_data()
     for (const TableDef& def : schema::allTables())
         for (const FieldDef& f : def.fields)
             if (f.type == FieldType::Memo)
-                for (const QString& text : {QStringLiteral("007"), QStringLiteral("1.50"), QStringLiteral("12e2"), longText()})
+                for (const QString& text :
+                     {QStringLiteral("007"), QStringLiteral("1.50"), QStringLiteral("12e2"), longText()})
                     QTest::addRow("%s.%s %s", qPrintable(def.tableName()), qPrintable(f.name),
                                   qPrintable(text.size() > 10 ? QStringLiteral("100000 characters") : text))
                         << def.tableName() << f.name << text;
@@ -198,7 +199,9 @@ void TstSchemaUpgrade::criterionLevelsMayShareAScore()
     const QString file = store.filePath(QStringLiteral("GravityLU"));
     QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT count(*) FROM GravityLU WHERE Score = 77")).toInt(), 2);
     QCOMPARE(test::scalarOnFile(store.filePath(QStringLiteral("HHGCrit")),
-                                QStringLiteral("SELECT count(*) FROM HHGCrit WHERE Score = 77")).toInt(), 2);
+                                QStringLiteral("SELECT count(*) FROM HHGCrit WHERE Score = 77"))
+                 .toInt(),
+             2);
 }
 
 void TstSchemaUpgrade::previousFolderIsConvertedOnce()
@@ -209,38 +212,46 @@ void TstSchemaUpgrade::previousFolderIsConvertedOnce()
         makePrevious(folder, def.tableName());
     const QString viol = QDir(folder).filePath(QStringLiteral("PevoViol.DB"));
     // Rows as the previous version kept them; record 3 was deleted, so the counter stands at 3.
-    for (const char* sql : {"INSERT INTO PevoViol (REVKEY, VKEY, ViolNotes, DESCRIPTN) VALUES ('K1', 'A', 'keep me', '007')",
-                            "INSERT INTO PevoViol (REVKEY, VKEY, ViolNotes) VALUES ('K1', 'B', 'second')",
-                            "INSERT INTO PevoViol (REVKEY, VKEY, ViolNotes) VALUES ('K1', 'C', 'gone')",
-                            "DELETE FROM PevoViol WHERE VKEY = 'C'"})
+    for (const char* sql :
+         {"INSERT INTO PevoViol (REVKEY, VKEY, ViolNotes, DESCRIPTN) VALUES ('K1', 'A', 'keep me', '007')",
+          "INSERT INTO PevoViol (REVKEY, VKEY, ViolNotes) VALUES ('K1', 'B', 'second')",
+          "INSERT INTO PevoViol (REVKEY, VKEY, ViolNotes) VALUES ('K1', 'C', 'gone')",
+          "DELETE FROM PevoViol WHERE VKEY = 'C'"})
         test::execOnFile(viol, QString::fromLatin1(sql));
-    QCOMPARE(test::scalarOnFile(viol, QStringLiteral("SELECT typeof(DESCRIPTN) FROM PevoViol WHERE VKEY = 'A'")).toString(),
-             QStringLiteral("integer")); // the trap being mended
+    QCOMPARE(
+        test::scalarOnFile(viol, QStringLiteral("SELECT typeof(DESCRIPTN) FROM PevoViol WHERE VKEY = 'A'")).toString(),
+        QStringLiteral("integer")); // the trap being mended
     const qint64 gravityRows = test::scalarOnFile(QDir(folder).filePath(QStringLiteral("GravityLU.DB")),
-                                                  QStringLiteral("SELECT count(*) FROM GravityLU")).toLongLong();
+                                                  QStringLiteral("SELECT count(*) FROM GravityLU"))
+                                   .toLongLong();
 
     {
         TableStore store(folder); // opening converts
     }
     for (const TableDef& def : schema::allTables()) {
         const QString file = QDir(folder).filePath(def.fileName);
-        QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(def.tableName()))
+        QCOMPARE(test::scalarOnFile(
+                     file, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(def.tableName()))
                      .toString(),
                  createTableSql(def));
         // The previous version had no indexes of its own (and the rename above dropped them too).
         for (const auto& [index, statement] : indexStatements(def))
-            QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '%1'")
-                                                  .arg(index))
-                         .toString(),
-                     QString(statement).remove(QStringLiteral(" IF NOT EXISTS")));
+            QCOMPARE(
+                test::scalarOnFile(
+                    file,
+                    QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index))
+                    .toString(),
+                QString(statement).remove(QStringLiteral(" IF NOT EXISTS")));
     }
     QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".pevo-upgrade"))));
     QCOMPARE(test::scalarOnFile(QDir(folder).filePath(QStringLiteral("GravityLU.DB")),
-                                QStringLiteral("SELECT count(*) FROM GravityLU")).toLongLong(),
+                                QStringLiteral("SELECT count(*) FROM GravityLU"))
+                 .toLongLong(),
              gravityRows);
-    QCOMPARE(test::scalarOnFile(viol, QStringLiteral("SELECT group_concat(Record || ':' || ViolNotes, ',') FROM PevoViol"))
-                 .toString(),
-             QStringLiteral("1:keep me,2:second"));
+    QCOMPARE(
+        test::scalarOnFile(viol, QStringLiteral("SELECT group_concat(Record || ':' || ViolNotes, ',') FROM PevoViol"))
+            .toString(),
+        QStringLiteral("1:keep me,2:second"));
 
     // Converted once: a second opening changes nothing, and new rows keep text and numbering.
     TableStore store(folder);
@@ -253,7 +264,8 @@ void TstSchemaUpgrade::previousFolderIsConvertedOnce()
     ds.setValue(QStringLiteral("ViolNotes"), QStringLiteral("1.50"));
     ds.post();
     QCOMPARE(ds.integer(QStringLiteral("Record")), 4);
-    QCOMPARE(sqlite3Output(viol, QStringLiteral("SELECT ViolNotes FROM PevoViol WHERE Record = 4")), QStringLiteral("1.50"));
+    QCOMPARE(sqlite3Output(viol, QStringLiteral("SELECT ViolNotes FROM PevoViol WHERE Record = 4")),
+             QStringLiteral("1.50"));
 }
 
 void TstSchemaUpgrade::failedConversionLeavesTheFileAsItWas()
@@ -264,7 +276,9 @@ void TstSchemaUpgrade::failedConversionLeavesTheFileAsItWas()
     const QString pevo = QDir(folder).filePath(QStringLiteral("Pevo.DB"));
     // A row the current definition refuses (the key is required), so the conversion must fail.
     test::execOnFile(pevo, QStringLiteral("ALTER TABLE Pevo RENAME TO old"));
-    test::execOnFile(pevo, previousCreateSql(*schema::findTable(QStringLiteral("Pevo"))).replace(QLatin1String(" NOT NULL"), QString()));
+    test::execOnFile(
+        pevo,
+        previousCreateSql(*schema::findTable(QStringLiteral("Pevo"))).replace(QLatin1String(" NOT NULL"), QString()));
     test::execOnFile(pevo, QStringLiteral("DROP TABLE old"));
     test::execOnFile(pevo, QStringLiteral("INSERT INTO Pevo (NAME, NOTE) VALUES ('NO KEY', 'note')"));
     const QByteArray before = fileBytes(pevo);
@@ -284,7 +298,8 @@ void TstSchemaUpgrade::copyLeftByAnInterruptedRunIsRemoved()
     test::TestHome home;
     const QDir copies(QDir(home.dataFolder()).filePath(QStringLiteral(".pevo-upgrade")));
     QVERIFY(QDir().mkpath(copies.path()));
-    QVERIFY(QFile::copy(QDir(home.dataFolder()).filePath(QStringLiteral("Pevo.DB")), copies.filePath(QStringLiteral("Pevo.DB"))));
+    QVERIFY(QFile::copy(QDir(home.dataFolder()).filePath(QStringLiteral("Pevo.DB")),
+                        copies.filePath(QStringLiteral("Pevo.DB"))));
     TableStore store(home.dataFolder());
     QVERIFY(!copies.exists());
 }
@@ -298,8 +313,10 @@ void TstSchemaUpgrade::orderIndexAddedWhenOpened()
     test::execOnFile(viol, QStringLiteral("DROP INDEX PevoViol_order"));
     test::execOnFile(viol, QStringLiteral("DROP INDEX PevoViol_blank_key"));
     const auto indexes = [&] {
-        return test::scalarOnFile(viol, QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
-                                                       "WHERE type = 'index' ORDER BY name)")).toString();
+        return test::scalarOnFile(viol,
+                                  QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                                                 "WHERE type = 'index' ORDER BY name)"))
+            .toString();
     };
     QCOMPARE(indexes(), QString());
     TableStore store(home.dataFolder());

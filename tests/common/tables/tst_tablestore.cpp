@@ -39,11 +39,17 @@ void TstTableStore::everyTableFileHoldsItsOneTable()
     for (const TableDef& def : schema::allTables()) {
         const QString file = QDir(home.dataFolder()).filePath(def.fileName);
         QVERIFY2(QFile::exists(file), qPrintable(def.fileName));
-        const QString tables = test::scalarOnFile(file,
-            QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence'")).toString();
+        const QString tables =
+            test::scalarOnFile(
+                file,
+                QStringLiteral(
+                    "SELECT group_concat(name) FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence'"))
+                .toString();
         QCOMPARE(tables, def.tableName());
-        const int columns = test::scalarOnFile(file,
-            QStringLiteral("SELECT count(*) FROM pragma_table_info('%1')").arg(def.tableName())).toInt();
+        const int columns =
+            test::scalarOnFile(file,
+                               QStringLiteral("SELECT count(*) FROM pragma_table_info('%1')").arg(def.tableName()))
+                .toInt();
         QCOMPARE(columns, def.fields.size());
     }
 }
@@ -64,9 +70,12 @@ void TstTableStore::namesResolveInAnyCase_data()
 {
     QTest::addColumn<QString>("fileOnDisk");
     QTest::addColumn<QString>("asked");
-    QTest::newRow("upper file") << "PEVO.DB" << "Pevo";
-    QTest::newRow("lower file") << "pevo.db" << "Pevo.DB";
-    QTest::newRow("mixed ask") << "GravityLU.DB" << "gravitylu.DB";
+    QTest::newRow("upper file") << "PEVO.DB"
+                                << "Pevo";
+    QTest::newRow("lower file") << "pevo.db"
+                                << "Pevo.DB";
+    QTest::newRow("mixed ask") << "GravityLU.DB"
+                               << "gravitylu.DB";
 }
 
 void TstTableStore::namesResolveInAnyCase()
@@ -126,16 +135,22 @@ void TstTableStore::changeOverSeveralFilesRollsBackWhole()
     TableStore store(home.dataFolder());
     try {
         TableStore::Transaction tx(store, {QStringLiteral("Pevo"), QStringLiteral("PevoViol")});
-        store.exec(QStringLiteral("INSERT INTO Pevo (REVKEY, NAME) VALUES (?, ?)"), {QStringLiteral("K1"), QStringLiteral("ACME")});
-        store.exec(QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES (?, ?)"), {QStringLiteral("K1"), QStringLiteral("395.8(a)")});
+        store.exec(QStringLiteral("INSERT INTO Pevo (REVKEY, NAME) VALUES (?, ?)"),
+                   {QStringLiteral("K1"), QStringLiteral("ACME")});
+        store.exec(QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES (?, ?)"),
+                   {QStringLiteral("K1"), QStringLiteral("395.8(a)")});
         store.exec(QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES (NULL, 'x')")); // REVKEY is required
         tx.commit();
         QFAIL("the third statement must fail");
-    } catch (const PevoError&) {
-    }
+    } catch (const PevoError&) { }
     store.detachAll();
-    QCOMPARE(test::scalarOnFile(store.filePath(QStringLiteral("Pevo")), QStringLiteral("SELECT count(*) FROM Pevo")).toInt(), 0);
-    QCOMPARE(test::scalarOnFile(store.filePath(QStringLiteral("PevoViol")), QStringLiteral("SELECT count(*) FROM PevoViol")).toInt(), 0);
+    QCOMPARE(
+        test::scalarOnFile(store.filePath(QStringLiteral("Pevo")), QStringLiteral("SELECT count(*) FROM Pevo")).toInt(),
+        0);
+    QCOMPARE(
+        test::scalarOnFile(store.filePath(QStringLiteral("PevoViol")), QStringLiteral("SELECT count(*) FROM PevoViol"))
+            .toInt(),
+        0);
 }
 
 void TstTableStore::committedChangeReachesEveryFile()
@@ -144,12 +159,19 @@ void TstTableStore::committedChangeReachesEveryFile()
     {
         TableStore store(home.dataFolder());
         TableStore::Transaction tx(store, {QStringLiteral("Pevo"), QStringLiteral("OverFlows")});
-        store.exec(QStringLiteral("INSERT INTO Pevo (REVKEY, NAME) VALUES (?, ?)"), {QStringLiteral("K1"), QStringLiteral("ACME")});
+        store.exec(QStringLiteral("INSERT INTO Pevo (REVKEY, NAME) VALUES (?, ?)"),
+                   {QStringLiteral("K1"), QStringLiteral("ACME")});
         store.exec(QStringLiteral("INSERT INTO OverFlows (Revkey) VALUES (?)"), {QStringLiteral("K1")});
         tx.commit();
     }
-    QCOMPARE(test::scalarOnFile(QDir(home.dataFolder()).filePath(QStringLiteral("Pevo.DB")), QStringLiteral("SELECT count(*) FROM Pevo")).toInt(), 1);
-    QCOMPARE(test::scalarOnFile(QDir(home.dataFolder()).filePath(QStringLiteral("OverFlows.db")), QStringLiteral("SELECT count(*) FROM OverFlows")).toInt(), 1);
+    QCOMPARE(test::scalarOnFile(QDir(home.dataFolder()).filePath(QStringLiteral("Pevo.DB")),
+                                QStringLiteral("SELECT count(*) FROM Pevo"))
+                 .toInt(),
+             1);
+    QCOMPARE(test::scalarOnFile(QDir(home.dataFolder()).filePath(QStringLiteral("OverFlows.db")),
+                                QStringLiteral("SELECT count(*) FROM OverFlows"))
+                 .toInt(),
+             1);
 }
 
 void TstTableStore::moreTablesThanAttachSlots()
@@ -183,9 +205,13 @@ void TstTableStore::everyOrderIsServedByAnIndex()
             continue;
         const QString file = QDir(home.dataFolder()).filePath(def.fileName);
         const QString wanted = def.indexFields.join(QLatin1Char(','));
-        const QString found = test::scalarOnFile(file, QStringLiteral(
-            "SELECT group_concat(cols, '|') FROM (SELECT (SELECT group_concat(name) FROM pragma_index_info(l.name)) AS cols "
-            "FROM pragma_index_list('%1') AS l)").arg(def.tableName())).toString();
+        const QString found =
+            test::scalarOnFile(file,
+                               QStringLiteral("SELECT group_concat(cols, '|') FROM (SELECT (SELECT group_concat(name) "
+                                              "FROM pragma_index_info(l.name)) AS cols "
+                                              "FROM pragma_index_list('%1') AS l)")
+                                   .arg(def.tableName()))
+                .toString();
         QVERIFY2(found.split(QLatin1Char('|')).contains(wanted, Qt::CaseInsensitive),
                  qPrintable(QStringLiteral("%1: indexes %2, wanted %3").arg(def.fileName, found, wanted)));
     }
@@ -196,14 +222,14 @@ void TstTableStore::statementsReadThroughIndexes_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("index");
     // The statement a violation dataset restricted to one assessment reads with.
-    QTest::newRow("violations of one assessment")
-        << "SELECT rowid, * FROM PevoViol.PevoViol WHERE \"REVKEY\" = ? ORDER BY \"REVKEY\", \"VKEY\", \"Record\", rowid"
-        << "USING INDEX PevoViol_order (REVKEY=?)";
+    QTest::newRow("violations of one assessment") << "SELECT rowid, * FROM PevoViol.PevoViol WHERE \"REVKEY\" = ? "
+                                                     "ORDER BY \"REVKEY\", \"VKEY\", \"Record\", rowid"
+                                                  << "USING INDEX PevoViol_order (REVKEY=?)";
     // The start-up clean-ups, over indexes that hold only the rows they look for.
     QTest::newRow("orphan violations") << "DELETE FROM PevoViol WHERE " + schema::kBlankViolationKey
                                        << "USING INDEX PevoViol_blank_key";
-    QTest::newRow("unset reduction choice") << "UPDATE Pevo SET RESERVED4 = ? WHERE " + schema::kUnsetReductionChoice
-                                            << "USING INDEX Pevo_unset_reduction";
+    QTest::newRow("unset reduction choice")
+        << "UPDATE Pevo SET RESERVED4 = ? WHERE " + schema::kUnsetReductionChoice << "USING INDEX Pevo_unset_reduction";
 }
 
 void TstTableStore::statementsReadThroughIndexes()
@@ -212,7 +238,8 @@ void TstTableStore::statementsReadThroughIndexes()
     QFETCH(QString, index);
     test::TestHome home;
     TableStore store(home.dataFolder());
-    QSqlQuery q = store.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, sql.count(QLatin1Char('?')) ? QVariantList{QStringLiteral("K1")} : QVariantList{});
+    QSqlQuery q = store.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql,
+                             sql.count(QLatin1Char('?')) ? QVariantList{QStringLiteral("K1")} : QVariantList{});
     QStringList plan;
     while (q.next())
         plan << q.value(3).toString();
@@ -225,10 +252,15 @@ void TstTableStore::twoFilesForOneTableRefused()
 {
     test::TestHome home;
     const QDir dir(home.dataFolder());
-    test::execOnFile(dir.filePath(QStringLiteral("PevoViol.DB")), QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES ('K1', 'GOOD')"));
+    test::execOnFile(dir.filePath(QStringLiteral("PevoViol.DB")),
+                     QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES ('K1', 'GOOD')"));
     QVERIFY(QFile::copy(dir.filePath(QStringLiteral("PevoViol.DB")), dir.filePath(QStringLiteral("pevoviol.db"))));
     test::execOnFile(dir.filePath(QStringLiteral("pevoviol.db")), QStringLiteral("UPDATE PevoViol SET VKEY = 'OTHER'"));
-    const QByteArray upper = [&] { QFile f(dir.filePath(QStringLiteral("PevoViol.DB"))); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray upper = [&] {
+        QFile f(dir.filePath(QStringLiteral("PevoViol.DB")));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     try {
         // Refused when the folder is opened (its tables are checked then) or at the latest when used.
         TableStore store(home.dataFolder());
@@ -237,14 +269,17 @@ void TstTableStore::twoFilesForOneTableRefused()
         tx.commit();
         QFAIL("a table with two files must be refused");
     } catch (const PevoError& e) {
-        QVERIFY2(e.message().contains(QLatin1String("PevoViol.DB")) && e.message().contains(QLatin1String("pevoviol.db")),
+        QVERIFY2(e.message().contains(QLatin1String("PevoViol.DB"))
+                     && e.message().contains(QLatin1String("pevoviol.db")),
                  qPrintable(e.message()));
     }
     QFile f(dir.filePath(QStringLiteral("PevoViol.DB")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), upper);
-    QCOMPARE(test::scalarOnFile(dir.filePath(QStringLiteral("pevoviol.db")), QStringLiteral("SELECT VKEY FROM PevoViol")).toString(),
-             QStringLiteral("OTHER"));
+    QCOMPARE(
+        test::scalarOnFile(dir.filePath(QStringLiteral("pevoviol.db")), QStringLiteral("SELECT VKEY FROM PevoViol"))
+            .toString(),
+        QStringLiteral("OTHER"));
 }
 
 void TstTableStore::walFileSwitchedToRollbackJournal()
@@ -260,8 +295,7 @@ void TstTableStore::walFileSwitchedToRollbackJournal()
             store.exec(QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES ('K1', 'x')"));
             store.exec(QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES (NULL, 'x')")); // REVKEY is required
             tx.commit();
-        } catch (const PevoError&) {
-        }
+        } catch (const PevoError&) { }
     }
     // The file says so itself: format bytes 1 and 1 mean a rollback journal, 2 and 2 a WAL.
     QFile f(file);
@@ -297,8 +331,12 @@ void TstTableStore::foldersAtFaultAreNamed_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("named");
     QTest::addColumn<QString>("remedy");
-    QTest::newRow("damaged catalog") << "catalog" << ".pevo-catalog.sqlite" << "delete it";
-    QTest::newRow("a file given as the folder") << "file" << "Pevo.DB" << "is a file, not a data folder";
+    QTest::newRow("damaged catalog") << "catalog"
+                                     << ".pevo-catalog.sqlite"
+                                     << "delete it";
+    QTest::newRow("a file given as the folder") << "file"
+                                                << "Pevo.DB"
+                                                << "is a file, not a data folder";
 }
 
 void TstTableStore::foldersAtFaultAreNamed()
@@ -320,7 +358,8 @@ void TstTableStore::foldersAtFaultAreNamed()
         ds.open();
         QFAIL("the fault must be reported");
     } catch (const PevoError& e) {
-        QVERIFY2(e.message().contains(named) && e.message().contains(remedy, Qt::CaseInsensitive), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(named) && e.message().contains(remedy, Qt::CaseInsensitive),
+                 qPrintable(e.message()));
         QVERIFY2(!e.message().contains(QLatin1String("Table Pevo.DB cannot be opened")), qPrintable(e.message()));
     }
 }

@@ -11,12 +11,18 @@ private slots:
     {
         QTest::addColumn<QString>("fileVersion");
         QTest::addColumn<QString>("shortened");
-        QTest::newRow("4.0.0.43") << "4.0.0.43" << "4";
-        QTest::newRow("2.6.1.5") << "2.6.1.5" << "2.6.1";
-        QTest::newRow("3.0.2.0") << "3.0.2.0" << "3.0.2";
-        QTest::newRow("4.1.0.7") << "4.1.0.7" << "4.1";
-        QTest::newRow("5.0.1.0") << "5.0.1.0" << "5.0.1";
-        QTest::newRow("no dots") << "7" << "7";
+        QTest::newRow("4.0.0.43") << "4.0.0.43"
+                                  << "4";
+        QTest::newRow("2.6.1.5") << "2.6.1.5"
+                                 << "2.6.1";
+        QTest::newRow("3.0.2.0") << "3.0.2.0"
+                                 << "3.0.2";
+        QTest::newRow("4.1.0.7") << "4.1.0.7"
+                                 << "4.1";
+        QTest::newRow("5.0.1.0") << "5.0.1.0"
+                                 << "5.0.1";
+        QTest::newRow("no dots") << "7"
+                                 << "7";
     }
     void readProgramVersion()
     {

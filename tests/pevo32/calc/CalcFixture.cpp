@@ -1,8 +1,8 @@
 #include "CalcFixture.h"
 #include "TableRows.h"
 
-#include "calc/OpenForCalculation.h"
 #include "calc/FineCalculation.h"
+#include "calc/OpenForCalculation.h"
 #include "tables/Dataset.h"
 
 #include <QTest>
@@ -18,12 +18,8 @@ struct Range {
     bool statutory;
 };
 const Range kTestRanges[] = {
-    {"TR01", 1000, 2000, 500, 0, false},
-    {"TR02", 1000, 1100, 500, 0, false},
-    {"TW01", 1000, 11000, 500, 0, false},
-    {"TC01", 1000, 5000, 500, 9000, false},
-    {"TT01", 12345, 20000, 500, 0, false},
-    {"TZ01", 1000, 5000, 0, 0, true},
+    {"TR01", 1000, 2000, 500, 0, false},    {"TR02", 1000, 1100, 500, 0, false},   {"TW01", 1000, 11000, 500, 0, false},
+    {"TC01", 1000, 5000, 500, 9000, false}, {"TT01", 12345, 20000, 500, 0, false}, {"TZ01", 1000, 5000, 0, 0, true},
     {"TH01", 3e9, 4e9, 500, 0, false}, // beyond what InitFine can hold
 };
 
@@ -197,7 +193,9 @@ namespace {
 bool sameValue(const QVariant& actual, const QVariant& expected)
 {
     switch (expected.typeId()) {
-    case QMetaType::Int: case QMetaType::Double: case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+    case QMetaType::LongLong:
         return actual.isValid() && !actual.isNull() && actual.toDouble() == expected.toDouble();
     case QMetaType::Bool:
         return actual.toBool() == expected.toBool();
@@ -233,9 +231,9 @@ void checkExpected(const QVariantMap& expected, const QVariantMap& assessment, c
             QVERIFY2(assessment.contains(key), qPrintable(key));
             actual = assessment.value(key);
         }
-        QVERIFY2(sameValue(actual, it.value()),
-                 qPrintable(QStringLiteral("%1: got %2, expected %3")
-                                .arg(key, actual.toString(), it.value().toString())));
+        QVERIFY2(
+            sameValue(actual, it.value()),
+            qPrintable(QStringLiteral("%1: got %2, expected %3").arg(key, actual.toString(), it.value().toString())));
     }
 }
 

@@ -18,7 +18,7 @@ struct Subject {
     double revenue = 10'000'000;
     QVariant sbrefa = false; // invalid: no choice stored
     bool grUnknown = false;
-    int reduceMax = 77;      // a previous run's value
+    int reduceMax = 77; // a previous run's value
 };
 
 // One violation as the list and criteria pages leave it. Extent comes from the counts:
@@ -39,8 +39,8 @@ struct Violation {
     bool zero = false;
     bool statutory = false; // as stored before the run
     QString notes = {};
-    QString tag = {};          // marks a row for a test trigger
-    QString vkey = {};         // catalogue key; empty: one made up in table order
+    QString tag = {};  // marks a row for a test trigger
+    QString vkey = {}; // catalogue key; empty: one made up in table order
 };
 
 // A fresh data folder from the shipped tables plus a few penalty ranges made for the tests:

@@ -108,17 +108,28 @@ void TstFineCalculation::caseFlags_data()
     QTest::addColumn<QVariant>("sbrefa");
     QTest::addColumn<QString>("flags"); // I individual, S single incident, G HHG, X HHG and safety, B small business
     QTest::addColumn<double>("revenuePercent");
-    QTest::newRow("investigation") << "C" << "F" << QVariant(false) << "" << 0.04;
-    QTest::newRow("small business") << "C" << "F" << QVariant(true) << "B" << 0.032;
-    QTest::newRow("no small-business choice stored") << "N" << "H" << QVariant() << "B" << 0.032;
-    QTest::newRow("non-ratable without choice") << "X" << "F" << QVariant() << "" << 0.04;
-    QTest::newRow("no review type without choice") << "" << "" << QVariant() << "" << 0.04;
-    QTest::newRow("individual review clears small business") << "E" << "E" << QVariant(true) << "I" << 0.04;
-    QTest::newRow("individual case type") << "C" << "E" << QVariant(false) << "I" << 0.04;
-    QTest::newRow("single incident") << "R" << "H" << QVariant(true) << "SB" << 0.032;
-    QTest::newRow("household goods") << "G" << "G" << QVariant(false) << "G" << 0.04;
-    QTest::newRow("household goods and safety") << "C" << "X" << QVariant(false) << "X" << 0.04;
-    QTest::newRow("all case types") << "C" << "A" << QVariant(false) << "" << 0.04;
+    QTest::newRow("investigation") << "C"
+                                   << "F" << QVariant(false) << "" << 0.04;
+    QTest::newRow("small business") << "C"
+                                    << "F" << QVariant(true) << "B" << 0.032;
+    QTest::newRow("no small-business choice stored") << "N"
+                                                     << "H" << QVariant() << "B" << 0.032;
+    QTest::newRow("non-ratable without choice") << "X"
+                                                << "F" << QVariant() << "" << 0.04;
+    QTest::newRow("no review type without choice") << ""
+                                                   << "" << QVariant() << "" << 0.04;
+    QTest::newRow("individual review clears small business") << "E"
+                                                             << "E" << QVariant(true) << "I" << 0.04;
+    QTest::newRow("individual case type") << "C"
+                                          << "E" << QVariant(false) << "I" << 0.04;
+    QTest::newRow("single incident") << "R"
+                                     << "H" << QVariant(true) << "SB" << 0.032;
+    QTest::newRow("household goods") << "G"
+                                     << "G" << QVariant(false) << "G" << 0.04;
+    QTest::newRow("household goods and safety") << "C"
+                                                << "X" << QVariant(false) << "X" << 0.04;
+    QTest::newRow("all case types") << "C"
+                                    << "A" << QVariant(false) << "" << 0.04;
 }
 
 void TstFineCalculation::caseFlags()
@@ -172,8 +183,14 @@ void TstFineCalculation::perCountPenalty_data()
     const Subject plain;
     // Points are circumstances + extent (5 here) + gravity; household goods: circumstances + harm + compensation.
     addRow("range 1,000 at 39 points gives 389 above L", plain, {V{.type = "TR01", .circumstances = 34}},
-           E{{"v0.FINES", 1389}, {"v0.InitFine", 1389}, {"v0.EXTENT", 5}, {"v0.MinFine", 1000}, {"v0.MaxFine", 2000},
-             {"v0.PevoMin", 500}, {"v0.Statutory", false}, {"v0.DOCUMENTED", 1}});
+           E{{"v0.FINES", 1389},
+             {"v0.InitFine", 1389},
+             {"v0.EXTENT", 5},
+             {"v0.MinFine", 1000},
+             {"v0.MaxFine", 2000},
+             {"v0.PevoMin", 500},
+             {"v0.Statutory", false},
+             {"v0.DOCUMENTED", 1}});
     addRow("household goods points", plain,
            {V{.type = "GEST", .circumstances = 20, .gravity = 50, .harm = 10, .compensation = 9}},
            E{{"v0.FINES", 1389}});
@@ -182,19 +199,28 @@ void TstFineCalculation::perCountPenalty_data()
     addRow("range 10,000 at 37 points gives 3,700 above L", plain, {V{.type = "TW01", .circumstances = 32}},
            E{{"v0.FINES", 4700}});
     addRow("worked example", Subject{.history = 5, .culpability = 5}, {V{.type = "TW01", .circumstances = 32}},
-           E{{"v0.FINES", 5170}, {"v0.InitFine", 5170}, {"SCAS_S", 10}, {"ADJGROSS_S", 400000}, {"CALC_FINE", 5170},
-             {"ASSESSED", 5170}, {"Unreduced", 5170}, {"ReduceMax", 77}, {"run.UnreducedTotal", 5170},
-             {"run.ReducibleTotal", 5170}, {"run.ProposedTotal", 5170}, {"run.FinesReduced", false},
+           E{{"v0.FINES", 5170},
+             {"v0.InitFine", 5170},
+             {"SCAS_S", 10},
+             {"ADJGROSS_S", 400000},
+             {"CALC_FINE", 5170},
+             {"ASSESSED", 5170},
+             {"Unreduced", 5170},
+             {"ReduceMax", 77},
+             {"run.UnreducedTotal", 5170},
+             {"run.ReducibleTotal", 5170},
+             {"run.ProposedTotal", 5170},
+             {"run.FinesReduced", false},
              {"run.NotReducible", false}});
     addRow("negative points count as 0", plain, {V{.type = "TR01", .circumstances = -20}}, E{{"v0.FINES", 1000}});
-    addRow("points above 100 come back to H", plain, {V{.type = "TR01", .circumstances = 195}},
-           E{{"v0.FINES", 2000}});
+    addRow("points above 100 come back to H", plain, {V{.type = "TR01", .circumstances = 195}}, E{{"v0.FINES", 2000}});
     addRow("the ceiling applies after the subject factor", Subject{.history = -50},
            {V{.type = "TR01", .circumstances = 145}}, E{{"v0.FINES", 1250}});
     addRow("negative subject factor lowers the penalty", Subject{.history = -30},
            {V{.type = "TR01", .circumstances = 45}}, E{{"v0.FINES", 1050}, {"SCAS_S", -30}});
-    addRow("subject factor -100 is raised to the minimum fine", Subject{.history = -60, .goodFaith = -20, .culpability = -20},
-           {V{.type = "TR01", .circumstances = 45}}, E{{"v0.FINES", 400}, {"SCAS_S", -100}});
+    addRow("subject factor -100 is raised to the minimum fine",
+           Subject{.history = -60, .goodFaith = -20, .culpability = -20}, {V{.type = "TR01", .circumstances = 45}},
+           E{{"v0.FINES", 400}, {"SCAS_S", -100}});
     addRow("large subject factor is held at H", Subject{.history = 150}, {V{.type = "TR01", .circumstances = 45}},
            E{{"v0.FINES", 2000}});
     addRow("statutory violation is floored at L", Subject{.history = -150},
@@ -206,21 +232,25 @@ void TstFineCalculation::perCountPenalty_data()
     addRow("statutory floor with cents is cut to whole dollars", Subject{.history = -50},
            {V{.type = "HTRN", .circumstances = -5, .statutory = true}},
            E{{"v0.FINES", 582}, {"v0.InitFine", 582}, {"v0.MinFine", 582.25}, {"v0.PevoMin", 582.25}});
-    addRow("177.804 as primary section doubles L and H, not U", plain,
-           {V{.type = "HPKG", .section1 = "177.804"}},
+    addRow("177.804 as primary section doubles L and H, not U", plain, {V{.type = "HPKG", .section1 = "177.804"}},
            E{{"v0.FINES", 10867}, {"v0.MinFine", 2000}, {"v0.MaxFine", 179356}, {"v0.PevoMin", 1000}});
     addRow("177.804 as secondary section doubles L and H", plain, {V{.type = "HPKG", .section2 = "177.804"}},
            E{{"v0.FINES", 10867}, {"v0.MinFine", 2000}, {"v0.MaxFine", 179356}});
     addRow("177.804 in an individual case is not doubled", Subject{.revType = "E", .caseType = "E"},
-           {V{.type = "EHMI", .section1 = "177.804"}}, E{{"v0.FINES", 975}, {"v0.MinFine", 500}, {"v0.MaxFine", 10000}});
+           {V{.type = "EHMI", .section1 = "177.804"}},
+           E{{"v0.FINES", 975}, {"v0.MinFine", 500}, {"v0.MaxFine", 10000}});
     addRow("a longer section is not 177.804", plain, {V{.type = "HPKG", .section1 = "177.804(a)"}},
            E{{"v0.FINES", 5433}, {"v0.MinFine", 1000}});
     addRow("Section 222 takes H per count without the ceiling", plain,
            {V{.type = "RKCL", .documented = 20, .s222 = true}},
-           E{{"v0.FINES", 1270}, {"v0.InitFine", 1270}, {"v0.MinFine", 1270}, {"v0.DOCUMENTED", 20},
-             {"Unreduced", 25400}, {"ASSESSED", 25400}, {"run.ReducibleTotal", 0}});
-    addRow("Section 222 with 177.804 takes twice H", plain,
-           {V{.type = "NDRV", .section1 = "177.804", .s222 = true}},
+           E{{"v0.FINES", 1270},
+             {"v0.InitFine", 1270},
+             {"v0.MinFine", 1270},
+             {"v0.DOCUMENTED", 20},
+             {"Unreduced", 25400},
+             {"ASSESSED", 25400},
+             {"run.ReducibleTotal", 0}});
+    addRow("Section 222 with 177.804 takes twice H", plain, {V{.type = "NDRV", .section1 = "177.804", .s222 = true}},
            E{{"v0.FINES", 33728}, {"v0.MinFine", 33728}, {"v0.MaxFine", 33728}, {"v0.PevoMin", 500}});
     addRow("violation ceiling is shared by the counts", plain,
            {V{.type = "RKCL", .circumstances = 200, .documented = 20}},
@@ -230,8 +260,7 @@ void TstFineCalculation::perCountPenalty_data()
     addRow("no counts charged never triggers the ceiling", plain,
            {V{.type = "TC01", .circumstances = 45, .documented = 0}},
            E{{"v0.FINES", 3000}, {"v0.InitFine", 3000}, {"Unreduced", 0}, {"ASSESSED", 0}});
-    addRow("fatal gravity of an egregious type takes H", plain,
-           {V{.type = "NHOS", .gravity = 60, .fatal = true}},
+    addRow("fatal gravity of an egregious type takes H", plain, {V{.type = "NHOS", .gravity = 60, .fatal = true}},
            E{{"v0.FINES", 16864}, {"v0.MinFine", 16864}, {"v0.MaxFine", 16864}, {"run.ReducibleTotal", 0}});
     addRow("fatal gravity of another type stays within its fatal range", plain,
            {V{.type = "NDRV", .gravity = 60, .fatal = true}},
@@ -259,16 +288,22 @@ void TstFineCalculation::perCountPenalty_data()
     addRow("violation without a type", plain, {V{.type = "", .circumstances = 45}},
            E{{"v0.FINES", 400}, {"v0.VIOLTYPE", QVariant()}});
     addRow("zero penalty", plain, {V{.type = "TR01", .circumstances = 45, .documented = 5, .zero = true}},
-           E{{"v0.FINES", 0}, {"v0.InitFine", 0}, {"v0.DOCUMENTED", 1}, {"v0.ViolNotes", kUser}, {"v0.MinFine", 1000},
-             {"v0.MaxFine", 2000}, {"ASSESSED", 0}, {"CALC_FINE", 0}});
-    addRow("zero penalty keeps the user's notes", plain,
-           {V{.type = "TR01", .zero = true, .notes = "Paid at roadside"}}, E{{"v0.ViolNotes", "Paid at roadside"}});
+           E{{"v0.FINES", 0},
+             {"v0.InitFine", 0},
+             {"v0.DOCUMENTED", 1},
+             {"v0.ViolNotes", kUser},
+             {"v0.MinFine", 1000},
+             {"v0.MaxFine", 2000},
+             {"ASSESSED", 0},
+             {"CALC_FINE", 0}});
+    addRow("zero penalty keeps the user's notes", plain, {V{.type = "TR01", .zero = true, .notes = "Paid at roadside"}},
+           E{{"v0.ViolNotes", "Paid at roadside"}});
     addRow("zero penalty with blank notes", plain, {V{.type = "TR01", .zero = true, .notes = " \r\n\t "}},
            E{{"v0.ViolNotes", kUser}});
     addRow("zero penalty replaces a lone reduction marker", plain, {V{.type = "TR01", .zero = true, .notes = kPevo}},
            E{{"v0.ViolNotes", kUser}});
-    addRow("the reduction marker is cut from the notes", plain,
-           {V{.type = "TR01", .notes = "Seen" + kPevo + " twice"}}, E{{"v0.ViolNotes", "Seen twice"}});
+    addRow("the reduction marker is cut from the notes", plain, {V{.type = "TR01", .notes = "Seen" + kPevo + " twice"}},
+           E{{"v0.ViolNotes", "Seen twice"}});
     addRow("only the first reduction marker is cut", plain, {V{.type = "TR01", .notes = "A" + kPevo + "B" + kPevo}},
            E{{"v0.ViolNotes", "AB" + kPevo}});
 }
@@ -278,7 +313,9 @@ void TstFineCalculation::perCountPenalty() { runCase(); }
 void TstFineCalculation::extent_data()
 {
     caseColumns();
-    const auto one = [](int found, int checked) { return Vs{V{.type = "TR01", .discovered = found, .checked = checked}}; };
+    const auto one = [](int found, int checked) {
+        return Vs{V{.type = "TR01", .discovered = found, .checked = checked}};
+    };
     addRow("1 of 1 in a single incident is Low", Subject{.revType = "R"}, one(1, 1), E{{"v0.EXTENT", 5}});
     addRow("1 of 1 in an individual review is Low", Subject{.revType = "E", .caseType = "E"}, one(1, 1),
            E{{"v0.EXTENT", 5}});
@@ -306,15 +343,21 @@ void TstFineCalculation::revenueCap_data()
     addRow("least cap for other cases", Subject{.revenue = 0, .grUnknown = true},
            {V{.type = "TR01", .circumstances = 45, .documented = 10}},
            E{{"ADJGROSS_S", 0}, {"CALC_FINE", 10000}, {"ASSESSED", 15000}});
-    addRow("least cap for individual cases", Subject{.revType = "E", .caseType = "E", .revenue = 50000, .grUnknown = true},
-           {V{.type = "EHMI", .circumstances = 95}},
-           E{{"ADJGROSS_S", 2000}, {"CALC_FINE", 2500}, {"ASSESSED", 10000}});
+    addRow("least cap for individual cases",
+           Subject{.revType = "E", .caseType = "E", .revenue = 50000, .grUnknown = true},
+           {V{.type = "EHMI", .circumstances = 95}}, E{{"ADJGROSS_S", 2000}, {"CALC_FINE", 2500}, {"ASSESSED", 10000}});
     addRow("small business revenue percentage", Subject{.revenue = 500000, .sbrefa = true, .grUnknown = true},
            {V{.type = "TR01", .circumstances = 45, .documented = 20}},
            E{{"ADJGROSS_S", 16000}, {"CALC_FINE", 16000}, {"ASSESSED", 24000}});
     addRow("a total of 12,345 is stored as 12,340", Subject{}, {V{.type = "TT01", .circumstances = -5}},
-           E{{"v0.FINES", 12345}, {"ASSESSED", 12340}, {"Unreduced", 12345}, {"CALC_FINE", 12345},
-             {"run.ProposedTotal", 12345}, {"run.FinesReduced", false}, {"run.NotReducible", false}, {"ReduceMax", 77}});
+           E{{"v0.FINES", 12345},
+             {"ASSESSED", 12340},
+             {"Unreduced", 12345},
+             {"CALC_FINE", 12345},
+             {"run.ProposedTotal", 12345},
+             {"run.FinesReduced", false},
+             {"run.NotReducible", false},
+             {"ReduceMax", 77}});
 }
 
 void TstFineCalculation::revenueCap() { runCase(); }
@@ -324,45 +367,97 @@ void TstFineCalculation::reduction_data()
     caseColumns();
     const Subject noRevenue{.revenue = 0};
     addRow("reducible penalties give up the same share of their room", noRevenue, reductionPair(),
-           E{{"v0.InitFine", 3379}, {"v0.FINES", 1176}, {"v1.FINES", 1176}, {"v0.DOCUMENTED", 4}, {"ADJGROSS_S", 0},
-             {"CALC_FINE", 10000}, {"Unreduced", 27032}, {"ReduceMax", 23032}, {"ASSESSED", 9400},
-             {"run.ReducibleTotal", 27032}, {"run.UnreducedTotal", 27032}, {"run.ProposedTotal", 9408},
-             {"run.FinesReduced", true}, {"run.NotReducible", false}});
+           E{{"v0.InitFine", 3379},
+             {"v0.FINES", 1176},
+             {"v1.FINES", 1176},
+             {"v0.DOCUMENTED", 4},
+             {"ADJGROSS_S", 0},
+             {"CALC_FINE", 10000},
+             {"Unreduced", 27032},
+             {"ReduceMax", 23032},
+             {"ASSESSED", 9400},
+             {"run.ReducibleTotal", 27032},
+             {"run.UnreducedTotal", 27032},
+             {"run.ProposedTotal", 9408},
+             {"run.FinesReduced", true},
+             {"run.NotReducible", false}});
     addRow("statutory penalties are reduced down to U at most", noRevenue,
            {V{.type = "NINS", .gravity = 10, .documented = 2, .statutory = true},
             V{.type = "NDRV", .gravity = 10, .documented = 2}},
-           E{{"v0.InitFine", 4591}, {"v0.FINES", 3184}, {"v1.FINES", 1761}, {"ReduceMax", 10940}, {"ASSESSED", 9890},
-             {"run.ProposedTotal", 9890}, {"run.FinesReduced", true}});
+           E{{"v0.InitFine", 4591},
+             {"v0.FINES", 3184},
+             {"v1.FINES", 1761},
+             {"ReduceMax", 10940},
+             {"ASSESSED", 9890},
+             {"run.ProposedTotal", 9890},
+             {"run.FinesReduced", true}});
     addRow("Section 222 and fatal penalties are never reduced", noRevenue,
            reductionPair() + Vs{V{.type = "RKCL", .s222 = true}, V{.type = "NHOS", .gravity = 60, .fatal = true}},
-           E{{"v0.FINES", 1176}, {"v1.FINES", 1176}, {"v2.FINES", 1270}, {"v3.FINES", 16864},
-             {"run.ReducibleTotal", 27032}, {"Unreduced", 45166}, {"ReduceMax", 23032}, {"ASSESSED", 27540},
-             {"run.ProposedTotal", 27542}, {"run.FinesReduced", true}});
+           E{{"v0.FINES", 1176},
+             {"v1.FINES", 1176},
+             {"v2.FINES", 1270},
+             {"v3.FINES", 16864},
+             {"run.ReducibleTotal", 27032},
+             {"Unreduced", 45166},
+             {"ReduceMax", 23032},
+             {"ASSESSED", 27540},
+             {"run.ProposedTotal", 27542},
+             {"run.FinesReduced", true}});
     addRow("unknown revenue: no reduction", Subject{.revenue = 0, .grUnknown = true}, reductionPair(),
-           E{{"v0.FINES", 3379}, {"v1.FINES", 3379}, {"ASSESSED", 27030}, {"ReduceMax", 77}, {"CALC_FINE", 10000},
-             {"run.ProposedTotal", 27032}, {"run.FinesReduced", false}, {"run.NotReducible", false}});
+           E{{"v0.FINES", 3379},
+             {"v1.FINES", 3379},
+             {"ASSESSED", 27030},
+             {"ReduceMax", 77},
+             {"CALC_FINE", 10000},
+             {"run.ProposedTotal", 27032},
+             {"run.FinesReduced", false},
+             {"run.NotReducible", false}});
     addRow("no room to reduce: not reducible", Subject{.history = -150, .revenue = 0},
            {V{.type = "NINS", .circumstances = -5, .documented = 10, .statutory = true}},
-           E{{"v0.FINES", 2000}, {"ReduceMax", 0}, {"ASSESSED", 20000}, {"run.ProposedTotal", 20000},
-             {"run.FinesReduced", false}, {"run.NotReducible", true}});
+           E{{"v0.FINES", 2000},
+             {"ReduceMax", 0},
+             {"ASSESSED", 20000},
+             {"run.ProposedTotal", 20000},
+             {"run.FinesReduced", false},
+             {"run.NotReducible", true}});
     addRow("reduced to zero: one count and the marker", noRevenue,
            {V{.type = "TZ01", .circumstances = 45, .documented = 4, .statutory = true, .notes = "Checked twice"}},
-           E{{"v0.InitFine", 3000}, {"v0.FINES", 0}, {"v0.DOCUMENTED", 1}, {"v0.ViolNotes", "Checked twice" + kPevo},
-             {"ReduceMax", 12000}, {"CALC_FINE", 0}, {"ASSESSED", 0}, {"run.FinesReduced", true}},
+           E{{"v0.InitFine", 3000},
+             {"v0.FINES", 0},
+             {"v0.DOCUMENTED", 1},
+             {"v0.ViolNotes", "Checked twice" + kPevo},
+             {"ReduceMax", 12000},
+             {"CALC_FINE", 0},
+             {"ASSESSED", 0},
+             {"run.FinesReduced", true}},
            {"set:PEVOCFG:CFGKEY=ADMIN:VALUE=0"});
     // Mended: a zero penalty set by the user is not part of the reduction (unmended it would
     // count -500 of room and then be given 302).
     addRow("zero penalty stays zero through the reduction", noRevenue,
            reductionPair() + Vs{V{.type = "TR01", .circumstances = 45, .documented = 3, .zero = true}},
-           E{{"v2.FINES", 0}, {"v2.InitFine", 0}, {"v2.DOCUMENTED", 1}, {"v2.ViolNotes", kUser}, {"v0.FINES", 1176},
-             {"ReduceMax", 23032}, {"ASSESSED", 9400}, {"run.ReducibleTotal", 27032}});
+           E{{"v2.FINES", 0},
+             {"v2.InitFine", 0},
+             {"v2.DOCUMENTED", 1},
+             {"v2.ViolNotes", kUser},
+             {"v0.FINES", 1176},
+             {"ReduceMax", 23032},
+             {"ASSESSED", 9400},
+             {"run.ReducibleTotal", 27032}});
     // Mended: a violation whose range has equal ends is left out of the reducible total and so is
     // not lowered (unmended it would drop from 800 to 504).
     addRow("equal range ends are not reduced", noRevenue,
            reductionPair() + Vs{V{.type = "OMCS", .section1 = "177.804"}},
-           E{{"v2.FINES", 800}, {"v2.InitFine", 800}, {"v2.MinFine", 800}, {"v2.MaxFine", 800}, {"v2.PevoMin", 400},
-             {"v0.FINES", 1176}, {"run.ReducibleTotal", 27032}, {"Unreduced", 27832}, {"ReduceMax", 23032},
-             {"run.ProposedTotal", 10208}, {"ASSESSED", 10200}});
+           E{{"v2.FINES", 800},
+             {"v2.InitFine", 800},
+             {"v2.MinFine", 800},
+             {"v2.MaxFine", 800},
+             {"v2.PevoMin", 400},
+             {"v0.FINES", 1176},
+             {"run.ReducibleTotal", 27032},
+             {"Unreduced", 27832},
+             {"ReduceMax", 23032},
+             {"run.ProposedTotal", 10208},
+             {"ASSESSED", 10200}});
 }
 
 void TstFineCalculation::reduction() { runCase(); }
@@ -371,8 +466,9 @@ void TstFineCalculation::reductionMarkerAcrossRuns()
 {
     CalcFolder folder;
     folder.apply({QStringLiteral("set:PEVOCFG:CFGKEY=ADMIN:VALUE=0")});
-    folder.addAssessment(kKey, Subject{.revenue = 0},
-                         {V{.type = "TZ01", .circumstances = 45, .documented = 4, .statutory = true, .notes = "Checked"}});
+    folder.addAssessment(
+        kKey, Subject{.revenue = 0},
+        {V{.type = "TZ01", .circumstances = 45, .documented = 4, .statutory = true, .notes = "Checked"}});
     {
         Session session(folder.folder(), kKey);
         session.calculate();
@@ -484,9 +580,9 @@ void TstFineCalculation::secondRunChangesNothing()
 {
     CalcFolder folder;
     // Stored without its type and with no count discovered: the save rules fill both.
-    folder.addAssessment(kKey, Subject{},
-                         {V{.circumstances = 45, .discovered = 0, .vkey = "382.115(a)"},
-                          V{.type = "TR01", .circumstances = 45}});
+    folder.addAssessment(
+        kKey, Subject{},
+        {V{.circumstances = 45, .discovered = 0, .vkey = "382.115(a)"}, V{.type = "TR01", .circumstances = 45}});
     const auto bytes = [&](const char* table) {
         QFile f(folder.file(QString::fromLatin1(table)));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -561,11 +657,21 @@ void TstFineCalculation::unreadableValueStopsTheRun_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
-    QTest::newRow("text in DOCUMENTED") << "PevoViol" << "DOCUMENTED" << "three";
-    QTest::newRow("text in CIRCUMSTANCES") << "PevoViol" << "CIRCUMSTANCES" << "n/a";
-    QTest::newRow("word in Zero") << "PevoViol" << "Zero" << "maybe";
-    QTest::newRow("text in REVENUE") << "Pevo" << "REVENUE" << "$1,000,000";
-    QTest::newRow("text in HISTORYS") << "Pevo" << "HISTORYS" << "ten";
+    QTest::newRow("text in DOCUMENTED") << "PevoViol"
+                                        << "DOCUMENTED"
+                                        << "three";
+    QTest::newRow("text in CIRCUMSTANCES") << "PevoViol"
+                                           << "CIRCUMSTANCES"
+                                           << "n/a";
+    QTest::newRow("word in Zero") << "PevoViol"
+                                  << "Zero"
+                                  << "maybe";
+    QTest::newRow("text in REVENUE") << "Pevo"
+                                     << "REVENUE"
+                                     << "$1,000,000";
+    QTest::newRow("text in HISTORYS") << "Pevo"
+                                      << "HISTORYS"
+                                      << "ten";
 }
 
 void TstFineCalculation::unreadableValueStopsTheRun()
@@ -576,7 +682,9 @@ void TstFineCalculation::unreadableValueStopsTheRun()
     CalcFolder folder;
     folder.addAssessment(kKey, Subject{}, {V{.type = "TW01", .circumstances = 32}, V{.type = "TR01"}});
     const QString file = folder.file(table);
-    execOnFile(file, QStringLiteral("UPDATE %1 SET \"%2\" = '%3' WHERE rowid = (SELECT max(rowid) FROM %1)").arg(table, field, value));
+    execOnFile(file,
+               QStringLiteral("UPDATE %1 SET \"%2\" = '%3' WHERE rowid = (SELECT max(rowid) FROM %1)")
+                   .arg(table, field, value));
     const QVariantMap pevoBefore = folder.assessment(kKey);
     const QList<QVariantMap> violBefore = folder.violations(kKey);
 
@@ -586,14 +694,17 @@ void TstFineCalculation::unreadableValueStopsTheRun()
         QFAIL("the run took the value as 0");
     } catch (const PevoError& e) {
         QVERIFY2(e.message().contains(schema::findTable(table)->fileName), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QStringLiteral("field %1 of assessment %2").arg(field, kKey)), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("field %1 of assessment %2").arg(field, kKey)),
+                 qPrintable(e.message()));
         QVERIFY2(e.message().contains(value), qPrintable(e.message()));
     }
     QCOMPARE(folder.assessment(kKey), pevoBefore);
     QCOMPARE(folder.violations(kKey), violBefore);
-    QCOMPARE(scalarOnFile(file, QStringLiteral("SELECT \"%1\" FROM %2 WHERE rowid = (SELECT max(rowid) FROM %2)").arg(field, table))
-                 .toString(),
-             value);
+    QCOMPARE(
+        scalarOnFile(
+            file, QStringLiteral("SELECT \"%1\" FROM %2 WHERE rowid = (SELECT max(rowid) FROM %2)").arg(field, table))
+            .toString(),
+        value);
 }
 
 void TstFineCalculation::largestAcceptedInputsCalculate()

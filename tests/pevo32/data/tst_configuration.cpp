@@ -116,11 +116,16 @@ void TstConfiguration::sizeRule_data()
     QTest::addColumn<QString>("height");
     QTest::addColumn<int>("w");
     QTest::addColumn<int>("h");
-    QTest::newRow("small") << "600" << "500" << 877 << 642;
-    QTest::newRow("large") << "1000" << "700" << 1000 << 700;
-    QTest::newRow("empty") << "" << "" << 0 << 0;
-    QTest::newRow("width only") << "900" << "" << 900 << 0;
-    QTest::newRow("unreadable") << "abc" << "700" << 0 << 700;
+    QTest::newRow("small") << "600"
+                           << "500" << 877 << 642;
+    QTest::newRow("large") << "1000"
+                           << "700" << 1000 << 700;
+    QTest::newRow("empty") << ""
+                           << "" << 0 << 0;
+    QTest::newRow("width only") << "900"
+                                << "" << 900 << 0;
+    QTest::newRow("unreadable") << "abc"
+                                << "700" << 0 << 700;
 }
 
 void TstConfiguration::sizeRule()
@@ -139,8 +144,10 @@ void TstConfiguration::versionStoredOnlyWhenEmpty_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    QTest::newRow("empty") << "" << "4.1";
-    QTest::newRow("older program's") << "3.0.2" << "3.0.2";
+    QTest::newRow("empty") << ""
+                           << "4.1";
+    QTest::newRow("older program's") << "3.0.2"
+                                     << "3.0.2";
 }
 
 void TstConfiguration::versionStoredOnlyWhenEmpty()
@@ -158,7 +165,7 @@ void TstConfiguration::versionStoredOnlyWhenEmpty()
 
 void TstConfiguration::findTolvoProgram_data()
 {
-    QTest::addColumn<QString>("where");      // "info", "default" or "none"
+    QTest::addColumn<QString>("where"); // "info", "default" or "none"
     QTest::addColumn<bool>("withProgram");
     QTest::addColumn<bool>("present");
     QTest::newRow("folder with program") << "info" << true << true;
@@ -182,7 +189,9 @@ void TstConfiguration::findTolvoProgram()
     if (where == QLatin1String("info"))
         f.sql(QStringLiteral("UPDATE PEVOCFG SET CFGINFO = '%1' WHERE CFGLABEL = 'TOLVO DATA DIRECTORY'").arg(folder));
     else if (where == QLatin1String("default"))
-        f.sql(QStringLiteral("UPDATE PEVOCFG SET CFGINFO = NULL, CFGDEFAULT = '%1' WHERE CFGLABEL = 'TOLVO DATA DIRECTORY'").arg(folder));
+        f.sql(QStringLiteral(
+                  "UPDATE PEVOCFG SET CFGINFO = NULL, CFGDEFAULT = '%1' WHERE CFGLABEL = 'TOLVO DATA DIRECTORY'")
+                  .arg(folder));
     Settings s;
     QCOMPARE(f.start().FindTolvoProgram(s), present);
     QCOMPARE(s.TolvoDataPath, where == QLatin1String("none") ? QString() : folder);
@@ -199,9 +208,11 @@ void TstConfiguration::locateFolderWithoutProgram()
     Settings s;
     QVERIFY(!f.start().storeTolvoFolder(s, folder));
     QCOMPARE(s.TolvoDataPath, folder + QLatin1Char('/'));
-    QCOMPARE(f.stored(QStringLiteral("CFGINFO"), QStringLiteral("TOLVO"), QStringLiteral("TOLVO DATA DIRECTORY")).toString(),
-             folder + QLatin1Char('/'));
-    QCOMPARE(f.stored(QStringLiteral("CFGINFO"), QStringLiteral("TOLVO"), QStringLiteral("FINDPATH")).toString(), QStringLiteral("YES"));
+    QCOMPARE(
+        f.stored(QStringLiteral("CFGINFO"), QStringLiteral("TOLVO"), QStringLiteral("TOLVO DATA DIRECTORY")).toString(),
+        folder + QLatin1Char('/'));
+    QCOMPARE(f.stored(QStringLiteral("CFGINFO"), QStringLiteral("TOLVO"), QStringLiteral("FINDPATH")).toString(),
+             QStringLiteral("YES"));
 }
 
 void TstConfiguration::locateFolderWithProgram()
@@ -213,7 +224,8 @@ void TstConfiguration::locateFolderWithProgram()
     QVERIFY(exe.open(QIODevice::WriteOnly));
     Settings s;
     QVERIFY(f.start().storeTolvoFolder(s, folder));
-    QCOMPARE(f.stored(QStringLiteral("CFGINFO"), QStringLiteral("TOLVO"), QStringLiteral("FINDPATH")).toString(), QStringLiteral("NO"));
+    QCOMPARE(f.stored(QStringLiteral("CFGINFO"), QStringLiteral("TOLVO"), QStringLiteral("FINDPATH")).toString(),
+             QStringLiteral("NO"));
 }
 
 void TstConfiguration::windowStoredAtExit()

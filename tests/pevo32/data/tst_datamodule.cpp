@@ -67,13 +67,17 @@ void TstDataModule::violationSaveRules_data()
     QTest::addColumn<QStringList>("messages");
     const QString m1 = QStringLiteral("# Discovered cannot be 0 or greater than # Checked.");
     const QString m2 = QStringLiteral("# Discovered or Checked cannot be greater than 9999.");
-    QTest::newRow("0 and 0 on the list") << true << false << 0 << 0 << 0 << 100.0 << 1 << 1 << 0 << -1.0 << QStringList{m1};
+    QTest::newRow("0 and 0 on the list") << true << false << 0 << 0 << 0 << 100.0 << 1 << 1 << 0 << -1.0
+                                         << QStringList{m1};
     QTest::newRow("15000 of 12000") << true << false << 15000 << 12000 << 1 << 100.0 << 9999 << 9999 << 1 << -1.0
                                     << QStringList{m1, m2};
     QTest::newRow("6 charged of 5") << true << false << 5 << 7 << 6 << 100.0 << 5 << 7 << 5 << -1.0 << QStringList{};
-    QTest::newRow("printing keeps fines") << true << true << 2 << 4 << 1 << 300.0 << 2 << 4 << 1 << 300.0 << QStringList{};
-    QTest::newRow("import keeps counts") << false << false << 0 << 0 << 3 << 250.0 << 1 << 1 << 3 << 250.0 << QStringList{};
-    QTest::newRow("import 6 of 5 kept") << false << false << 5 << 7 << 6 << 250.0 << 5 << 7 << 6 << 250.0 << QStringList{};
+    QTest::newRow("printing keeps fines")
+        << true << true << 2 << 4 << 1 << 300.0 << 2 << 4 << 1 << 300.0 << QStringList{};
+    QTest::newRow("import keeps counts") << false << false << 0 << 0 << 3 << 250.0 << 1 << 1 << 3 << 250.0
+                                         << QStringList{};
+    QTest::newRow("import 6 of 5 kept") << false << false << 5 << 7 << 6 << 250.0 << 5 << 7 << 6 << 250.0
+                                        << QStringList{};
 }
 
 void TstDataModule::violationSaveRules()
@@ -117,7 +121,7 @@ void TstDataModule::typeAndKeyFilledOnSave()
     f.openAssessment(QStringLiteral("O'NEIL01"));
     Dataset& v = f.dm.tPevoViol;
     v.append();
-    v.setValue(QStringLiteral("REVKEY"), QStringLiteral("   ")); // blank key takes the open one
+    v.setValue(QStringLiteral("REVKEY"), QStringLiteral("   "));       // blank key takes the open one
     v.setValue(QStringLiteral("VKEY"), QStringLiteral("395.8(e)(1)")); // charged as RKDL
     v.post();
     QCOMPARE(v.str(QStringLiteral("REVKEY")), QStringLiteral("O'NEIL01"));
@@ -182,8 +186,10 @@ void TstDataModule::emptyReductionChoiceReadsZero()
     test::execOnFile(pevo, QStringLiteral("INSERT INTO Pevo (REVKEY, NAME, RESERVED4) VALUES ('B1', 'BETA', '1')"));
     f.start();
     f.store.detachAll();
-    QCOMPARE(test::scalarOnFile(pevo, QStringLiteral("SELECT RESERVED4 FROM Pevo WHERE REVKEY = 'A1'")).toString(), QStringLiteral("0"));
-    QCOMPARE(test::scalarOnFile(pevo, QStringLiteral("SELECT RESERVED4 FROM Pevo WHERE REVKEY = 'B1'")).toString(), QStringLiteral("1"));
+    QCOMPARE(test::scalarOnFile(pevo, QStringLiteral("SELECT RESERVED4 FROM Pevo WHERE REVKEY = 'A1'")).toString(),
+             QStringLiteral("0"));
+    QCOMPARE(test::scalarOnFile(pevo, QStringLiteral("SELECT RESERVED4 FROM Pevo WHERE REVKEY = 'B1'")).toString(),
+             QStringLiteral("1"));
     QVERIFY(!f.dm.tPevo.isOpen()); // the case tables are left closed
 }
 
@@ -211,8 +217,9 @@ void TstDataModule::releaseSavesOnlyNamedAssessment()
     QVERIFY(!f.dm.tPevo.isOpen() && !f.dm.tPevoViol.isOpen() && !f.dm.tOverFlow.isOpen());
     QVERIFY(f.dm.tPevo.filter().isEmpty() && f.dm.tPevoViol.filter().isEmpty());
     f.store.detachAll();
-    QCOMPARE(test::scalarOnFile(f.file(QStringLiteral("Pevo.DB")), QStringLiteral("SELECT FED_NUM FROM Pevo")).toString(),
-             saved ? QStringLiteral("1234567") : QString());
+    QCOMPARE(
+        test::scalarOnFile(f.file(QStringLiteral("Pevo.DB")), QStringLiteral("SELECT FED_NUM FROM Pevo")).toString(),
+        saved ? QStringLiteral("1234567") : QString());
 }
 
 void TstDataModule::clearedSelectionShowsNoViolation()
@@ -241,11 +248,12 @@ void TstDataModule::criteriaPointsByteForByte()
     f.start();
     QCOMPARE(f.dm.BuildCriteriaPoints(QStringLiteral("CulpabilityLU")), QString());
     f.store.detachAll();
-    test::execOnFile(culp, QStringLiteral("INSERT INTO CulpabilityLU (Score, Text) VALUES (0, 'Low'), (5, 'Severe'), (9, 'High')"));
-    const QString want = QStringLiteral(
-        "\n\r0 Low (# violations discovered / # records checked < 10% OR if Single Incident or Individual case and 1 of 1)"
-        "\n\r5 Severe"
-        "\n\r9 High (# violations discovered / # records checked >= 10%)");
+    test::execOnFile(
+        culp, QStringLiteral("INSERT INTO CulpabilityLU (Score, Text) VALUES (0, 'Low'), (5, 'Severe'), (9, 'High')"));
+    const QString want = QStringLiteral("\n\r0 Low (# violations discovered / # records checked < 10% OR if Single "
+                                        "Incident or Individual case and 1 of 1)"
+                                        "\n\r5 Severe"
+                                        "\n\r9 High (# violations discovered / # records checked >= 10%)");
     QCOMPARE(f.dm.BuildCriteriaPoints(QStringLiteral("CulpabilityLU")), want);
     QVERIFY(!f.dm.qryCriteria.isOpen());
 }
@@ -255,11 +263,14 @@ void TstDataModule::criteriaPointsOfOneCriterion()
     Fixture f;
     const QString crit = f.file(QStringLiteral("HHGCrit.DB"));
     test::execOnFile(crit, QStringLiteral("DELETE FROM HHGCrit"));
-    test::execOnFile(crit, QStringLiteral("INSERT INTO HHGCrit (CaseType, Criterion, Score, Text) VALUES "
-                                          "('G', 'M', 10, 'Harm \"quoted\"'), ('G', 'P', 20, 'Paid back')"));
+    test::execOnFile(crit,
+                     QStringLiteral("INSERT INTO HHGCrit (CaseType, Criterion, Score, Text) VALUES "
+                                    "('G', 'M', 10, 'Harm \"quoted\"'), ('G', 'P', 20, 'Paid back')"));
     f.start();
-    QCOMPARE(f.dm.BuildCriteriaPoints(QStringLiteral("HHGCrit"), QStringLiteral("M")), QStringLiteral("\n\r10 Harm \"quoted\""));
-    QCOMPARE(f.dm.BuildCriteriaPoints(QStringLiteral("HHGCrit"), QStringLiteral("P")), QStringLiteral("\n\r20 Paid back"));
+    QCOMPARE(f.dm.BuildCriteriaPoints(QStringLiteral("HHGCrit"), QStringLiteral("M")),
+             QStringLiteral("\n\r10 Harm \"quoted\""));
+    QCOMPARE(f.dm.BuildCriteriaPoints(QStringLiteral("HHGCrit"), QStringLiteral("P")),
+             QStringLiteral("\n\r20 Paid back"));
     QCOMPARE(f.dm.BuildCriteriaPoints(QStringLiteral("HHGCrit"), QStringLiteral("\" or 1=1 --")), QString());
 }
 
@@ -299,9 +310,10 @@ void TstDataModule::importedViolationRule()
     t.post();
     QCOMPARE(t.str(QStringLiteral("REVKEY")), QStringLiteral("KEY1"));
     QCOMPARE(t.integer(QStringLiteral("VIOLDSCV")), wantFound);
-    const QStringList want = message ? QStringList{QStringLiteral("# Discovered cannot be 0 or greater than # Checked.\n\r"
-                                                                  "To use this violation you must correct this error in TOLVO.")}
-                                     : QStringList{};
+    const QStringList want = message
+        ? QStringList{QStringLiteral("# Discovered cannot be 0 or greater than # Checked.\n\r"
+                                     "To use this violation you must correct this error in TOLVO.")}
+        : QStringList{};
     QCOMPARE(f.ui.texts(), want);
 }
 
@@ -335,7 +347,8 @@ static QStringList openTableFiles(const QString& folder)
 {
     QStringList open;
     const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
-    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
         const QString target = fd.symLinkTarget();
         if (target.startsWith(prefix) && !QFileInfo(target).fileName().startsWith(QLatin1String(".pevo-catalog")))
             open << QFileInfo(target).fileName();

@@ -101,15 +101,18 @@ void TstLookups::initTestCase()
     Run& run = *m_shared;
     run.addCrossReferenceRows();
     run.addRow(QStringLiteral("Pevoviocat"),
-               {{QStringLiteral("VIOLTYPE"), QStringLiteral("XALL")}, {QStringLiteral("MinFine"), true},
-                {QStringLiteral("EgregiousHOS"), true}, {QStringLiteral("Single"), true},
+               {{QStringLiteral("VIOLTYPE"), QStringLiteral("XALL")},
+                {QStringLiteral("MinFine"), true},
+                {QStringLiteral("EgregiousHOS"), true},
+                {QStringLiteral("Single"), true},
                 {QStringLiteral("HMSevere"), true}});
     run.addRow(QStringLiteral("Pevoviocat"), {{QStringLiteral("VIOLTYPE"), QStringLiteral("XNUL")}});
     const auto fine = [&](const char* l, double money) {
-        run.addRow(QStringLiteral("PevoFines"), {{QStringLiteral("ViolType"), QStringLiteral("XCNT")},
-                                                 {QStringLiteral("Kind"), QStringLiteral("PERREG")},
-                                                 {QStringLiteral("Limit"), QString::fromLatin1(l)},
-                                                 {QStringLiteral("Money"), money}});
+        run.addRow(QStringLiteral("PevoFines"),
+                   {{QStringLiteral("ViolType"), QStringLiteral("XCNT")},
+                    {QStringLiteral("Kind"), QStringLiteral("PERREG")},
+                    {QStringLiteral("Limit"), QString::fromLatin1(l)},
+                    {QStringLiteral("Money"), money}});
     };
     fine("L", 582.2575);
     fine("H", 0.0);
@@ -129,8 +132,8 @@ Run& TstLookups::shared()
 void TstLookups::violationTypeForKey_data()
 {
     QTest::addColumn<bool>("individual");
-    QTest::addColumn<bool>("hhg");        // case type "G"
-    QTest::addColumn<bool>("hhgSafety");  // case type "X"
+    QTest::addColumn<bool>("hhg");       // case type "G"
+    QTest::addColumn<bool>("hhgSafety"); // case type "X"
     QTest::addColumn<bool>("subjectPage");
     QTest::addColumn<QString>("subjectCaseType");
     QTest::addColumn<QString>("key");
@@ -138,42 +141,83 @@ void TstLookups::violationTypeForKey_data()
 
     // Shipped keys: 382.115(a) NDAT only; 395.8(a) RKCL/-/EDRK; 387.303(c) NINS/GCLM/-.
     const QString none;
-    QTest::newRow("ordinary: VCAT") << false << false << false << false << none << "382.115(a)" << "NDAT";
-    QTest::newRow("ordinary: VCAT before the others") << false << false << false << false << none << "390.901(a)" << "NDRV";
-    QTest::newRow("ordinary: no VCAT, HHGCAT") << false << false << false << false << none << "390.902(a)" << "GEST";
-    QTest::newRow("ordinary: only EMPCAT") << false << false << false << false << none << "390.903(a)" << "EDRV";
-    QTest::newRow("ordinary: no codes") << false << false << false << false << none << "390.904(a)" << "";
-    QTest::newRow("ordinary: subject page F") << false << false << false << true << "F" << "395.8(a)" << "RKCL";
+    QTest::newRow("ordinary: VCAT") << false << false << false << false << none << "382.115(a)"
+                                    << "NDAT";
+    QTest::newRow("ordinary: VCAT before the others") << false << false << false << false << none << "390.901(a)"
+                                                      << "NDRV";
+    QTest::newRow("ordinary: no VCAT, HHGCAT") << false << false << false << false << none << "390.902(a)"
+                                               << "GEST";
+    QTest::newRow("ordinary: only EMPCAT") << false << false << false << false << none << "390.903(a)"
+                                           << "EDRV";
+    QTest::newRow("ordinary: no codes") << false << false << false << false << none << "390.904(a)"
+                                        << "";
+    QTest::newRow("ordinary: subject page F") << false << false << false << true << "F"
+                                              << "395.8(a)"
+                                              << "RKCL";
 
-    QTest::newRow("individual: EMPCAT") << true << false << false << false << none << "395.8(a)" << "EDRK";
-    QTest::newRow("individual: no EMPCAT, VCAT") << true << false << false << false << none << "382.115(a)" << "NDAT";
-    QTest::newRow("individual: HHGCAT not used") << true << false << false << false << none << "387.303(c)" << "NINS";
-    QTest::newRow("individual: no VCAT, EMPCAT") << true << false << false << false << none << "390.902(a)" << "EDRK";
-    QTest::newRow("individual: subject page E, no flag") << false << false << false << true << "E" << "395.8(a)" << "EDRK";
-    QTest::newRow("individual: subject page E, no EMPCAT") << false << false << false << true << "E" << "382.115(a)" << "NDAT";
+    QTest::newRow("individual: EMPCAT") << true << false << false << false << none << "395.8(a)"
+                                        << "EDRK";
+    QTest::newRow("individual: no EMPCAT, VCAT") << true << false << false << false << none << "382.115(a)"
+                                                 << "NDAT";
+    QTest::newRow("individual: HHGCAT not used") << true << false << false << false << none << "387.303(c)"
+                                                 << "NINS";
+    QTest::newRow("individual: no VCAT, EMPCAT") << true << false << false << false << none << "390.902(a)"
+                                                 << "EDRK";
+    QTest::newRow("individual: subject page E, no flag") << false << false << false << true << "E"
+                                                         << "395.8(a)"
+                                                         << "EDRK";
+    QTest::newRow("individual: subject page E, no EMPCAT") << false << false << false << true << "E"
+                                                           << "382.115(a)"
+                                                           << "NDAT";
 
-    QTest::newRow("HHG G: HHGCAT") << false << true << false << false << none << "387.303(c)" << "GCLM";
-    QTest::newRow("HHG G: empty HHGCAT charges VCAT") << false << true << false << false << none << "395.8(a)" << "RKCL";
-    QTest::newRow("HHG G: no VCAT, HHGCAT") << false << true << false << false << none << "390.902(a)" << "GEST";
-    QTest::newRow("HHG X: HHGCAT") << false << false << true << false << none << "387.303(c)" << "GCLM";
-    QTest::newRow("HHG X: empty HHGCAT charges VCAT") << false << false << true << false << none << "382.115(a)" << "NDAT";
-    QTest::newRow("HHG G: subject page G") << false << true << false << true << "G" << "387.303(c)" << "GCLM";
-    QTest::newRow("HHG X: subject page X") << false << false << true << true << "X" << "387.303(c)" << "GCLM";
-    QTest::newRow("HHG G: subject page changed to F") << false << true << false << true << "F" << "387.303(c)" << "NINS";
-    QTest::newRow("HHG G: subject page changed to X") << false << true << false << true << "X" << "387.303(c)" << "NINS";
-    QTest::newRow("HHG X: subject page changed to G") << false << false << true << true << "G" << "387.303(c)" << "NINS";
-    QTest::newRow("HHG G: subject page has no case type") << false << true << false << true << "" << "387.303(c)" << "NINS";
+    QTest::newRow("HHG G: HHGCAT") << false << true << false << false << none << "387.303(c)"
+                                   << "GCLM";
+    QTest::newRow("HHG G: empty HHGCAT charges VCAT") << false << true << false << false << none << "395.8(a)"
+                                                      << "RKCL";
+    QTest::newRow("HHG G: no VCAT, HHGCAT") << false << true << false << false << none << "390.902(a)"
+                                            << "GEST";
+    QTest::newRow("HHG X: HHGCAT") << false << false << true << false << none << "387.303(c)"
+                                   << "GCLM";
+    QTest::newRow("HHG X: empty HHGCAT charges VCAT") << false << false << true << false << none << "382.115(a)"
+                                                      << "NDAT";
+    QTest::newRow("HHG G: subject page G") << false << true << false << true << "G"
+                                           << "387.303(c)"
+                                           << "GCLM";
+    QTest::newRow("HHG X: subject page X") << false << false << true << true << "X"
+                                           << "387.303(c)"
+                                           << "GCLM";
+    QTest::newRow("HHG G: subject page changed to F") << false << true << false << true << "F"
+                                                      << "387.303(c)"
+                                                      << "NINS";
+    QTest::newRow("HHG G: subject page changed to X") << false << true << false << true << "X"
+                                                      << "387.303(c)"
+                                                      << "NINS";
+    QTest::newRow("HHG X: subject page changed to G") << false << false << true << true << "G"
+                                                      << "387.303(c)"
+                                                      << "NINS";
+    QTest::newRow("HHG G: subject page has no case type") << false << true << false << true << ""
+                                                          << "387.303(c)"
+                                                          << "NINS";
 
-    QTest::newRow("individual and HHG: EMPCAT") << true << true << false << false << none << "390.901(a)" << "EDRV";
-    QTest::newRow("individual and HHG: no EMPCAT, VCAT") << true << true << false << false << none << "387.303(c)" << "NINS";
-    QTest::newRow("HHG flag, subject page E") << false << true << false << true << "E" << "390.901(a)" << "EDRV";
+    QTest::newRow("individual and HHG: EMPCAT") << true << true << false << false << none << "390.901(a)"
+                                                << "EDRV";
+    QTest::newRow("individual and HHG: no EMPCAT, VCAT") << true << true << false << false << none << "387.303(c)"
+                                                         << "NINS";
+    QTest::newRow("HHG flag, subject page E") << false << true << false << true << "E"
+                                              << "390.901(a)"
+                                              << "EDRV";
 
-    QTest::newRow("no cross-reference row: ordinary") << false << false << false << false << none << "393.95(f)" << "";
-    QTest::newRow("no cross-reference row: individual") << true << false << false << false << none << "393.95(f)" << "";
-    QTest::newRow("no cross-reference row: HHG") << false << true << false << false << none << "393.95(f)" << "";
-    QTest::newRow("unknown key") << false << false << false << false << none << "999.999" << "";
-    QTest::newRow("key longer than any key") << false << false << false << false << none
-                                             << "395.8(a) and a great deal more text" << "";
+    QTest::newRow("no cross-reference row: ordinary") << false << false << false << false << none << "393.95(f)"
+                                                      << "";
+    QTest::newRow("no cross-reference row: individual") << true << false << false << false << none << "393.95(f)"
+                                                        << "";
+    QTest::newRow("no cross-reference row: HHG") << false << true << false << false << none << "393.95(f)"
+                                                 << "";
+    QTest::newRow("unknown key") << false << false << false << false << none << "999.999"
+                                 << "";
+    QTest::newRow("key longer than any key")
+        << false << false << false << false << none << "395.8(a) and a great deal more text"
+        << "";
 }
 
 void TstLookups::violationTypeForKey()
@@ -202,9 +246,12 @@ void TstLookups::violationPostedWithoutType_data()
     QTest::addColumn<QString>("expectedType");
     QTest::addColumn<bool>("falseToConceal");
 
-    QTest::newRow("key without cross-reference row") << "393.95(f)" << "" << false;
-    QTest::newRow("ordinary key") << "382.115(a)" << "NDAT" << false;
-    QTest::newRow("false-to-conceal type") << "395.8(e)(1)" << "RKDL" << true;
+    QTest::newRow("key without cross-reference row") << "393.95(f)"
+                                                     << "" << false;
+    QTest::newRow("ordinary key") << "382.115(a)"
+                                  << "NDAT" << false;
+    QTest::newRow("false-to-conceal type") << "395.8(e)(1)"
+                                           << "RKDL" << true;
 }
 
 void TstLookups::violationPostedWithoutType()
@@ -301,9 +348,10 @@ void TstLookups::fatalGravityScore()
     if (removeUnmarked)
         run.removeRowsWithNull(QStringLiteral("GravityLU"), QStringLiteral("critical"));
     if (addLevel)
-        run.addRow(QStringLiteral("GravityLU"), {{QStringLiteral("Score"), score},
-                                                 {QStringLiteral("Text"), QStringLiteral("Added level")},
-                                                 {QStringLiteral("critical"), critical}});
+        run.addRow(QStringLiteral("GravityLU"),
+                   {{QStringLiteral("Score"), score},
+                    {QStringLiteral("Text"), QStringLiteral("Added level")},
+                    {QStringLiteral("critical"), critical}});
     run.start();
     QCOMPARE(run.lookups.fatalGravityScore(), expected);
 }
@@ -352,23 +400,57 @@ void TstLookups::amount_data()
     QTest::addColumn<bool>("found");
     QTest::addColumn<double>("expected");
 
-    QTest::newRow("PERREG L") << "NHOS" << "PERREG" << "L" << true << 1000.0;
-    QTest::newRow("PERREG H") << "NHOS" << "PERREG" << "H" << true << 16864.0;
-    QTest::newRow("PERREG U") << "NHOS" << "PERREG" << "U" << true << 500.0;
-    QTest::newRow("PERGRV L") << "NHOS" << "PERGRV" << "L" << true << 8000.0;
-    QTest::newRow("CAPREG H") << "RKCL" << "CAPREG" << "H" << true << 12695.0;
-    QTest::newRow("cents kept") << "NOOS" << "PERREG" << "H" << true << 30124.5;
-    QTest::newRow("four decimals kept") << "XCNT" << "PERREG" << "L" << true << 582.2575;
-    QTest::newRow("zero amount is an amount") << "XCNT" << "PERREG" << "H" << true << 0.0;
-    QTest::newRow("type without rows") << "CR" << "PERREG" << "L" << false << 0.0;
-    QTest::newRow("no PERGRV range") << "RKCL" << "PERGRV" << "H" << false << 0.0;
-    QTest::newRow("no CAPREG row") << "NHOS" << "CAPREG" << "H" << false << 0.0;
-    QTest::newRow("CAPREG has no L") << "RKCL" << "CAPREG" << "L" << false << 0.0;
-    QTest::newRow("unknown type") << "ZZZZ" << "PERREG" << "L" << false << 0.0;
-    QTest::newRow("empty type") << "" << "PERREG" << "L" << false << 0.0;
-    QTest::newRow("unknown kind") << "NHOS" << "PERXXX" << "L" << false << 0.0;
-    QTest::newRow("kind longer than any kind") << "NHOS" << "PERREGULAR" << "L" << false << 0.0;
-    QTest::newRow("limit in another case") << "NHOS" << "PERREG" << "l" << false << 0.0;
+    QTest::newRow("PERREG L") << "NHOS"
+                              << "PERREG"
+                              << "L" << true << 1000.0;
+    QTest::newRow("PERREG H") << "NHOS"
+                              << "PERREG"
+                              << "H" << true << 16864.0;
+    QTest::newRow("PERREG U") << "NHOS"
+                              << "PERREG"
+                              << "U" << true << 500.0;
+    QTest::newRow("PERGRV L") << "NHOS"
+                              << "PERGRV"
+                              << "L" << true << 8000.0;
+    QTest::newRow("CAPREG H") << "RKCL"
+                              << "CAPREG"
+                              << "H" << true << 12695.0;
+    QTest::newRow("cents kept") << "NOOS"
+                                << "PERREG"
+                                << "H" << true << 30124.5;
+    QTest::newRow("four decimals kept") << "XCNT"
+                                        << "PERREG"
+                                        << "L" << true << 582.2575;
+    QTest::newRow("zero amount is an amount") << "XCNT"
+                                              << "PERREG"
+                                              << "H" << true << 0.0;
+    QTest::newRow("type without rows") << "CR"
+                                       << "PERREG"
+                                       << "L" << false << 0.0;
+    QTest::newRow("no PERGRV range") << "RKCL"
+                                     << "PERGRV"
+                                     << "H" << false << 0.0;
+    QTest::newRow("no CAPREG row") << "NHOS"
+                                   << "CAPREG"
+                                   << "H" << false << 0.0;
+    QTest::newRow("CAPREG has no L") << "RKCL"
+                                     << "CAPREG"
+                                     << "L" << false << 0.0;
+    QTest::newRow("unknown type") << "ZZZZ"
+                                  << "PERREG"
+                                  << "L" << false << 0.0;
+    QTest::newRow("empty type") << ""
+                                << "PERREG"
+                                << "L" << false << 0.0;
+    QTest::newRow("unknown kind") << "NHOS"
+                                  << "PERXXX"
+                                  << "L" << false << 0.0;
+    QTest::newRow("kind longer than any kind") << "NHOS"
+                                               << "PERREGULAR"
+                                               << "L" << false << 0.0;
+    QTest::newRow("limit in another case") << "NHOS"
+                                           << "PERREG"
+                                           << "l" << false << 0.0;
 }
 
 void TstLookups::amount()
@@ -400,16 +482,19 @@ void TstLookups::criterionText_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("HistoryLU") << "HistoryLU" << 10 << "One prior enforcement action for a similar violation";
-    QTest::newRow("CulpabilityLU") << "CulpabilityLU" << 50 << "Willful: deliberate or reckless disregard of the requirement";
-    QTest::newRow("OtherMattersLU negative") << "OtherMattersLU" << -20
-                                             << "Corrective action completed and documented before the review";
+    QTest::newRow("CulpabilityLU") << "CulpabilityLU" << 50
+                                   << "Willful: deliberate or reckless disregard of the requirement";
+    QTest::newRow("OtherMattersLU negative")
+        << "OtherMattersLU" << -20 << "Corrective action completed and documented before the review";
     QTest::newRow("SINType") << "SINType" << 3 << "HM Package Inspection Program";
     QTest::newRow("SINType by file name") << "SINType.db" << 3 << "HM Package Inspection Program";
-    QTest::newRow("GravityLU") << "GravityLU" << 60
-                               << "Fatal: the violation contributed to a crash or incident causing death or serious injury";
+    QTest::newRow("GravityLU")
+        << "GravityLU" << 60
+        << "Fatal: the violation contributed to a crash or incident causing death or serious injury";
     QTest::newRow("gravitylu.DB spelling") << "gravitylu.DB" << 0 << "Minimal: no realistic effect on safety";
-    QTest::newRow("CircumstancesLU") << "CircumstancesLU" << -10
-                                     << "Mitigating: the violation arose from conditions largely outside the subject's control";
+    QTest::newRow("CircumstancesLU")
+        << "CircumstancesLU" << -10
+        << "Mitigating: the violation arose from conditions largely outside the subject's control";
     QTest::newRow("CircumstancesHHGLU") << "CircumstancesHHGLU" << 10
                                         << "Aggravating: the same practice affected several shippers";
     QTest::newRow("HHGCrit") << "HHGCrit" << 40
@@ -495,13 +580,20 @@ void TstLookups::partNumber_data()
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("three-digit part") << "395.8(a)" << "395";
-    QTest::newRow("part without dot") << "3958" << "395";
-    QTest::newRow("dot first") << ".5(a)" << "0";
-    QTest::newRow("dot at position 2") << "4.12" << "4";
-    QTest::newRow("dot at position 3") << "49.1" << "49";
-    QTest::newRow("typed 4 with a space") << " 4.1" << " 4";
-    QTest::newRow("short text") << "39" << "39";
+    QTest::newRow("three-digit part") << "395.8(a)"
+                                      << "395";
+    QTest::newRow("part without dot") << "3958"
+                                      << "395";
+    QTest::newRow("dot first") << ".5(a)"
+                               << "0";
+    QTest::newRow("dot at position 2") << "4.12"
+                                       << "4";
+    QTest::newRow("dot at position 3") << "49.1"
+                                       << "49";
+    QTest::newRow("typed 4 with a space") << " 4.1"
+                                          << " 4";
+    QTest::newRow("short text") << "39"
+                                << "39";
 }
 
 void TstLookups::partNumber()

@@ -91,16 +91,15 @@ void TstShippedData::nothingOutOfPlace_data()
     QTest::addColumn<QVariantList>("params");
 
     const QString typeIn = QStringLiteral(" in (select VIOLTYPE from Pevoviocat)");
-    QTest::newRow("catalogue without VCAT")
-        << "select VKEY from PevoViolUS where VCAT is null" << QVariantList{};
+    QTest::newRow("catalogue without VCAT") << "select VKEY from PevoViolUS where VCAT is null" << QVariantList{};
     QTest::newRow("catalogue VCAT not a type")
         << "select VKEY || ' ' || VCAT from PevoViolUS where VCAT not" + typeIn << QVariantList{};
     QTest::newRow("cross-reference VCAT not a type")
         << "select VKEY || ' ' || VCAT from PevoViolUSLU where VCAT not" + typeIn << QVariantList{};
-    QTest::newRow("HHGCAT not a type")
-        << "select VKEY || ' ' || HHGCAT from PevoViolUSLU where HHGCAT not" + typeIn << QVariantList{};
-    QTest::newRow("EMPCAT not a type")
-        << "select VKEY || ' ' || EMPCAT from PevoViolUSLU where EMPCAT not" + typeIn << QVariantList{};
+    QTest::newRow("HHGCAT not a type") << "select VKEY || ' ' || HHGCAT from PevoViolUSLU where HHGCAT not" + typeIn
+                                       << QVariantList{};
+    QTest::newRow("EMPCAT not a type") << "select VKEY || ' ' || EMPCAT from PevoViolUSLU where EMPCAT not" + typeIn
+                                       << QVariantList{};
     QTest::newRow("HHGCAT outside household goods")
         << "select VKEY || ' ' || HHGCAT from PevoViolUSLU where substr(HHGCAT, 1, 1) <> ?" << QVariantList{"G"};
     QTest::newRow("EMPCAT outside individual types")
@@ -121,26 +120,32 @@ void TstShippedData::nothingOutOfPlace_data()
         << QVariantList{kKeyWithoutCrossReference, kKeyWithoutCrossReference, kKeyWithoutCrossReference};
     QTest::newRow("catalogue and cross-reference disagree")
         << "select us.VKEY from PevoViolUS us join PevoViolUSLU lu on lu.VKEY = us.VKEY "
-           "where coalesce(us.VCAT, '') <> coalesce(lu.VCAT, '') or coalesce(us.SECTION1, '') <> coalesce(lu.SECTION1, '') "
-           "or coalesce(us.SECTION2, '') <> coalesce(lu.SECTION2, '') or coalesce(us.CRITICAL, '') <> coalesce(lu.CRITICAL, '') "
+           "where coalesce(us.VCAT, '') <> coalesce(lu.VCAT, '') or coalesce(us.SECTION1, '') <> coalesce(lu.SECTION1, "
+           "'') "
+           "or coalesce(us.SECTION2, '') <> coalesce(lu.SECTION2, '') or coalesce(us.CRITICAL, '') <> "
+           "coalesce(lu.CRITICAL, '') "
            "or coalesce(us.SAMPLE, '') <> coalesce(lu.SAMPLE, '')"
         << QVariantList{};
     for (const char* table : {"PevoViolUS", "PevoViolUSLU"}) {
         QTest::addRow("%s key not led by the section's part", table)
             << QStringLiteral("select VKEY from %1 where not (substr(VKEY, 1, 3) glob ?) "
-                              "or substr(SECTION1, 1, 4) <> substr(VKEY, 1, 3) || ?").arg(QLatin1String(table))
+                              "or substr(SECTION1, 1, 4) <> substr(VKEY, 1, 3) || ?")
+                   .arg(QLatin1String(table))
             << QVariantList{"[0-9][0-9][0-9]", "."};
         QTest::addRow("%s CRITICAL other than Y or N", table)
-            << QStringLiteral("select VKEY || ' ' || CRITICAL from %1 where CRITICAL not in (?, ?)").arg(QLatin1String(table))
+            << QStringLiteral("select VKEY || ' ' || CRITICAL from %1 where CRITICAL not in (?, ?)")
+                   .arg(QLatin1String(table))
             << QVariantList{"Y", "N"};
     }
 
     const QVariantList limitsLHU{"L", "H", "U"};
-    QTest::newRow("type without PERREG L, H or U")
-        << "select t.VIOLTYPE || ' ' || l.lim from Pevoviocat t, (select ? as lim union all select ? union all select ?) l "
-           "where t.VIOLTYPE not in (" + marks(kTypesWithoutAmounts.size()) + ") and not exists "
-           "(select 1 from PevoFines f where f.ViolType = t.VIOLTYPE and f.Kind = ? and f.\"Limit\" = l.lim)"
-        << limitsLHU + values(kTypesWithoutAmounts) + QVariantList{"PERREG"};
+    QTest::newRow("type without PERREG L, H or U") << "select t.VIOLTYPE || ' ' || l.lim from Pevoviocat t, (select ? "
+                                                      "as lim union all select ? union all select ?) l "
+                                                      "where t.VIOLTYPE not in ("
+            + marks(kTypesWithoutAmounts.size())
+            + ") and not exists "
+              "(select 1 from PevoFines f where f.ViolType = t.VIOLTYPE and f.Kind = ? and f.\"Limit\" = l.lim)"
+                                                   << limitsLHU + values(kTypesWithoutAmounts) + QVariantList{"PERREG"};
     QTest::newRow("PERGRV without L or H")
         << "select g.ViolType || ' ' || l.lim from (select distinct ViolType from PevoFines where Kind = ?) g, "
            "(select ? as lim union all select ?) l where not exists "
@@ -148,10 +153,12 @@ void TstShippedData::nothingOutOfPlace_data()
         << QVariantList{"PERGRV", "L", "H", "PERGRV"};
     QTest::newRow("type without fatal range not listed")
         << "select distinct ViolType from PevoFines where Kind = ? and ViolType not in ("
-               + marks(kTypesWithoutFatalRange.size()) + ") and ViolType not in (select ViolType from PevoFines where Kind = ?)"
+            + marks(kTypesWithoutFatalRange.size())
+            + ") and ViolType not in (select ViolType from PevoFines where Kind = ?)"
         << QVariantList{"PERREG"} + values(kTypesWithoutFatalRange) + QVariantList{"PERGRV"};
     QTest::newRow("listed type has a fatal range")
-        << "select distinct ViolType from PevoFines where Kind = ? and ViolType in (" + marks(kTypesWithoutFatalRange.size()) + ")"
+        << "select distinct ViolType from PevoFines where Kind = ? and ViolType in ("
+            + marks(kTypesWithoutFatalRange.size()) + ")"
         << QVariantList{"PERGRV"} + values(kTypesWithoutFatalRange);
     QTest::newRow("listed type has amounts")
         << "select distinct ViolType from PevoFines where ViolType in (" + marks(kTypesWithoutAmounts.size()) + ")"
@@ -165,14 +172,14 @@ void TstShippedData::nothingOutOfPlace_data()
     QTest::newRow("amount missing or negative")
         << "select ViolType || ' ' || Kind || ' ' || \"Limit\" from PevoFines where Money is null or Money < 0"
         << QVariantList{};
-    QTest::newRow("low end above high end")
-        << "select l.ViolType || ' ' || l.Kind from PevoFines l join PevoFines h "
-           "on h.ViolType = l.ViolType and h.Kind = l.Kind and l.\"Limit\" = ? and h.\"Limit\" = ? where l.Money > h.Money"
-        << QVariantList{"L", "H"};
-    QTest::newRow("reduction floor above low end")
-        << "select u.ViolType from PevoFines u join PevoFines l "
-           "on l.ViolType = u.ViolType and l.Kind = u.Kind and u.Kind = ? and u.\"Limit\" = ? and l.\"Limit\" = ? where u.Money > l.Money"
-        << QVariantList{"PERREG", "U", "L"};
+    QTest::newRow("low end above high end") << "select l.ViolType || ' ' || l.Kind from PevoFines l join PevoFines h "
+                                               "on h.ViolType = l.ViolType and h.Kind = l.Kind and l.\"Limit\" = ? and "
+                                               "h.\"Limit\" = ? where l.Money > h.Money"
+                                            << QVariantList{"L", "H"};
+    QTest::newRow("reduction floor above low end") << "select u.ViolType from PevoFines u join PevoFines l "
+                                                      "on l.ViolType = u.ViolType and l.Kind = u.Kind and u.Kind = ? "
+                                                      "and u.\"Limit\" = ? and l.\"Limit\" = ? where u.Money > l.Money"
+                                                   << QVariantList{"PERREG", "U", "L"};
     QTest::newRow("ceiling below one count's high end")
         << "select c.ViolType from PevoFines c join PevoFines h on h.ViolType = c.ViolType "
            "and c.Kind = ? and h.Kind = ? and h.\"Limit\" = ? where c.Money < h.Money"
@@ -183,14 +190,16 @@ void TstShippedData::nothingOutOfPlace_data()
     QTest::newRow("HHGCrit criterion other than M or P")
         << "select Score from HHGCrit where Criterion is null or Criterion not in (?, ?)" << QVariantList{"M", "P"};
     QTest::newRow("HHGCrit score twice in a criterion")
-        << "select Criterion || ' ' || Score from HHGCrit group by Criterion, Score having count(*) > 1" << QVariantList{};
+        << "select Criterion || ' ' || Score from HHGCrit group by Criterion, Score having count(*) > 1"
+        << QVariantList{};
     for (const char* table : {"HistoryLU", "CulpabilityLU", "OtherMattersLU", "CircumstancesLU", "CircumstancesHHGLU",
                               "GravityLU", "ExtentLU", "SINType"}) {
         QTest::addRow("%s score twice", table)
             << QStringLiteral("select Score from %1 group by Score having count(*) > 1").arg(QLatin1String(table))
             << QVariantList{};
         QTest::addRow("%s row without score or text", table)
-            << QStringLiteral("select coalesce(Text, Score) from %1 where Score is null or Text is null or trim(Text) = ''")
+            << QStringLiteral(
+                   "select coalesce(Text, Score) from %1 where Score is null or Text is null or trim(Text) = ''")
                    .arg(QLatin1String(table))
             << QVariantList{};
     }
@@ -216,9 +225,11 @@ void TstShippedData::present_data()
         QTest::addRow("category %s", letter)
             << "select VIOLTYPE from Pevoviocat where substr(VIOLTYPE, 1, 1) = ?" << QVariantList{letter};
     for (const char* flag : {"MinFine", "EgregiousHOS", "Single", "HMSevere"})
-        QTest::addRow("flag %s", flag) << QStringLiteral("select VIOLTYPE from Pevoviocat where %1 = ?").arg(QLatin1String(flag))
-                                       << QVariantList{1};
-    QTest::newRow("a ceiling") << "select ViolType from PevoFines where Kind = ? and \"Limit\" = ?" << QVariantList{"CAPREG", "H"};
+        QTest::addRow("flag %s", flag)
+            << QStringLiteral("select VIOLTYPE from Pevoviocat where %1 = ?").arg(QLatin1String(flag))
+            << QVariantList{1};
+    QTest::newRow("a ceiling") << "select ViolType from PevoFines where Kind = ? and \"Limit\" = ?"
+                               << QVariantList{"CAPREG", "H"};
 
     for (const char* word : {"Low", "High"})
         QTest::addRow("extent %s", word) << "select Score from ExtentLU where Text = ?" << QVariantList{word};
@@ -230,7 +241,8 @@ void TstShippedData::present_data()
            "and Score > (select max(Score) from GravityLU where critical is null)"
         << QVariantList{};
     for (const char* criterion : {"M", "P"})
-        QTest::addRow("HHGCrit %s", criterion) << "select Score from HHGCrit where Criterion = ?" << QVariantList{criterion};
+        QTest::addRow("HHGCrit %s", criterion)
+            << "select Score from HHGCrit where Criterion = ?" << QVariantList{criterion};
     QTest::newRow("SINType 3") << "select Score from SINType where Score = ? and Text = ?"
                                << QVariantList{3, "HM Package Inspection Program"};
 
@@ -245,17 +257,17 @@ void TstShippedData::present_data()
         << QVariantList{};
     // Safety parts: testing, licensing, insurance, general, qualification, driving, parts and
     // accessories, hours of service, inspection and maintenance; then hazardous materials.
-    for (const char* part : {"382", "383", "387", "390", "391", "392", "393", "395", "396", "171", "172", "173", "177",
-                             "397", "375"})
+    for (const char* part :
+         {"382", "383", "387", "390", "391", "392", "393", "395", "396", "171", "172", "173", "177", "397", "375"})
         QTest::addRow("part %s", part) << "select VKEY from PevoViolUS where substr(VKEY, 1, 4) = ? || ?"
                                        << QVariantList{part, "."};
 
-    for (const char* key : {"PANEL", "TBARS", "SIZE", "VERS", "KESTO", "SMBUS", "MFINE", "ADCAP", "ADMIN", "ADIND",
-                            "DRVIK"})
+    for (const char* key :
+         {"PANEL", "TBARS", "SIZE", "VERS", "KESTO", "SMBUS", "MFINE", "ADCAP", "ADMIN", "ADIND", "DRVIK"})
         QTest::addRow("PEVOCFG %s", key) << "select CFGKEY from PEVOCFG where CFGKEY = ?" << QVariantList{key};
     for (const char* label : {"TOLVO DATA DIRECTORY", "FINDPATH"})
-        QTest::addRow("PEVOCFG TOLVO %s", label) << "select CFGKEY from PEVOCFG where CFGKEY = ? and CFGLABEL = ?"
-                                                 << QVariantList{"TOLVO", label};
+        QTest::addRow("PEVOCFG TOLVO %s", label)
+            << "select CFGKEY from PEVOCFG where CFGKEY = ? and CFGLABEL = ?" << QVariantList{"TOLVO", label};
 }
 
 void TstShippedData::present()

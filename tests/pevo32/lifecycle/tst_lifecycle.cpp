@@ -123,7 +123,8 @@ void TstLifecycle::failedKeyingIsRetried()
             f.life.CreateAssessmentRecord(QStringLiteral("Acme Hauling"));
             QFAIL("keying must fail while the table is held");
         } catch (const PevoError& e) {
-            QVERIFY2(e.message().contains(file) && e.message().contains(QLatin1String("another program")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(file) && e.message().contains(QLatin1String("another program")),
+                     qPrintable(e.message()));
         }
         // Still the new, unkeyed assessment as entered; the files unchanged.
         QVERIFY(f.state.CurrentRevKey.isEmpty());
@@ -146,7 +147,8 @@ void TstLifecycle::failedKeyingIsRetried()
     t.setValue(QStringLiteral("FED_NUM"), QStringLiteral("12345"));
     t.post();
     QCOMPARE(test::scalarOnFile(QDir(f.home.dataFolder()).filePath(QStringLiteral("Pevo.DB")),
-                                QStringLiteral("SELECT FED_NUM FROM Pevo")).toString(),
+                                QStringLiteral("SELECT FED_NUM FROM Pevo"))
+                 .toString(),
              QStringLiteral("12345"));
 }
 
@@ -171,7 +173,7 @@ void TstLifecycle::openSetsSourceAndPrint()
     QCOMPARE(f.dm.tPevo.str(QStringLiteral("SOURCE")), QStringLiteral("U"));
     QCOMPARE(f.dm.tPevo.state(), Dataset::State::Edit);
     QCOMPARE(f.count(QStringLiteral("OverFlows"), key), 1); // an empty one is added
-    QVERIFY(opened.versionWarning.has_value());           // it has no version
+    QVERIFY(opened.versionWarning.has_value());             // it has no version
     QVERIFY(f.state.calculationLogOpen);
 }
 
@@ -179,12 +181,18 @@ void TstLifecycle::versionWarning_data()
 {
     QTest::addColumn<QString>("createdWith");
     QTest::addColumn<QString>("firstLine"); // empty: no warning
-    QTest::newRow("same") << "4" << "";
-    QTest::newRow("empty") << "" << "This Assessment was created with a different version of Pevo.";
-    QTest::newRow("2.5") << "2.5 " << "This Assessment was created with Pevo version 2.5.";
-    QTest::newRow("2.6.1") << "2.6.1" << "";
-    QTest::newRow("3.0.2") << "3.0.2" << "";
-    QTest::newRow("4.1") << "4.1" << "This Assessment was created with Pevo version 4.1.";
+    QTest::newRow("same") << "4"
+                          << "";
+    QTest::newRow("empty") << ""
+                           << "This Assessment was created with a different version of Pevo.";
+    QTest::newRow("2.5") << "2.5 "
+                         << "This Assessment was created with Pevo version 2.5.";
+    QTest::newRow("2.6.1") << "2.6.1"
+                           << "";
+    QTest::newRow("3.0.2") << "3.0.2"
+                           << "";
+    QTest::newRow("4.1") << "4.1"
+                         << "This Assessment was created with Pevo version 4.1.";
 }
 
 void TstLifecycle::versionWarning()
@@ -195,7 +203,8 @@ void TstLifecycle::versionWarning()
     QCOMPARE(w.has_value(), !firstLine.isEmpty());
     if (w) {
         QVERIFY(w->startsWith(firstLine + QStringLiteral("\n\r\n\rAs Pevo evolves")));
-        QVERIFY(w->endsWith(QLatin1String("THEREFORE FINES MAY DIFFER FROM THOSE IN THE\n\rVERSION OF PEVO USED TO CREATE THIS ASSESSMENT.")));
+        QVERIFY(w->endsWith(QLatin1String(
+            "THEREFORE FINES MAY DIFFER FROM THOSE IN THE\n\rVERSION OF PEVO USED TO CREATE THIS ASSESSMENT.")));
     }
 }
 
@@ -230,8 +239,9 @@ void TstLifecycle::deleteIsAllOrNothing()
     f.store.exec(QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY) VALUES (?, '395.8(a)')"), {key});
     f.store.detachAll();
     // The assessment record goes last; make it refuse.
-    test::execOnFile(QDir(f.home.dataFolder()).filePath(QStringLiteral("Pevo.DB")),
-                     QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Pevo BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    test::execOnFile(
+        QDir(f.home.dataFolder()).filePath(QStringLiteral("Pevo.DB")),
+        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Pevo BEGIN SELECT RAISE(ABORT, 'locked'); END"));
     QVERIFY_THROWS_EXCEPTION(PevoError, f.life.DeleteAssessment(key));
     QCOMPARE(f.count(QStringLiteral("Pevo"), key), 1);
     QCOMPARE(f.count(QStringLiteral("PevoViol"), key), 1);

@@ -62,7 +62,7 @@ void TstRevKey::dayPart_data()
     QTest::addColumn<QString>("part");
     QTest::newRow("day 181") << 181 << QList<int>{} << "1ea";
     QTest::newRow("day 41, draws below 100 skipped") << 41 << QList<int>{50, 99, 100} << "136"; // 10 x 141 = 1410
-    QTest::newRow("day 41, highest draw") << 41 << QList<int>{899} << "794";                 // 10 x 940 = 9400
+    QTest::newRow("day 41, highest draw") << 41 << QList<int>{899} << "794";                    // 10 x 940 = 9400
     QTest::newRow("day 366") << 366 << QList<int>{} << "2to";
 }
 
@@ -80,7 +80,8 @@ void TstRevKey::timeStamp_data()
     QTest::addColumn<QString>("part");
     QTest::newRow("December") << kDec13 << "tq1ebz"; // the floating-point sum lands just under a whole second
     // In double precision the sum lands just under the whole second here (extended precision gave "t8eq8f").
-    QTest::newRow("January counts as last year's month 11") << QDateTime(QDate(2026, 1, 5), QTime(8, 30, 15)) << "t8eq8e";
+    QTest::newRow("January counts as last year's month 11")
+        << QDateTime(QDate(2026, 1, 5), QTime(8, 30, 15)) << "t8eq8e";
     QTest::newRow("after January 2038") << QDateTime(QDate(2038, 2, 1), QTime(0, 0)) << "zj7su0";
     QTest::newRow("seventh digit") << QDateTime(QDate(2040, 6, 1), QTime(12, 0)) << "10r0rjz";
 }
@@ -129,8 +130,8 @@ void TstRevKey::wholeKey()
 void TstRevKey::existingKeyNeverReused()
 {
     QStringList taken{QStringLiteral("TQ1EBZAC2OEAZ"), QStringLiteral("TQ1EC0AC2OEAZ")};
-    const QString key = GenerateRevKey(QStringLiteral("ACME"), 25, [&](const QString& k) { return taken.contains(k); },
-                                       fixed(kDec13));
+    const QString key = GenerateRevKey(
+        QStringLiteral("ACME"), 25, [&](const QString& k) { return taken.contains(k); }, fixed(kDec13));
     QVERIFY(!taken.contains(key));
     QCOMPARE(key, QStringLiteral("TQ1EC1AC2OEAZ"));
 }

@@ -69,22 +69,23 @@ public:
         viol.open();
         for (const Viol& v : violations) {
             viol.append();
-            QVariantMap values{{QStringLiteral("REVKEY"), kKey},
-                               {QStringLiteral("SECTION1_F"), v.vkey},
-                               {QStringLiteral("VKEY"), v.vkey},
-                               {QStringLiteral("VIOLTYPE"), v.type},
-                               {QStringLiteral("CRITICAL"), v.critical},
-                               {QStringLiteral("DESCRIPTN"), QStringLiteral("Description of ") + v.vkey},
-                               {QStringLiteral("VIOLDSCV"), 1},
-                               {QStringLiteral("VIOLCHKD"), 20},
-                               {QStringLiteral("DOCUMENTED"), 1},
-                               {QStringLiteral("COMPLETE"), QStringLiteral("N")},
-                               {QStringLiteral("FINES"), -1},
-                               {QStringLiteral("Gravity_Fatal"), QStringLiteral("N")},
-                               {QStringLiteral("FTCChecked"), v.type == QLatin1String("RKDL") || v.type == QLatin1String("EFTC")},
-                               {QStringLiteral("222"), false},
-                               {QStringLiteral("Zero"), false},
-                               {QStringLiteral("Statutory"), lookups.isStatutory(v.type)}};
+            QVariantMap values{
+                {QStringLiteral("REVKEY"), kKey},
+                {QStringLiteral("SECTION1_F"), v.vkey},
+                {QStringLiteral("VKEY"), v.vkey},
+                {QStringLiteral("VIOLTYPE"), v.type},
+                {QStringLiteral("CRITICAL"), v.critical},
+                {QStringLiteral("DESCRIPTN"), QStringLiteral("Description of ") + v.vkey},
+                {QStringLiteral("VIOLDSCV"), 1},
+                {QStringLiteral("VIOLCHKD"), 20},
+                {QStringLiteral("DOCUMENTED"), 1},
+                {QStringLiteral("COMPLETE"), QStringLiteral("N")},
+                {QStringLiteral("FINES"), -1},
+                {QStringLiteral("Gravity_Fatal"), QStringLiteral("N")},
+                {QStringLiteral("FTCChecked"), v.type == QLatin1String("RKDL") || v.type == QLatin1String("EFTC")},
+                {QStringLiteral("222"), false},
+                {QStringLiteral("Zero"), false},
+                {QStringLiteral("Statutory"), lookups.isStatutory(v.type)}};
             for (const char* f : {"HISTORY", "ECONOMIC", "KNOWL_RULE", "KNOWL_ACT", "GRAVITY_H_SN", "GRAVITY_SR",
                                   "GRAVITY_I", "HARM", "COMPENSATION", "Gravity", "CIRCUMSTANCES"})
                 values.insert(QString::fromLatin1(f), -1);
@@ -266,9 +267,14 @@ void TstCriteriaPage::zeroNeedsNotes_data()
     QTest::addColumn<QString>("notes");
     QTest::addColumn<bool>("refused");
 
-    QTest::newRow("record keeping") << "382.401(a)" << "RKCL" << "Driver was in hospital" << false;
-    QTest::newRow("graded safety") << "391.11(a)" << "NDRV" << "x" << false;
-    QTest::newRow("statutory minimum") << "387.7(a)" << "NINS" << QString() << true;
+    QTest::newRow("record keeping") << "382.401(a)"
+                                    << "RKCL"
+                                    << "Driver was in hospital" << false;
+    QTest::newRow("graded safety") << "391.11(a)"
+                                   << "NDRV"
+                                   << "x" << false;
+    QTest::newRow("statutory minimum") << "387.7(a)"
+                                       << "NINS" << QString() << true;
 }
 
 void TstCriteriaPage::zeroNeedsNotes()
@@ -277,9 +283,14 @@ void TstCriteriaPage::zeroNeedsNotes()
     QFETCH(QString, type);
     QFETCH(QString, notes);
     QFETCH(bool, refused);
-    Case c({{vkey, type, QStringLiteral("N"),
-             {{QStringLiteral("CIRCUMSTANCES"), 0}, {QStringLiteral("Gravity"), 10}, {QStringLiteral("FINES"), 900},
-              {QStringLiteral("222"), true}, {QStringLiteral("222Type"), QStringLiteral("Pattern of Violations")}}}});
+    Case c({{vkey,
+             type,
+             QStringLiteral("N"),
+             {{QStringLiteral("CIRCUMSTANCES"), 0},
+              {QStringLiteral("Gravity"), 10},
+              {QStringLiteral("FINES"), 900},
+              {QStringLiteral("222"), true},
+              {QStringLiteral("222Type"), QStringLiteral("Pattern of Violations")}}}});
 
     c.toggleZero(0);
 
@@ -321,9 +332,15 @@ void TstCriteriaPage::fatalGravity_data()
     QTest::addColumn<bool>("answer");
     QTest::addColumn<bool>("asked");
 
-    QTest::newRow("HM severe, yes") << "397.5(a)" << "HLOA" << "N" << true << true;
-    QTest::newRow("HM severe, no") << "397.5(a)" << "HLOA" << "N" << false << true;
-    QTest::newRow("safety, critical") << "391.11(a)" << "NDRV" << "Y" << true << false;
+    QTest::newRow("HM severe, yes") << "397.5(a)"
+                                    << "HLOA"
+                                    << "N" << true << true;
+    QTest::newRow("HM severe, no") << "397.5(a)"
+                                   << "HLOA"
+                                   << "N" << false << true;
+    QTest::newRow("safety, critical") << "391.11(a)"
+                                      << "NDRV"
+                                      << "Y" << true << false;
 }
 
 void TstCriteriaPage::fatalGravity()
@@ -362,7 +379,9 @@ void TstCriteriaPage::clearingZeroRemovesUserMarker_data()
     QTest::addColumn<QString>("whileZero");
     QTest::addColumn<QString>("afterClearing");
 
-    QTest::newRow("reduction marker") << "(Reduced to zero by Pevo)" << "(Reduced to zero by user)" << "";
+    QTest::newRow("reduction marker") << "(Reduced to zero by Pevo)"
+                                      << "(Reduced to zero by user)"
+                                      << "";
     QTest::newRow("user marker in a reason") << "Sold the truck (Reduced to zero by user) in May"
                                              << "Sold the truck (Reduced to zero by user) in May"
                                              << "Sold the truck  in May";
@@ -401,10 +420,18 @@ void TstCriteriaPage::falseToConceal_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("switched");
 
-    QTest::newRow("records to falsified") << Kind::Ordinary << "382.401(a)" << "RKCL" << "RKDL";
-    QTest::newRow("falsified to records") << Kind::Ordinary << "390.35" << "RKDL" << "RKCL";
-    QTest::newRow("individual record") << Kind::Individual << "382.401(a)" << "EDRK" << "EFTC";
-    QTest::newRow("individual falsified") << Kind::Individual << "382.401(a)" << "EFTC" << "EDRK";
+    QTest::newRow("records to falsified") << Kind::Ordinary << "382.401(a)"
+                                          << "RKCL"
+                                          << "RKDL";
+    QTest::newRow("falsified to records") << Kind::Ordinary << "390.35"
+                                          << "RKDL"
+                                          << "RKCL";
+    QTest::newRow("individual record") << Kind::Individual << "382.401(a)"
+                                       << "EDRK"
+                                       << "EFTC";
+    QTest::newRow("individual falsified") << Kind::Individual << "382.401(a)"
+                                          << "EFTC"
+                                          << "EDRK";
 }
 
 void TstCriteriaPage::falseToConceal()
@@ -413,8 +440,12 @@ void TstCriteriaPage::falseToConceal()
     QFETCH(QString, vkey);
     QFETCH(QString, type);
     QFETCH(QString, switched);
-    Case c({{vkey, type, QStringLiteral("N"),
-             {{QStringLiteral("CIRCUMSTANCES"), 0}, {QStringLiteral("Gravity"), 10}, {QStringLiteral("COMPLETE"), QStringLiteral("Y")}}}},
+    Case c({{vkey,
+             type,
+             QStringLiteral("N"),
+             {{QStringLiteral("CIRCUMSTANCES"), 0},
+              {QStringLiteral("Gravity"), 10},
+              {QStringLiteral("COMPLETE"), QStringLiteral("Y")}}}},
            kind, kind == Kind::Individual ? QStringLiteral("E") : QStringLiteral("F"));
     const bool falsified = switched == QLatin1String("RKDL") || switched == QLatin1String("EFTC");
     QVERIFY(c.page->RzcbDeliberate->isEnabled());
@@ -432,8 +463,10 @@ void TstCriteriaPage::falseToConceal()
     c.page.reset();
     CalculateAssessmentFines(c.dm);
     Lookups lookups(c.dm);
-    QCOMPARE(c.stored(vkey, QStringLiteral("MinFine")).toDouble(), lookups.amount(switched, QStringLiteral("PERREG"), QStringLiteral("L")).value());
-    QCOMPARE(c.stored(vkey, QStringLiteral("MaxFine")).toDouble(), lookups.amount(switched, QStringLiteral("PERREG"), QStringLiteral("H")).value());
+    QCOMPARE(c.stored(vkey, QStringLiteral("MinFine")).toDouble(),
+             lookups.amount(switched, QStringLiteral("PERREG"), QStringLiteral("L")).value());
+    QCOMPARE(c.stored(vkey, QStringLiteral("MaxFine")).toDouble(),
+             lookups.amount(switched, QStringLiteral("PERREG"), QStringLiteral("H")).value());
     QVERIFY(lookups.amount(switched, QStringLiteral("PERREG"), QStringLiteral("H"))
             != lookups.amount(type, QStringLiteral("PERREG"), QStringLiteral("H")));
 }
@@ -457,8 +490,11 @@ void TstCriteriaPage::progress()
     QList<Viol> violations;
     for (int i = 0; i < keys.size(); ++i) {
         const bool graded = complete[i] == QLatin1String("Y");
-        violations << Viol{keys[i], QStringLiteral("NDRV"), QStringLiteral("N"),
-                           {{QStringLiteral("CIRCUMSTANCES"), graded ? 0 : -1}, {QStringLiteral("Gravity"), graded ? 10 : -1},
+        violations << Viol{keys[i],
+                           QStringLiteral("NDRV"),
+                           QStringLiteral("N"),
+                           {{QStringLiteral("CIRCUMSTANCES"), graded ? 0 : -1},
+                            {QStringLiteral("Gravity"), graded ? 10 : -1},
                             {QStringLiteral("COMPLETE"), complete[i]}}};
     }
     Case c(violations);
@@ -478,8 +514,12 @@ void TstCriteriaPage::keyboardChoice_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("caseType");
 
-    QTest::newRow("safety") << "391.11(a)" << "NDRV" << "F";
-    QTest::newRow("household goods") << "371.111" << "GEST" << "G";
+    QTest::newRow("safety") << "391.11(a)"
+                            << "NDRV"
+                            << "F";
+    QTest::newRow("household goods") << "371.111"
+                                     << "GEST"
+                                     << "G";
 }
 
 void TstCriteriaPage::keyboardChoice()
@@ -488,7 +528,9 @@ void TstCriteriaPage::keyboardChoice()
     QFETCH(QString, type);
     QFETCH(QString, caseType);
     // Three violations, the one graded here first; the other two stay ungraded.
-    Case c({{vkey, type}, {QStringLiteral("392.2"), QStringLiteral("NDRV")}, {QStringLiteral("395.8(a)"), QStringLiteral("RKCL")}},
+    Case c({{vkey, type},
+            {QStringLiteral("392.2"), QStringLiteral("NDRV")},
+            {QStringLiteral("395.8(a)"), QStringLiteral("RKCL")}},
            Kind::Ordinary, caseType);
     const bool hhg = type.startsWith(QLatin1Char('G'));
     TfHHGSafetyCriteria& p = *c.page;
@@ -545,8 +587,10 @@ void TstCriteriaPage::tabsFollowTheType_data()
     QTest::addColumn<QString>("firstType");
     QTest::addColumn<QString>("secondType");
 
-    QTest::newRow("safety then household goods") << "NDRV" << "GEST";
-    QTest::newRow("household goods then HM") << "GDOC" << "HLOA";
+    QTest::newRow("safety then household goods") << "NDRV"
+                                                 << "GEST";
+    QTest::newRow("household goods then HM") << "GDOC"
+                                             << "HLOA";
 }
 
 void TstCriteriaPage::tabsFollowTheType()
@@ -610,16 +654,24 @@ void TstCriteriaPage::extentLabels_data()
     QTest::addColumn<QString>("percent");
     QTest::addColumn<QString>("label");
 
-    QTest::newRow("low") << Kind::Ordinary << 1 << 20 << "5" << "(Low / < 10%)";
-    QTest::newRow("just high") << Kind::Ordinary << 1 << 10 << "10" << "(High / >= 10%)";
-    QTest::newRow("9.5 to even 10") << Kind::Ordinary << 19 << 200 << "10" << "(High / >= 10%)";
-    QTest::newRow("10.5 to even 10") << Kind::Ordinary << 21 << 200 << "10" << "(High / >= 10%)";
-    QTest::newRow("below ten") << Kind::Ordinary << 9 << 95 << "9" << "(Low / < 10%)";
-    QTest::newRow("1 of 1 ordinary") << Kind::Ordinary << 1 << 1 << "100" << "(High / >= 10%)";
-    QTest::newRow("1 of 1 individual") << Kind::Individual << 1 << 1 << "100" << "(Low / 1 of 1 for Individual case)";
+    QTest::newRow("low") << Kind::Ordinary << 1 << 20 << "5"
+                         << "(Low / < 10%)";
+    QTest::newRow("just high") << Kind::Ordinary << 1 << 10 << "10"
+                               << "(High / >= 10%)";
+    QTest::newRow("9.5 to even 10") << Kind::Ordinary << 19 << 200 << "10"
+                                    << "(High / >= 10%)";
+    QTest::newRow("10.5 to even 10") << Kind::Ordinary << 21 << 200 << "10"
+                                     << "(High / >= 10%)";
+    QTest::newRow("below ten") << Kind::Ordinary << 9 << 95 << "9"
+                               << "(Low / < 10%)";
+    QTest::newRow("1 of 1 ordinary") << Kind::Ordinary << 1 << 1 << "100"
+                                     << "(High / >= 10%)";
+    QTest::newRow("1 of 1 individual") << Kind::Individual << 1 << 1 << "100"
+                                       << "(Low / 1 of 1 for Individual case)";
     QTest::newRow("1 of 1 single incident") << Kind::SingleIncident << 1 << 1 << "100"
                                             << "(Low / 1 of 1 for Single Incident case)";
-    QTest::newRow("2 checked, individual") << Kind::Individual << 1 << 2 << "50" << "(High / >= 10%)";
+    QTest::newRow("2 checked, individual") << Kind::Individual << 1 << 2 << "50"
+                                           << "(High / >= 10%)";
 }
 
 void TstCriteriaPage::extentLabels()
@@ -630,7 +682,9 @@ void TstCriteriaPage::extentLabels()
     QFETCH(QString, percent);
     QFETCH(QString, label);
     Case c({{QStringLiteral("383.21(a)"), QStringLiteral("NDRV")},
-            {QStringLiteral("383.23(a)"), QStringLiteral("NDRV"), QStringLiteral("N"),
+            {QStringLiteral("383.23(a)"),
+             QStringLiteral("NDRV"),
+             QStringLiteral("N"),
              {{QStringLiteral("VIOLDSCV"), discovered}, {QStringLiteral("VIOLCHKD"), checked}}}},
            kind);
     c.gridTo(1, TfHHGSafetyCriteria::ColPrimary);

@@ -2,10 +2,10 @@
 // stores is read back from the table files.
 
 #include "CommandWindows.h"
-#include "WindowParts.h"
+#include "FineFixture.h"
 #include "GridKeys.h"
 #include "ModelTesters.h"
-#include "FineFixture.h"
+#include "WindowParts.h"
 
 #include "money/Money.h"
 #include "pages/Fine.h"
@@ -155,9 +155,9 @@ void TstFinePage::shown_data()
         << QList<FineViol>{viol("TONE", 30, 200)} << revenue(100'000)
         << QList<QStringList>{{"391.01", "(a)", "30", "20", "$400", "$8,000"}} << true << false << "$8,000";
     // TFLR's floor is its low end: nothing to take off.
-    QTest::newRow("not reducible")
-        << QList<FineViol>{viol("TFLR", 30, 300)} << revenue(100'000)
-        << QList<QStringList>{{"391.01", "(a)", "30", "30", "$1,000", "$30,000"}} << false << true << "$30,000";
+    QTest::newRow("not reducible") << QList<FineViol>{viol("TFLR", 30, 300)} << revenue(100'000)
+                                   << QList<QStringList>{{"391.01", "(a)", "30", "30", "$1,000", "$30,000"}} << false
+                                   << true << "$30,000";
     QTest::newRow("Section 222 at the high end, total cut to tens")
         << QList<FineViol>{viol("TONE", 5, 100, true)} << FineSubject()
         << QList<QStringList>{{"391.01", "(a)", "5", "3", "$1,001", "$3,003"}} << false << false << "$3,000";
@@ -200,8 +200,9 @@ void TstFinePage::layout()
     QStringList titles;
     for (int col = 0; col < m->columnCount(); ++col)
         titles << m->headerData(col, Qt::Horizontal).toString();
-    QCOMPARE(titles, (QStringList{"Date Range", "Primary", "Secondary", "Discovered", "Charged", "Penalty per Charge",
-                                  "Total"}));
+    QCOMPARE(
+        titles,
+        (QStringList{"Date Range", "Primary", "Secondary", "Discovered", "Charged", "Penalty per Charge", "Total"}));
     QVERIFY(s.page->dbgFine->isColumnHidden(TfFine::ColDateRange));
     QVERIFY(s.page->dbeAssessed->isReadOnly());
     // Every visible column shows its whole title.
@@ -221,16 +222,17 @@ void TstFinePage::chargedByKeyboard_data()
     // First row 5 of 100 (3 recommended, 1,000 a count); the second row brings 10,000.
     QTest::newRow("the recommended count") << false << "3" << QStringList() << 3 << "$13,000";
     QTest::newRow("another count") << false << "4"
-                                   << QStringList{W(QStringLiteral("You must explain the number charged in the Memo section."))}
+                                   << QStringList{W(
+                                          QStringLiteral("You must explain the number charged in the Memo section."))}
                                    << 4 << "$14,000";
-    QTest::newRow("F2, then a new count") << true << "2"
-                                          << QStringList{W(QStringLiteral("You must explain the number charged in the Memo section."))}
-                                          << 2 << "$12,000";
-    QTest::newRow("0 charged")
-        << false << "0"
-        << QStringList{W(QStringLiteral("You must explain the number charged in the Memo section.")),
-                       E(QStringLiteral("# Charged cannot be 0 or greater than # Discovered"))}
-        << 1 << "$11,000";
+    QTest::newRow("F2, then a new count")
+        << true << "2" << QStringList{W(QStringLiteral("You must explain the number charged in the Memo section."))}
+        << 2 << "$12,000";
+    QTest::newRow("0 charged") << false << "0"
+                               << QStringList{W(QStringLiteral(
+                                                  "You must explain the number charged in the Memo section.")),
+                                              E(QStringLiteral("# Charged cannot be 0 or greater than # Discovered"))}
+                               << 1 << "$11,000";
     QTest::newRow("more than discovered")
         << false << "12"
         << QStringList{W(QStringLiteral("You must explain the number charged in the Memo section.")),
@@ -321,9 +323,10 @@ void TstFinePage::leaving()
     Shown s({viol("TONE", 30, 200, true)}, subject);
     QVERIFY(s.c.ui.messages.isEmpty());
     s.page->close();
-    QCOMPARE(s.c.said(), warned ? QStringList{W(QStringLiteral("The Penalty Proposed is greater than the Gross Revenue Cap."
-                                                               "\n\rSelect Memo and enter the reason for this."))}
-                                : QStringList());
+    QCOMPARE(s.c.said(),
+             warned ? QStringList{W(QStringLiteral("The Penalty Proposed is greater than the Gross Revenue Cap."
+                                                   "\n\rSelect Memo and enter the reason for this."))}
+                    : QStringList());
     s.page.reset();
     QVERIFY(!s.c.state.pages.fine);
 }

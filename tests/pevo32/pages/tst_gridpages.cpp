@@ -3,8 +3,8 @@
 
 #include "GridKeys.h"
 #include "MainProgram.h"
-#include "shell/PagePanel.h"
 #include "Screenshots.h"
+#include "shell/PagePanel.h"
 
 #include "pages/Fine.h"
 #include "pages/HHGSafetyCriteria.h"
@@ -87,8 +87,8 @@ bool showsWhole(QComboBox* combo, const QString& text)
     opt.initFrom(combo);
     opt.rect = combo->rect();
     const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
-    const QRect needed = combo->fontMetrics().boundingRect(QRect(0, 0, field.width() - 4, 1000),
-                                                           Qt::AlignLeft | Qt::TextWordWrap, text);
+    const QRect needed =
+        combo->fontMetrics().boundingRect(QRect(0, 0, field.width() - 4, 1000), Qt::AlignLeft | Qt::TextWordWrap, text);
     return needed.width() <= field.width() - 4 && needed.height() <= field.height();
 }
 
@@ -290,7 +290,8 @@ void TstGridPages::pagesAtBothSizes()
         for (const QSize& size : sizes) {
             m.resize(size);
             QCoreApplication::sendPostedEvents();
-            QVERIFY(saveScreenshot(&m, QStringLiteral("grids-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+            QVERIFY(saveScreenshot(
+                &m, QStringLiteral("grids-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
         }
     };
     picture(QStringLiteral("list"));
@@ -301,11 +302,13 @@ void TstGridPages::pagesAtBothSizes()
     m.resize(m.minimumSize());
     QCoreApplication::sendPostedEvents();
     for (QComboBox* combo : {criteria->comboCritCircumstances, criteria->comboCritGravity})
-        for (const QString& text : shippedTexts(p, combo == criteria->comboCritGravity ? "GravityLU" : "CircumstancesLU"))
+        for (const QString& text :
+             shippedTexts(p, combo == criteria->comboCritGravity ? "GravityLU" : "CircumstancesLU"))
             QVERIFY2(showsWhole(combo, text), qPrintable(text));
     QHeaderView* h = criteria->dbgCritViol->horizontalHeader();
     for (const QString& kind : CriteriaRules::kSection222Kinds)
-        QVERIFY2(h->sectionSize(TfHHGSafetyCriteria::Col222) > criteria->dbgCritViol->fontMetrics().horizontalAdvance(kind) + 8,
+        QVERIFY2(h->sectionSize(TfHHGSafetyCriteria::Col222)
+                     > criteria->dbgCritViol->fontMetrics().horizontalAdvance(kind) + 8,
                  qPrintable(kind));
     for (int row = 1; row < kEntries.size(); ++row)
         gradeRow(p, row, kEntries);
@@ -344,7 +347,8 @@ void TstGridPages::criteriaKeysAndMarks()
         press(Qt::Key_Tab);
         stops << focused();
     }
-    QCOMPARE(stops, (QList<QWidget*>{criteria->comboCritCircumstances, criteria->comboCritGravity, criteria->dbmViolNotes}));
+    QCOMPARE(stops,
+             (QList<QWidget*>{criteria->comboCritCircumstances, criteria->comboCritGravity, criteria->dbmViolNotes}));
     press(Qt::Key_Backtab);
     press(Qt::Key_Backtab);
     press(Qt::Key_Backtab);

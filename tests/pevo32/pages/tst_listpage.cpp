@@ -71,8 +71,9 @@ void TstListPage::layoutAndHints()
     QStringList titles;
     for (int c = 0; c < page.gridModel()->columnCount(); ++c)
         titles << page.gridModel()->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(titles, (QStringList{QStringLiteral("Primary"), QStringLiteral("Secondary"), QStringLiteral("Discovered"),
-                                  QStringLiteral("Checked"), QStringLiteral("Date Range"), QStringLiteral("VKEY")}));
+    QCOMPARE(titles,
+             (QStringList{QStringLiteral("Primary"), QStringLiteral("Secondary"), QStringLiteral("Discovered"),
+                          QStringLiteral("Checked"), QStringLiteral("Date Range"), QStringLiteral("VKEY")}));
     QVERIFY(page.cxListGrid->isColumnHidden(TfList::colDateRange));
     QVERIFY(page.cxListGrid->isColumnHidden(TfList::colVkey));
     QVERIFY(!page.cxListGrid->isColumnHidden(TfList::colChecked));
@@ -81,8 +82,9 @@ void TstListPage::layoutAndHints()
     QStringList listTitles;
     for (int c = 0; c < page.catalogueModel()->columnCount(); ++c)
         listTitles << page.catalogueModel()->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(listTitles, (QStringList{QStringLiteral("Primary"), QStringLiteral("Secondary"),
-                                      QStringLiteral("Short Description"), QStringLiteral("VKEY")}));
+    QCOMPARE(listTitles,
+             (QStringList{QStringLiteral("Primary"), QStringLiteral("Secondary"), QStringLiteral("Short Description"),
+                          QStringLiteral("VKEY")}));
     QCOMPARE(page.cxListGrid->currentIndex().row(), fx.dm.tPevoViol.recNo());
     QCOMPARE(page.dbMemo->toPlainText(), fx.dm.tPevoViol.str(QStringLiteral("DESCRIPTN")));
 }
@@ -92,11 +94,13 @@ void TstListPage::addFromKeyboard_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QList<QStringList>>("stored");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("an offered section")
-        << "392.2" << QList<QStringList>{{QStringLiteral("392.2"), QStringLiteral("392.2")}} << QStringList();
+    QTest::newRow("an offered section") << "392.2"
+                                        << QList<QStringList>{{QStringLiteral("392.2"), QStringLiteral("392.2")}}
+                                        << QStringList();
     QTest::newRow("completed from the offer")
         << "392.16" << QList<QStringList>{{QStringLiteral("392.16"), QStringLiteral("392.16")}} << QStringList();
-    QTest::newRow("unknown part") << "12345" << QList<QStringList>{} << QStringList{QStringLiteral("Invalid part number")};
+    QTest::newRow("unknown part") << "12345" << QList<QStringList>{}
+                                  << QStringList{QStringLiteral("Invalid part number")};
 }
 
 void TstListPage::addFromKeyboard()
@@ -184,7 +188,8 @@ void TstListPage::descriptionMemo()
     QFocusEvent out(QEvent::FocusOut);
     QCoreApplication::sendEvent(page.dbMemo, &out);
     QVERIFY(page.dbMemo->isReadOnly());
-    QCOMPARE(fx.stored(QStringLiteral("392.2"), QStringLiteral("DESCRIPTN")).toString(), QStringLiteral("Driver ran a red light."));
+    QCOMPARE(fx.stored(QStringLiteral("392.2"), QStringLiteral("DESCRIPTN")).toString(),
+             QStringLiteral("Driver ran a red light."));
 }
 
 void TstListPage::screenshot()

@@ -1,13 +1,13 @@
-#include "TableRows.h"
-#include "WindowParts.h"
 #include "CommandWindows.h"
 #include "DataModuleFixture.h"
+#include "TableRows.h"
+#include "WindowParts.h"
 
+#include "lifecycle/Lifecycle.h"
 #include "money/Money.h"
 #include "pages/SinCRType.h"
 #include "pages/Subject.h"
 #include "rules/SubjectTexts.h"
-#include "lifecycle/Lifecycle.h"
 #include "shell/PevoMain.h"
 #include "shell/ReviewConnection.h"
 #include "tables/Dataset.h"
@@ -16,13 +16,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QPushButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -68,9 +68,12 @@ struct Fixture : test::DataModuleFixture {
     // A stored assessment with the given fields, and its OverFlows record.
     void addAssessment(const QVariantMap& fields, const QVariantMap& overflow = {})
     {
-        QVariantMap all{{QStringLiteral("REVKEY"), kKey}, {QStringLiteral("NAME"), QStringLiteral("ACME FREIGHT")},
-                        {QStringLiteral("SOURCE"), QStringLiteral("U")}, {QStringLiteral("RESERVED4"), QStringLiteral("0")},
-                        {QStringLiteral("HISTORYS"), -1}, {QStringLiteral("ASSESSED"), 0}};
+        QVariantMap all{{QStringLiteral("REVKEY"), kKey},
+                        {QStringLiteral("NAME"), QStringLiteral("ACME FREIGHT")},
+                        {QStringLiteral("SOURCE"), QStringLiteral("U")},
+                        {QStringLiteral("RESERVED4"), QStringLiteral("0")},
+                        {QStringLiteral("HISTORYS"), -1},
+                        {QStringLiteral("ASSESSED"), 0}};
         for (auto it = fields.begin(); it != fields.end(); ++it)
             all.insert(it.key(), it.value());
         addRow(QStringLiteral("Pevo"), all);
@@ -82,8 +85,12 @@ struct Fixture : test::DataModuleFixture {
     void addViolation(const QString& type, const QString& vkey)
     {
         addRow(QStringLiteral("PevoViol"),
-               {{QStringLiteral("REVKEY"), kKey}, {QStringLiteral("VKEY"), vkey}, {QStringLiteral("VIOLTYPE"), type},
-                {QStringLiteral("SECTION1_F"), vkey}, {QStringLiteral("VIOLDSCV"), 1}, {QStringLiteral("VIOLCHKD"), 1},
+               {{QStringLiteral("REVKEY"), kKey},
+                {QStringLiteral("VKEY"), vkey},
+                {QStringLiteral("VIOLTYPE"), type},
+                {QStringLiteral("SECTION1_F"), vkey},
+                {QStringLiteral("VIOLDSCV"), 1},
+                {QStringLiteral("VIOLCHKD"), 1},
                 {QStringLiteral("222"), true}});
     }
     void addRow(const QString& table, const QVariantMap& values) { test::addRow(store, table, values); }
@@ -120,7 +127,8 @@ struct Fixture : test::DataModuleFixture {
     }
     QStringList violationTypes()
     {
-        QSqlQuery q = store.exec(QStringLiteral("SELECT VIOLTYPE FROM PevoViol WHERE REVKEY = ? ORDER BY VIOLTYPE"), {kKey});
+        QSqlQuery q =
+            store.exec(QStringLiteral("SELECT VIOLTYPE FROM PevoViol WHERE REVKEY = ? ORDER BY VIOLTYPE"), {kKey});
         QStringList t;
         while (q.next())
             t << q.value(0).toString();
@@ -223,7 +231,8 @@ void TstSubject::individualReviewForcesCaseType()
     QFETCH(int, thenReview);
     QFETCH(QString, thenLetter);
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")},
+    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")},
+                     {QStringLiteral("CASETYPE"), QStringLiteral("F")},
                      {QStringLiteral("SBREFA"), true}});
     TfSubject* p = f.openPage();
     QVERIFY(p);
@@ -269,7 +278,8 @@ void TstSubject::declinedCaseTypeKeepsViolations()
     QFETCH(int, clicked);
     Fixture f;
     f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), caseType}});
-    for (const auto& [type, key] : {std::pair{"GEST", "375.401"}, {"HSHP", "172.200"}, {"NDRV", "391.11"}, {"RKCL", "395.8"}})
+    for (const auto& [type, key] :
+         {std::pair{"GEST", "375.401"}, {"HSHP", "172.200"}, {"NDRV", "391.11"}, {"RKCL", "395.8"}})
         f.addViolation(QString::fromLatin1(type), QString::fromLatin1(key));
     const QStringList before = f.violationTypes();
     TfSubject* p = f.openPage();
@@ -296,17 +306,24 @@ void TstSubject::caseTypeChangeDeletesViolations_data()
     QTest::addColumn<QStringList>("kept");
     // HM offers the safety-permit type OUHM: it stays.
     QTest::newRow("imported HM && Brevan to HM")
-        << "C" << "B" << 1 << subjecttext::SafetyNote << "H" << QStringList{"HSHP", "OUHM"};
+        << "C"
+        << "B" << 1 << subjecttext::SafetyNote << "H" << QStringList{"HSHP", "OUHM"};
     QTest::newRow("inspection HM && Brevan to HM")
-        << "S" << "B" << 1 << subjecttext::SafetyNote << "H" << QStringList{"HSHP", "OUHM"};
+        << "S"
+        << "B" << 1 << subjecttext::SafetyNote << "H" << QStringList{"HSHP", "OUHM"};
     QTest::newRow("imported HM && Brevan to Brevan")
-        << "C" << "B" << 0 << subjecttext::HMNote << "F" << QStringList{"NDRV", "RKCL"};
-    QTest::newRow("own HM && Brevan to HM") << "U" << "B" << 1 << QString() << "H" << QStringList{"HSHP", "OUHM"};
-    QTest::newRow("own Brevan to HM") << "U" << "F" << 1 << QString() << "H" << QStringList{"HSHP", "OUHM"};
+        << "C"
+        << "B" << 0 << subjecttext::HMNote << "F" << QStringList{"NDRV", "RKCL"};
+    QTest::newRow("own HM && Brevan to HM") << "U"
+                                            << "B" << 1 << QString() << "H" << QStringList{"HSHP", "OUHM"};
+    QTest::newRow("own Brevan to HM") << "U"
+                                      << "F" << 1 << QString() << "H" << QStringList{"HSHP", "OUHM"};
     QTest::newRow("own Brevan to HHG && Brevan")
-        << "U" << "F" << 4 << QString() << "X" << QStringList{"GEST", "NDRV", "OUHM", "RKCL"};
-    QTest::newRow("own Brevan to All")
-        << "U" << "F" << 6 << QString() << "A" << QStringList{"GEST", "HSHP", "NDRV", "OUHM", "RKCL"};
+        << "U"
+        << "F" << 4 << QString() << "X" << QStringList{"GEST", "NDRV", "OUHM", "RKCL"};
+    QTest::newRow("own Brevan to All") << "U"
+                                       << "F" << 6 << QString() << "A"
+                                       << QStringList{"GEST", "HSHP", "NDRV", "OUHM", "RKCL"};
 }
 
 void TstSubject::caseTypeChangeDeletesViolations()
@@ -318,10 +335,15 @@ void TstSubject::caseTypeChangeDeletesViolations()
     QFETCH(QString, letter);
     QFETCH(QStringList, kept);
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), caseType},
+    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")},
+                     {QStringLiteral("CASETYPE"), caseType},
                      {QStringLiteral("SOURCE"), source}});
-    for (const auto& [type, key] : {std::pair{"GEST", "375.401"}, {"HSHP", "172.200"}, {"NDRV", "391.11"},
-                                    {"RKCL", "395.8"}, {"OUHM", "385.403"}, {"EDRV", "392.4"}})
+    for (const auto& [type, key] : {std::pair{"GEST", "375.401"},
+                                    {"HSHP", "172.200"},
+                                    {"NDRV", "391.11"},
+                                    {"RKCL", "395.8"},
+                                    {"OUHM", "385.403"},
+                                    {"EDRV", "392.4"}})
         f.addViolation(QString::fromLatin1(type), QString::fromLatin1(key));
     TfSubject* p = f.openPage();
     f.ui.answers = {true};
@@ -357,7 +379,8 @@ void TstSubject::singleIncidentKind()
     QFETCH(bool, locked);
     QFETCH(QString, caseType);
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")}});
+    f.addAssessment(
+        {{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")}});
     TfSubject* p = f.openPage();
     p->execDialog = pickKind(kind);
 
@@ -393,12 +416,18 @@ void TstSubject::revenueLimit_data()
     QTest::addColumn<double>("revenue");
     QTest::addColumn<bool>("warned");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("70,000,000,000") << "F" << "70000000000" << 65000000000.0 << true << "$65,000,000,000";
-    QTest::newRow("70,000,000,000 with no case type") << "" << "70000000000" << 65000000000.0 << true << "$65,000,000,000";
-    QTest::newRow("with separators") << "H" << "$70,000,000,000" << 65000000000.0 << true << "$65,000,000,000";
-    QTest::newRow("at the limit") << "F" << "65000000000" << 65000000000.0 << false << "$65,000,000,000";
-    QTest::newRow("ordinary") << "F" << "1234567" << 1234567.0 << false << "$1,234,567";
-    QTest::newRow("minus sign cleared") << "F" << "-25" << 25.0 << false << "$25";
+    QTest::newRow("70,000,000,000") << "F"
+                                    << "70000000000" << 65000000000.0 << true << "$65,000,000,000";
+    QTest::newRow("70,000,000,000 with no case type") << ""
+                                                      << "70000000000" << 65000000000.0 << true << "$65,000,000,000";
+    QTest::newRow("with separators") << "H"
+                                     << "$70,000,000,000" << 65000000000.0 << true << "$65,000,000,000";
+    QTest::newRow("at the limit") << "F"
+                                  << "65000000000" << 65000000000.0 << false << "$65,000,000,000";
+    QTest::newRow("ordinary") << "F"
+                              << "1234567" << 1234567.0 << false << "$1,234,567";
+    QTest::newRow("minus sign cleared") << "F"
+                                        << "-25" << 25.0 << false << "$25";
 }
 
 void TstSubject::revenueLimit()
@@ -430,10 +459,14 @@ void TstSubject::unknownRevenue_data()
     QTest::addColumn<QVariant>("revenueBefore");
     QTest::addColumn<double>("revenueAfter");
     QTest::addColumn<bool>("overflowMark");
-    QTest::newRow("100,000 miles") << "C" << "F" << 100000.0 << QVariant() << 150000.0 << true;
-    QTest::newRow("replaces a revenue") << "N" << "H" << 100000.0 << QVariant(9000.0) << 150000.0 << true;
-    QTest::newRow("no miles") << "C" << "F" << 0.0 << QVariant() << 0.0 << true;
-    QTest::newRow("individual keeps revenue") << "E" << "E" << 100000.0 << QVariant(9000.0) << 9000.0 << false;
+    QTest::newRow("100,000 miles") << "C"
+                                   << "F" << 100000.0 << QVariant() << 150000.0 << true;
+    QTest::newRow("replaces a revenue") << "N"
+                                        << "H" << 100000.0 << QVariant(9000.0) << 150000.0 << true;
+    QTest::newRow("no miles") << "C"
+                              << "F" << 0.0 << QVariant() << 0.0 << true;
+    QTest::newRow("individual keeps revenue") << "E"
+                                              << "E" << 100000.0 << QVariant(9000.0) << 9000.0 << false;
 }
 
 void TstSubject::unknownRevenue()
@@ -445,8 +478,10 @@ void TstSubject::unknownRevenue()
     QFETCH(double, revenueAfter);
     QFETCH(bool, overflowMark);
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), reviewType}, {QStringLiteral("CASETYPE"), caseType},
-                     {QStringLiteral("MILETOT"), miles}, {QStringLiteral("REVENUE"), revenueBefore}});
+    f.addAssessment({{QStringLiteral("REVTYPE"), reviewType},
+                     {QStringLiteral("CASETYPE"), caseType},
+                     {QStringLiteral("MILETOT"), miles},
+                     {QStringLiteral("REVENUE"), revenueBefore}});
     TfSubject* p = f.openPage();
     QVERIFY(!p->cbGrossRevUnknown->isChecked());
 
@@ -523,22 +558,35 @@ void TstSubject::gateMessages_data()
     QTest::addColumn<bool>("complete");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<double>("seconds");
-    const QVariantMap full{{"REVTYPE", "C"}, {"CASETYPE", "F"}, {"REVDATE", QDate(2024, 3, 5)},
-                           {"PROSCNUMB", "AB-1234-5678-CD1234"}, {"REVENUE", 250000.0}, {"FED_NUM", "1234567"},
-                           {"HISTORYS", 0}, {"GOODFAITH", 0}, {"CULPABILITY", 0}, {"SBREFA", true}};
+    const QVariantMap full{{"REVTYPE", "C"},
+                           {"CASETYPE", "F"},
+                           {"REVDATE", QDate(2024, 3, 5)},
+                           {"PROSCNUMB", "AB-1234-5678-CD1234"},
+                           {"REVENUE", 250000.0},
+                           {"FED_NUM", "1234567"},
+                           {"HISTORYS", 0},
+                           {"GOODFAITH", 0},
+                           {"CULPABILITY", 0},
+                           {"SBREFA", true}};
     QVariantMap noHistory = full;
     noHistory.insert("HISTORYS", -1);
     QVariantMap ctfrNoFacility = full;
     ctfrNoFacility.insert("REVTYPE", "F");
     QVariantMap ctfr = ctfrNoFacility;
     ctfr.insert("CT_NUM", "CT77");
-    QVariantMap individual{{"REVTYPE", "E"}, {"CASETYPE", "E"}, {"REVDATE", QDate(2024, 3, 5)},
-                           {"PROSCNUMB", "AB-1234-5678-CD1234"}, {"REVENUE", 90000.0}, {"FED_NUM", "1234567"},
+    QVariantMap individual{{"REVTYPE", "E"},
+                           {"CASETYPE", "E"},
+                           {"REVDATE", QDate(2024, 3, 5)},
+                           {"PROSCNUMB", "AB-1234-5678-CD1234"},
+                           {"REVENUE", 90000.0},
+                           {"FED_NUM", "1234567"},
                            {"HISTORYS", 10}};
     QTest::newRow("no review type") << QVariantMap{} << false << false << "You must first select a review type" << 2.0;
     QTest::newRow("complete") << full << false << true << "" << 0.0;
-    QTest::newRow("history missing") << noHistory << false << false << "You must complete all blue labeled items" << 2.5;
-    QTest::newRow("CTFR without CTF #") << ctfrNoFacility << false << false << "You must complete all blue labeled items" << 2.5;
+    QTest::newRow("history missing") << noHistory << false << false << "You must complete all blue labeled items"
+                                     << 2.5;
+    QTest::newRow("CTFR without CTF #") << ctfrNoFacility << false << false
+                                        << "You must complete all blue labeled items" << 2.5;
     QTest::newRow("CTFR complete") << ctfr << false << true << "" << 0.0;
     QTest::newRow("individual needs history only") << individual << false << true << "" << 0.0;
     QTest::newRow("name cleared") << noHistory << true << false << "Name must be completed before continuing" << 2.5;
@@ -577,7 +625,8 @@ void TstSubject::gateMessages()
 void TstSubject::nameReminder()
 {
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")}});
+    f.addAssessment(
+        {{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")}});
     TfSubject* p = f.openPage();
     p->dbeGeneralName->setFocus();
     QVERIFY(p->nameTimer()->isActive());
@@ -595,13 +644,15 @@ void TstSubject::nameReminder()
 void TstSubject::tabOrder()
 {
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("G")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")},
+    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("G")},
+                     {QStringLiteral("CASETYPE"), QStringLiteral("F")},
                      {QStringLiteral("SBREFA"), true}});
     TfSubject* p = f.openPage();
     p->dbeGeneralName->setFocus();
-    const QStringList expected{"dbeGeneralReviewDate", "edGeneralCaseNum", "dbeGeneralGrossRev", "cbGrossRevUnknown",
-                               "rgSBREFA0", "dbeGeneralNrvNum", "dbeGeneralCTNum", "rgCaseType0", "cbHistoryLU",
-                               "cbOtherMattersLU", "cbCulpabilityLU"};
+    const QStringList expected{"dbeGeneralReviewDate", "edGeneralCaseNum", "dbeGeneralGrossRev",
+                               "cbGrossRevUnknown",    "rgSBREFA0",        "dbeGeneralNrvNum",
+                               "dbeGeneralCTNum",      "rgCaseType0",      "cbHistoryLU",
+                               "cbOtherMattersLU",     "cbCulpabilityLU"};
     for (const QString& name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), name);
@@ -615,8 +666,10 @@ void TstSubject::tabOrder()
 void TstSubject::fitsMinimumWindow()
 {
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("R")}, {QStringLiteral("CASETYPE"), QStringLiteral("H")},
-                     {QStringLiteral("SINType"), 3}, {QStringLiteral("REVENUE"), 65000000000.0}});
+    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("R")},
+                     {QStringLiteral("CASETYPE"), QStringLiteral("H")},
+                     {QStringLiteral("SINType"), 3},
+                     {QStringLiteral("REVENUE"), 65000000000.0}});
     TfSubject* p = f.openPage();
     f.main->resize(f.main->minimumSize());
     QCOMPARE(f.main->size(), QSize(877, 671));
@@ -651,14 +704,20 @@ void TstSubject::closingWritesIndividualNote_data()
     QTest::addColumn<QString>("reviewType");
     QTest::addColumn<QString>("caseType");
     QTest::addColumn<QStringList>("log");
-    QTest::newRow("individual")
-        << "E" << "E"
-        << QStringList{"Employee", "", "Revkey = SUBJ1", "Gross Revenue = $120000",
-                       "Adjusted Gross Revenue is Gross Revenue * %Cap based on case History",
-                       "The % is found in HistoryLU.db", "So Adjusted Gross Revenue is 120000 * 0.06",
-                       "Adjusted Gross Revenue = $7200",
-                       "Note: Unless MFP is less than this then this is the Calculated Penalty"};
-    QTest::newRow("carrier") << "C" << "F" << QStringList{};
+    QTest::newRow("individual") << "E"
+                                << "E"
+                                << QStringList{
+                                       "Employee",
+                                       "",
+                                       "Revkey = SUBJ1",
+                                       "Gross Revenue = $120000",
+                                       "Adjusted Gross Revenue is Gross Revenue * %Cap based on case History",
+                                       "The % is found in HistoryLU.db",
+                                       "So Adjusted Gross Revenue is 120000 * 0.06",
+                                       "Adjusted Gross Revenue = $7200",
+                                       "Note: Unless MFP is less than this then this is the Calculated Penalty"};
+    QTest::newRow("carrier") << "C"
+                             << "F" << QStringList{};
 }
 
 void TstSubject::closingWritesIndividualNote()
@@ -667,8 +726,10 @@ void TstSubject::closingWritesIndividualNote()
     QFETCH(QString, caseType);
     QFETCH(QStringList, log);
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), reviewType}, {QStringLiteral("CASETYPE"), caseType},
-                     {QStringLiteral("REVENUE"), 119999.6}, {QStringLiteral("HISTORYS"), 10},
+    f.addAssessment({{QStringLiteral("REVTYPE"), reviewType},
+                     {QStringLiteral("CASETYPE"), caseType},
+                     {QStringLiteral("REVENUE"), 119999.6},
+                     {QStringLiteral("HISTORYS"), 10},
                      {QStringLiteral("ADJGROSS_S"), 7200}});
     TfSubject* p = f.openPage();
     QTest::keyClicks(p->dbeGeneralNrvNum, QStringLiteral("77a"));
@@ -683,7 +744,8 @@ void TstSubject::closingWritesIndividualNote()
 void TstSubject::nonRatableImport()
 {
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("X")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")},
+    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("X")},
+                     {QStringLiteral("CASETYPE"), QStringLiteral("F")},
                      {QStringLiteral("SOURCE"), QStringLiteral("C")}});
     TfSubject* p = f.openPage();
     QVERIFY(f.shown(subjecttext::NonRatableShown, QStringLiteral("I")));
@@ -714,7 +776,8 @@ void TstSubject::smallBusinessChoice()
     QFETCH(int, choice);
     QFETCH(bool, smallBusiness);
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")},
+    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")},
+                     {QStringLiteral("CASETYPE"), QStringLiteral("F")},
                      {QStringLiteral("SBREFA"), !smallBusiness}});
     TfSubject* p = f.openPage();
     QCOMPARE(f.state.flags.SmallBusiness, !smallBusiness);
@@ -733,8 +796,10 @@ void TstSubject::criteriaMemoReminders_data()
     QTest::addColumn<int>("score");
     QTest::addColumn<QString>("reminder");
     QTest::newRow("culpability ordinary") << "cbCulpabilityLU" << 1 << "CULPABILITY" << 0 << QString();
-    QTest::newRow("culpability careless") << "cbCulpabilityLU" << 2 << "CULPABILITY" << 10 << subjecttext::ExplainCulpability;
-    QTest::newRow("other matters lowering") << "cbOtherMattersLU" << 1 << "GOODFAITH" << -20 << subjecttext::ExplainOtherMatters;
+    QTest::newRow("culpability careless")
+        << "cbCulpabilityLU" << 2 << "CULPABILITY" << 10 << subjecttext::ExplainCulpability;
+    QTest::newRow("other matters lowering")
+        << "cbOtherMattersLU" << 1 << "GOODFAITH" << -20 << subjecttext::ExplainOtherMatters;
     QTest::newRow("other matters none") << "cbOtherMattersLU" << 3 << "GOODFAITH" << 0 << QString();
     QTest::newRow("history") << "cbHistoryLU" << 2 << "HISTORYS" << 10 << QString();
 }
@@ -747,7 +812,8 @@ void TstSubject::criteriaMemoReminders()
     QFETCH(int, score);
     QFETCH(QString, reminder);
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")}});
+    f.addAssessment(
+        {{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")}});
     TfSubject* p = f.openPage();
     auto* box = p->findChild<QComboBox*>(list);
     QVERIFY(box);
@@ -773,9 +839,12 @@ void TstSubject::reviewDateOnTab_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<QDate>("date");
-    QTest::newRow("impossible day") << "02312024" << "02/31/2024" << true << QDate();
-    QTest::newRow("half typed") << "0231" << "02/31/____" << true << QDate();
-    QTest::newRow("leap day") << "02292024" << "02/29/2024" << false << QDate(2024, 2, 29);
+    QTest::newRow("impossible day") << "02312024"
+                                    << "02/31/2024" << true << QDate();
+    QTest::newRow("half typed") << "0231"
+                                << "02/31/____" << true << QDate();
+    QTest::newRow("leap day") << "02292024"
+                              << "02/29/2024" << false << QDate(2024, 2, 29);
 }
 
 void TstSubject::reviewDateOnTab()
@@ -785,7 +854,8 @@ void TstSubject::reviewDateOnTab()
     QFETCH(bool, refused);
     QFETCH(QDate, date);
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")},
+    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")},
+                     {QStringLiteral("CASETYPE"), QStringLiteral("F")},
                      {QStringLiteral("REVDATE"), QDate(2024, 1, 15)}});
     TfSubject* p = f.openPage();
     QLineEdit* edit = p->dbeGeneralReviewDate;
@@ -826,8 +896,10 @@ void TstSubject::reviewTypeKeepsNegativeRevenue()
     QFETCH(QVariant, revenue);
     QFETCH(QVariant, after);
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")},
-                     {QStringLiteral("REVENUE"), revenue}, {QStringLiteral("SBREFA"), false}});
+    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")},
+                     {QStringLiteral("CASETYPE"), QStringLiteral("F")},
+                     {QStringLiteral("REVENUE"), revenue},
+                     {QStringLiteral("SBREFA"), false}});
     TfSubject* p = f.openPage();
     click(p->reviewButtons->button(4));
     QCOMPARE(f.stored(QStringLiteral("REVTYPE")).toString(), QStringLiteral("N"));
@@ -842,7 +914,8 @@ void TstSubject::reviewTypeKeepsNegativeRevenue()
 void TstSubject::nameBackLeavesPrintingOff()
 {
     Fixture f;
-    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")},
+    f.addAssessment({{QStringLiteral("REVTYPE"), QStringLiteral("C")},
+                     {QStringLiteral("CASETYPE"), QStringLiteral("F")},
                      {QStringLiteral("ASSESSED"), 5000.0}});
     TfSubject* p = f.openPage();
     QVERIFY(pevo::test::action(*f.main, "PrintPevoReport1")->isEnabled());

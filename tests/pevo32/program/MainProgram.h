@@ -5,9 +5,9 @@
 
 #include "DataModuleFixture.h"
 
+#include "lifecycle/Lifecycle.h"
 #include "shell/AssessmentCommands.h"
 #include "shell/FolderPicker.h"
-#include "lifecycle/Lifecycle.h"
 #include "shell/PevoMain.h"
 #include "shell/ReviewConnection.h"
 

@@ -6,8 +6,8 @@
 #include "MainProgram.h"
 #include "Screenshots.h"
 
-#include "calc/OpenForCalculation.h"
 #include "calc/FineCalculation.h"
+#include "calc/OpenForCalculation.h"
 #include "pages/Fine.h"
 #include "pages/HHGSafetyCriteria.h"
 #include "pages/List.h"

@@ -27,10 +27,11 @@ QString listing(const QStringList& lines)
         s += LB + l;
     return s;
 }
-const QString kSubjectLists =
-    "SUBJECT CRITERIA AND POINTS" + LB + "History Points"
-    + listing({"0 No prior enforcement action in the past six years", "10 One prior enforcement action for a similar violation",
-               "25 Two prior enforcement actions, or one for the same violation", "50 Three or more prior enforcement actions"})
+const QString kSubjectLists = "SUBJECT CRITERIA AND POINTS" + LB + "History Points"
+    + listing({"0 No prior enforcement action in the past six years",
+               "10 One prior enforcement action for a similar violation",
+               "25 Two prior enforcement actions, or one for the same violation",
+               "50 Three or more prior enforcement actions"})
     + LB + LB + "Culpability Points"
     + listing({"0 Ordinary: no evidence the subject knew of the violation",
                "10 Careless: the subject should have known of the requirement",
@@ -38,11 +39,11 @@ const QString kSubjectLists =
                "50 Willful: deliberate or reckless disregard of the requirement"})
     + LB + LB + "Other Matters Points"
     + listing({"-20 Corrective action completed and documented before the review",
-               "-10 Corrective action begun and verified during the review", "0 No other matters bearing on the penalty",
-               "10 Little cooperation during the review", "20 Obstruction of the review or refusal to produce records"})
+               "-10 Corrective action begun and verified during the review",
+               "0 No other matters bearing on the penalty", "10 Little cooperation during the review",
+               "20 Obstruction of the review or refusal to produce records"})
     + LB + "VIOLATION CRITERIA AND POINTS";
-const QString kSafetyLists =
-    LB + "Gravity Points"
+const QString kSafetyLists = LB + "Gravity Points"
     + listing({"0 Minimal: no realistic effect on safety", "10 Low: a lapse with little direct effect on safety",
                "20 Moderate: raises the chance of a crash, injury or release",
                "30 Serious: a critical requirement was not met, putting the public at direct risk",
@@ -55,12 +56,13 @@ const QString kSafetyLists =
                "10 Aggravating: the subject had been told of this violation before and did not correct it",
                "20 Seriously aggravating: the violation was deliberate, hidden, or continued after notice"})
     + LB + LB + "Extent Points"
-    + listing({"5 Low (# violations discovered / # records checked < 10% OR if Single Incident or Individual case and 1 of 1)",
+    + listing({"5 Low (# violations discovered / # records checked < 10% OR if Single Incident or Individual case and "
+               "1 of 1)",
                "15 High (# violations discovered / # records checked >= 10%)"});
-const QString kHouseholdGoodsLists =
-    LB + "HHG Circumstances Points"
+const QString kHouseholdGoodsLists = LB + "HHG Circumstances Points"
     + listing({"-10 Mitigating: the shipper's own actions contributed to the violation",
-               "0 No aggravating or mitigating circumstances", "10 Aggravating: the same practice affected several shippers",
+               "0 No aggravating or mitigating circumstances",
+               "10 Aggravating: the same practice affected several shippers",
                "20 Seriously aggravating: the practice was used to collect more money from shippers"})
     + LB + LB + "Harm to Shipper Points"
     + listing({"0 No harm to the shipper", "10 Minor harm: inconvenience or a small added cost to the shipper",
@@ -74,7 +76,10 @@ const QString kHouseholdGoodsLists =
 QString formula(const QString& first, long long range, int points, long long factor, long long min, long long added,
                 int s, long long subject, const QString& smallBusiness = {})
 {
-    return LB + first + LB + P20 + QStringLiteral("Penalty Range = %1 = %2").arg(first.section(QStringLiteral("[("), 1).section(QLatin1Char(')'), 0, 0)).arg(range)
+    return LB + first + LB + P20
+        + QStringLiteral("Penalty Range = %1 = %2")
+              .arg(first.section(QStringLiteral("[("), 1).section(QLatin1Char(')'), 0, 0))
+              .arg(range)
         + LB + P20 + QStringLiteral("Violation factor = %1 x %2% = %3").arg(range).arg(points).arg(factor) + LB + P20
         + QStringLiteral("Add range minimum = %1 + %2 = %3").arg(factor).arg(min).arg(added) + LB + P20
         + QStringLiteral("Subject factor = %1 x (1 + %2%) = %3").arg(added).arg(s).arg(subject) + smallBusiness + LB;
@@ -84,9 +89,9 @@ struct Case {
     QString key;
     Subject subject;
     QList<Violation> violations;
-    QVariantMap pevo;              // further assessment fields
-    QVariantMap main;              // the RepMain2 row: every field not named is null
-    QList<QVariantMap> viols;      // the RepViols2 rows in table order
+    QVariantMap pevo;         // further assessment fields
+    QVariantMap main;         // the RepMain2 row: every field not named is null
+    QList<QVariantMap> viols; // the RepViols2 rows in table order
 };
 
 // Texts of the criterion rows the cases use.
@@ -96,15 +101,25 @@ const QString kComp0 = QStringLiteral("The shipper was partly compensated");
 const QString kGravity0 = QStringLiteral("Minimal: no realistic effect on safety");
 const QString kGravity10 = QStringLiteral("Low: a lapse with little direct effect on safety");
 const QString kGravity20 = QStringLiteral("Moderate: raises the chance of a crash, injury or release");
-const QString kGravity60 = QStringLiteral("Fatal: the violation contributed to a crash or incident causing death or serious injury");
+const QString kGravity60 =
+    QStringLiteral("Fatal: the violation contributed to a crash or incident causing death or serious injury");
 
 QVariantMap subjectDefaults(const QString& key)
 {
-    return {{"Revkey", key}, {"Name", "SUBJECT " + key}, {"ABCap_S", "$999,999"}, {"Changed", true},
-            {"PevoVersion", kVersion}, {"GrUnknown", false}, {"ScoreCulpability", 0}, {"SBREFA", false},
-            {"SBREFA_Factor", 1.0}, {"TextCulpability", "Ordinary: no evidence the subject knew of the violation"},
-            {"TextOtherMatters", "No other matters bearing on the penalty"}, {"ScoreOtherMatters", 0},
-            {"Mileage", "0"}, {"ReduceMax", 77}};
+    return {{"Revkey", key},
+            {"Name", "SUBJECT " + key},
+            {"ABCap_S", "$999,999"},
+            {"Changed", true},
+            {"PevoVersion", kVersion},
+            {"GrUnknown", false},
+            {"ScoreCulpability", 0},
+            {"SBREFA", false},
+            {"SBREFA_Factor", 1.0},
+            {"TextCulpability", "Ordinary: no evidence the subject knew of the violation"},
+            {"TextOtherMatters", "No other matters bearing on the penalty"},
+            {"ScoreOtherMatters", 0},
+            {"Mileage", "0"},
+            {"ReduceMax", 77}};
 }
 
 QVariantMap merged(QVariantMap base, const QVariantMap& more)
@@ -116,8 +131,14 @@ QVariantMap merged(QVariantMap base, const QVariantMap& more)
 
 QVariantMap violationRow(const QString& key, const QVariantMap& fields)
 {
-    return merged({{"REVKEY", key}, {"Statutory", false}, {"222", false}, {"Zero", false}, {"Gravity_Fatal", false},
-                   {"HARM", kHarm0}, {"COMPENSATION", kComp0}, {"CIRCUMSTANCES", kCircumstances0}},
+    return merged({{"REVKEY", key},
+                   {"Statutory", false},
+                   {"222", false},
+                   {"Zero", false},
+                   {"Gravity_Fatal", false},
+                   {"HARM", kHarm0},
+                   {"COMPENSATION", kComp0},
+                   {"CIRCUMSTANCES", kCircumstances0}},
                   fields);
 }
 
@@ -134,47 +155,110 @@ QList<Case> cases()
     //   Proposed 2 x 4,012 + 1,801 = 9,825, assessed 9,820.
     {
         const QString k = QStringLiteral("K-SAFETY");
-        Case c{k, Subject{.revType = "C", .caseType = "F", .history = 10, .revenue = 100000},
-               {Violation{.type = "NDRV", .circumstances = 10, .gravity = 20, .discovered = 3, .checked = 12, .documented = 2,
-                          .section1 = "391.11", .notes = "Checked in the field"},
+        Case c{k,
+               Subject{.revType = "C", .caseType = "F", .history = 10, .revenue = 100000},
+               {Violation{.type = "NDRV",
+                          .circumstances = 10,
+                          .gravity = 20,
+                          .discovered = 3,
+                          .checked = 12,
+                          .documented = 2,
+                          .section1 = "391.11",
+                          .notes = "Checked in the field"},
                 Violation{.type = "NVEH", .gravity = 10}},
-               {{"REVDATE", QDate(2005, 3, 15)}, {"MILETOT", 1234567.8}, {"NOTE", "Memo text"}, {"PROSCNUMB", "CASE 2005-17"},
-                {"FED_NUM", "1234567"}, {"CT_NUM", "CT-1"}, {"PRIORCASE", 2}},
-               {}, {}};
-        c.main = merged(subjectDefaults(k),
-                        {{"HorSorBoth", "F"}, {"RevDate", "3/15/2005"}, {"Casenum", "CASE 2005-17"}, {"G_Revenue", "$100,000"},
-                         {"CaseType", "Investigatio"}, {"CaseType2", "Investigation"}, {"Prior", "2"}, {"NrvNum", "1234567"},
-                         {"Mileage", "1,234,567"}, {"CtNum", "CT-1"}, {"SCAS_S", "10%"}, {"ADJ_G_Revenue_S", " $4,000"},
-                         {"GrossRevCap_S", "$10,000"}, {"AssPenalty_S", " $9,820"}, {"Note", "Memo text"},
-                         {"Unreduced", 21618}, {"ReduceMax", 20118}, {"ScoreHistory", 10},
-                         {"TextHistory", "One prior enforcement action for a similar violation"},
-                         {"CriteriaText", kSubjectLists + kSafetyLists},
-                         {"SubjectText", LB + "Gross Revenue Cap =     $10,000" + LB + LB + "Total Reducible Amount =    $20,118"
-                                             + LB + LB + "Total Reduction Amount =    $11,618" + LB + LB
-                                             + "Total Penalty Proposed =  $9,825" + LB}});
+               {{"REVDATE", QDate(2005, 3, 15)},
+                {"MILETOT", 1234567.8},
+                {"NOTE", "Memo text"},
+                {"PROSCNUMB", "CASE 2005-17"},
+                {"FED_NUM", "1234567"},
+                {"CT_NUM", "CT-1"},
+                {"PRIORCASE", 2}},
+               {},
+               {}};
+        c.main =
+            merged(subjectDefaults(k),
+                   {{"HorSorBoth", "F"},
+                    {"RevDate", "3/15/2005"},
+                    {"Casenum", "CASE 2005-17"},
+                    {"G_Revenue", "$100,000"},
+                    {"CaseType", "Investigatio"},
+                    {"CaseType2", "Investigation"},
+                    {"Prior", "2"},
+                    {"NrvNum", "1234567"},
+                    {"Mileage", "1,234,567"},
+                    {"CtNum", "CT-1"},
+                    {"SCAS_S", "10%"},
+                    {"ADJ_G_Revenue_S", " $4,000"},
+                    {"GrossRevCap_S", "$10,000"},
+                    {"AssPenalty_S", " $9,820"},
+                    {"Note", "Memo text"},
+                    {"Unreduced", 21618},
+                    {"ReduceMax", 20118},
+                    {"ScoreHistory", 10},
+                    {"TextHistory", "One prior enforcement action for a similar violation"},
+                    {"CriteriaText", kSubjectLists + kSafetyLists},
+                    {"SubjectText",
+                     LB + "Gross Revenue Cap =     $10,000" + LB + LB + "Total Reducible Amount =    $20,118" + LB + LB
+                         + "Total Reduction Amount =    $11,618" + LB + LB + "Total Penalty Proposed =  $9,825" + LB}});
         c.viols = {
-            violationRow(k, {{"ViolGroup", "Brevan Violations"}, {"VKEY", "390.001"}, {"SECTION1_F", "391.11"}, {"RecFine", "$4,012"},
-                             {"DOCUMENTED", "2"}, {"DocFine", "$8,024"}, {"EXTENT", "25%"},
-                             {"Special", "High (3 Discovered out of 12 Checked = 25%)"}, {"GRAVITY", kGravity20},
-                             {"Category", "Driver qualification and driving"}, {"VIOLCHKD", "12"}, {"VIOLDSCV", "3"},
-                             {"VIOLTYPE", "NDRV"}, {"ViolNotes", "Checked in the field"},
-                             {"CIRCUMSTANCES", "Aggravating: the subject had been told of this violation before and did not correct it"},
-                             {"PevoMin", 400}, {"MinFine", 1000}, {"MaxFine", 16864}, {"ScoreCircum", 10}, {"ScoreGravity", 20},
-                             {"ScoreExtent", 15}, {"CriteriaScore", "45%"}, {"InitFine", 8951}, {"Reduced", true},
-                             {"CalculationText",
-                              formula("Calculated Fine = [(16864 - 1000) x 45% + 1000] x (1 + 10%) = 8951", 15864, 45, 7138, 1000,
-                                      8138, 10, 8951)
-                                  + "Reduced Fine =  8951 - [(8951 - 400) x 11618 / 20118] = 4012" + LB + kReducedParagraph + LB}}),
-            violationRow(k, {{"ViolGroup", "Brevan Violations"}, {"VKEY", "390.002"}, {"RecFine", "$1,801"}, {"DOCUMENTED", "1"},
-                             {"DocFine", "$1,801"}, {"EXTENT", "5%"}, {"Special", "Low (1 Discovered out of 20 Checked = 5%)"},
-                             {"GRAVITY", kGravity10}, {"Category", "Vehicle condition and maintenance"}, {"VIOLCHKD", "20"},
-                             {"VIOLDSCV", "1"}, {"VIOLTYPE", "NVEH"}, {"PevoMin", 400}, {"MinFine", 1000}, {"MaxFine", 16864},
-                             {"ScoreCircum", 0}, {"ScoreGravity", 10}, {"ScoreExtent", 5}, {"CriteriaScore", "15%"},
-                             {"InitFine", 3716}, {"Reduced", true},
-                             {"CalculationText",
-                              formula("Calculated Fine = [(16864 - 1000) x 15% + 1000] x (1 + 10%) = 3716", 15864, 15, 2379, 1000,
-                                      3379, 10, 3716)
-                                  + "Reduced Fine =  3716 - [(3716 - 400) x 11618 / 20118] = 1801" + LB + kReducedParagraph + LB}})};
+            violationRow(
+                k,
+                {{"ViolGroup", "Brevan Violations"},
+                 {"VKEY", "390.001"},
+                 {"SECTION1_F", "391.11"},
+                 {"RecFine", "$4,012"},
+                 {"DOCUMENTED", "2"},
+                 {"DocFine", "$8,024"},
+                 {"EXTENT", "25%"},
+                 {"Special", "High (3 Discovered out of 12 Checked = 25%)"},
+                 {"GRAVITY", kGravity20},
+                 {"Category", "Driver qualification and driving"},
+                 {"VIOLCHKD", "12"},
+                 {"VIOLDSCV", "3"},
+                 {"VIOLTYPE", "NDRV"},
+                 {"ViolNotes", "Checked in the field"},
+                 {"CIRCUMSTANCES",
+                  "Aggravating: the subject had been told of this violation before and did not correct it"},
+                 {"PevoMin", 400},
+                 {"MinFine", 1000},
+                 {"MaxFine", 16864},
+                 {"ScoreCircum", 10},
+                 {"ScoreGravity", 20},
+                 {"ScoreExtent", 15},
+                 {"CriteriaScore", "45%"},
+                 {"InitFine", 8951},
+                 {"Reduced", true},
+                 {"CalculationText",
+                  formula("Calculated Fine = [(16864 - 1000) x 45% + 1000] x (1 + 10%) = 8951", 15864, 45, 7138, 1000,
+                          8138, 10, 8951)
+                      + "Reduced Fine =  8951 - [(8951 - 400) x 11618 / 20118] = 4012" + LB + kReducedParagraph + LB}}),
+            violationRow(k,
+                         {{"ViolGroup", "Brevan Violations"},
+                          {"VKEY", "390.002"},
+                          {"RecFine", "$1,801"},
+                          {"DOCUMENTED", "1"},
+                          {"DocFine", "$1,801"},
+                          {"EXTENT", "5%"},
+                          {"Special", "Low (1 Discovered out of 20 Checked = 5%)"},
+                          {"GRAVITY", kGravity10},
+                          {"Category", "Vehicle condition and maintenance"},
+                          {"VIOLCHKD", "20"},
+                          {"VIOLDSCV", "1"},
+                          {"VIOLTYPE", "NVEH"},
+                          {"PevoMin", 400},
+                          {"MinFine", 1000},
+                          {"MaxFine", 16864},
+                          {"ScoreCircum", 0},
+                          {"ScoreGravity", 10},
+                          {"ScoreExtent", 5},
+                          {"CriteriaScore", "15%"},
+                          {"InitFine", 3716},
+                          {"Reduced", true},
+                          {"CalculationText",
+                           formula("Calculated Fine = [(16864 - 1000) x 15% + 1000] x (1 + 10%) = 3716", 15864, 15,
+                                   2379, 1000, 3379, 10, 3716)
+                               + "Reduced Fine =  3716 - [(3716 - 400) x 11618 / 20118] = 1801" + LB + kReducedParagraph
+                               + LB}})};
         all << c;
     }
 
@@ -186,52 +270,104 @@ QList<Case> cases()
     //           description is cut to the 35 characters of Category.
     {
         const QString k = QStringLiteral("K-HHG");
-        Case c{k, Subject{.revType = "C", .caseType = "G"},
+        Case c{k,
+               Subject{.revType = "C", .caseType = "G"},
                {Violation{.type = "GEST", .circumstances = 10, .harm = 25, .compensation = 15, .documented = 4},
                 Violation{.type = "GDEL", .compensation = -10, .statutory = true},
                 Violation{.type = "GTRF", .harm = 10}},
-               {}, {}, {}};
+               {},
+               {},
+               {}};
         c.main = merged(subjectDefaults(k),
-                        {{"HorSorBoth", "G"}, {"G_Revenue", "$10,000,000"}, {"CaseType", "Investigatio"},
-                         {"CaseType2", "Investigation"}, {"SCAS_S", "0%"}, {"ADJ_G_Revenue_S", "$400,000"},
-                         {"GrossRevCap_S", "$17,400"}, {"AssPenalty_S", "$17,400"}, {"Unreduced", 17400}, {"ScoreHistory", 0},
+                        {{"HorSorBoth", "G"},
+                         {"G_Revenue", "$10,000,000"},
+                         {"CaseType", "Investigatio"},
+                         {"CaseType2", "Investigation"},
+                         {"SCAS_S", "0%"},
+                         {"ADJ_G_Revenue_S", "$400,000"},
+                         {"GrossRevCap_S", "$17,400"},
+                         {"AssPenalty_S", "$17,400"},
+                         {"Unreduced", 17400},
+                         {"ScoreHistory", 0},
                          {"TextHistory", "No prior enforcement action in the past six years"},
                          {"CriteriaText", kSubjectLists + kHouseholdGoodsLists},
-                         {"SubjectText", LB + "Gross Revenue Cap =    $400,000" + LB + LB + "Not reducible" + LB + LB + LB
-                                             + "Total Penalty Proposed = $17,400" + LB}});
-        const QVariantMap hhg{{"ViolGroup", "Household Goods"}, {"GRAVITY", kGravity0}, {"EXTENT", "5%"},
-                              {"Special", "Low (1 Discovered out of 20 Checked = 5%)"}, {"VIOLCHKD", "20"}, {"VIOLDSCV", "1"}};
+                         {"SubjectText",
+                          LB + "Gross Revenue Cap =    $400,000" + LB + LB + "Not reducible" + LB + LB + LB
+                              + "Total Penalty Proposed = $17,400" + LB}});
+        const QVariantMap hhg{{"ViolGroup", "Household Goods"},
+                              {"GRAVITY", kGravity0},
+                              {"EXTENT", "5%"},
+                              {"Special", "Low (1 Discovered out of 20 Checked = 5%)"},
+                              {"VIOLCHKD", "20"},
+                              {"VIOLDSCV", "1"}};
         c.viols = {
-            violationRow(k, merged(hhg, {{"VKEY", "390.001"}, {"RecFine", "$1,500"}, {"DOCUMENTED", "4"}, {"DocFine", "$6,000"},
-                                         {"Category", "HHG estimates"}, {"VIOLTYPE", "GEST"},
-                                         {"CIRCUMSTANCES", "Aggravating: the same practice affected several shippers"},
-                                         {"HARM", "Moderate harm: financial loss, damaged goods, or a delay of several days"},
-                                         {"COMPENSATION", "The shipper was not compensated"}, {"PevoMin", 400},
-                                         {"MinFine", 1000}, {"MaxFine", 2000}, {"ScoreHarm", 25}, {"ScoreComp", 15},
-                                         {"ScoreCircum", 10}, {"CapReg", 2500}, {"CriteriaScore", "50%"}, {"InitFine", 1500},
-                                         {"CalculationText",
-                                          formula("Calculated Fine = [(2000 - 1000) x 50% + 1000] x (1 + 0%) = 1500", 1000, 50, 500,
-                                                  1000, 1500, 0, 1500)
-                                              + LB}})),
-            violationRow(k, merged(hhg, {{"VKEY", "390.002"}, {"RecFine", "$11,000"}, {"DOCUMENTED", "1"}, {"DocFine", "$11,000"},
-                                         {"Category", "HHG release of goods at delivery"}, {"VIOLTYPE", "GDEL"},
-                                         {"COMPENSATION", "The shipper was fully compensated before the review"},
-                                         {"Statutory", true}, {"PevoMin", 11000}, {"MinFine", 11000}, {"MaxFine", 44000},
-                                         {"ScoreHarm", 0}, {"ScoreComp", -10}, {"ScoreCircum", 0}, {"CriteriaScore", "0%"},
-                                         {"InitFine", 11000},
-                                         {"CalculationText",
-                                          formula("Calculated Fine = [(44000 - 11000) x 0% + 11000] x (1 + 0%) = 11000", 33000, 0,
-                                                  0, 11000, 11000, 0, 11000)
-                                              + LB}})),
-            violationRow(k, merged(hhg, {{"VKEY", "390.003"}, {"RecFine", "$400"}, {"DOCUMENTED", "1"}, {"DocFine", "$400"},
-                                         {"Category", "HHG tariffs and published informati"}, {"VIOLTYPE", "GTRF"},
-                                         {"HARM", "Minor harm: inconvenience or a small added cost to the shipper"},
-                                         {"PevoMin", 400}, {"MinFine", 400}, {"MaxFine", 400}, {"ScoreHarm", 10}, {"ScoreComp", 0},
-                                         {"ScoreCircum", 0}, {"CriteriaScore", "10%"}, {"InitFine", 400},
-                                         {"CalculationText",
-                                          formula("Calculated Fine = [(400 - 400) x 10% + 400] x (1 + 0%) = 400", 0, 10, 0, 400, 400,
-                                                  0, 400)
-                                              + LB}}))};
+            violationRow(k,
+                         merged(hhg,
+                                {{"VKEY", "390.001"},
+                                 {"RecFine", "$1,500"},
+                                 {"DOCUMENTED", "4"},
+                                 {"DocFine", "$6,000"},
+                                 {"Category", "HHG estimates"},
+                                 {"VIOLTYPE", "GEST"},
+                                 {"CIRCUMSTANCES", "Aggravating: the same practice affected several shippers"},
+                                 {"HARM", "Moderate harm: financial loss, damaged goods, or a delay of several days"},
+                                 {"COMPENSATION", "The shipper was not compensated"},
+                                 {"PevoMin", 400},
+                                 {"MinFine", 1000},
+                                 {"MaxFine", 2000},
+                                 {"ScoreHarm", 25},
+                                 {"ScoreComp", 15},
+                                 {"ScoreCircum", 10},
+                                 {"CapReg", 2500},
+                                 {"CriteriaScore", "50%"},
+                                 {"InitFine", 1500},
+                                 {"CalculationText",
+                                  formula("Calculated Fine = [(2000 - 1000) x 50% + 1000] x (1 + 0%) = 1500", 1000, 50,
+                                          500, 1000, 1500, 0, 1500)
+                                      + LB}})),
+            violationRow(k,
+                         merged(hhg,
+                                {{"VKEY", "390.002"},
+                                 {"RecFine", "$11,000"},
+                                 {"DOCUMENTED", "1"},
+                                 {"DocFine", "$11,000"},
+                                 {"Category", "HHG release of goods at delivery"},
+                                 {"VIOLTYPE", "GDEL"},
+                                 {"COMPENSATION", "The shipper was fully compensated before the review"},
+                                 {"Statutory", true},
+                                 {"PevoMin", 11000},
+                                 {"MinFine", 11000},
+                                 {"MaxFine", 44000},
+                                 {"ScoreHarm", 0},
+                                 {"ScoreComp", -10},
+                                 {"ScoreCircum", 0},
+                                 {"CriteriaScore", "0%"},
+                                 {"InitFine", 11000},
+                                 {"CalculationText",
+                                  formula("Calculated Fine = [(44000 - 11000) x 0% + 11000] x (1 + 0%) = 11000", 33000,
+                                          0, 0, 11000, 11000, 0, 11000)
+                                      + LB}})),
+            violationRow(k,
+                         merged(hhg,
+                                {{"VKEY", "390.003"},
+                                 {"RecFine", "$400"},
+                                 {"DOCUMENTED", "1"},
+                                 {"DocFine", "$400"},
+                                 {"Category", "HHG tariffs and published informati"},
+                                 {"VIOLTYPE", "GTRF"},
+                                 {"HARM", "Minor harm: inconvenience or a small added cost to the shipper"},
+                                 {"PevoMin", 400},
+                                 {"MinFine", 400},
+                                 {"MaxFine", 400},
+                                 {"ScoreHarm", 10},
+                                 {"ScoreComp", 0},
+                                 {"ScoreCircum", 0},
+                                 {"CriteriaScore", "10%"},
+                                 {"InitFine", 400},
+                                 {"CalculationText",
+                                  formula("Calculated Fine = [(400 - 400) x 10% + 400] x (1 + 0%) = 400", 0, 10, 0, 400,
+                                          400, 0, 400)
+                                      + LB}}))};
         all << c;
     }
 
@@ -241,36 +377,78 @@ QList<Case> cases()
     //   390.002 EHMI set to zero: 1 of 2 is High (15); 15 points; no part in the reduction texts.
     {
         const QString k = QStringLiteral("K-INDIV");
-        Case c{k, Subject{.revType = "E", .caseType = "E", .revenue = 50000},
+        Case c{k,
+               Subject{.revType = "E", .caseType = "E", .revenue = 50000},
                {Violation{.type = "EDRV", .gravity = 20, .checked = 1},
                 Violation{.type = "EHMI", .checked = 2, .zero = true}},
-               {}, {}, {}};
+               {},
+               {},
+               {}};
         c.main = merged(subjectDefaults(k),
-                        {{"HorSorBoth", "E"}, {"G_Revenue", "$50,000"}, {"CaseType", "Individual"}, {"CaseType2", "Individual"},
-                         {"SCAS_S", "0%"}, {"ADJ_G_Revenue_S", " $2,000"}, {"GrossRevCap_S", " $1,750"},
-                         {"AssPenalty_S", " $1,750"}, {"Unreduced", 1750}, {"ScoreHistory", 0},
+                        {{"HorSorBoth", "E"},
+                         {"G_Revenue", "$50,000"},
+                         {"CaseType", "Individual"},
+                         {"CaseType2", "Individual"},
+                         {"SCAS_S", "0%"},
+                         {"ADJ_G_Revenue_S", " $2,000"},
+                         {"GrossRevCap_S", " $1,750"},
+                         {"AssPenalty_S", " $1,750"},
+                         {"Unreduced", 1750},
+                         {"ScoreHistory", 0},
                          {"TextHistory", "No prior enforcement action in the past six years"},
                          {"CriteriaText", kSubjectLists + kSafetyLists},
-                         {"SubjectText", LB + "Gross Revenue Cap =      $2,500" + LB + LB + "Not reducible" + LB + LB + LB
-                                             + "Total Penalty Proposed =  $1,750" + LB}});
-        c.viols = {
-            violationRow(k, {{"ViolGroup", "Individual Viol"}, {"VKEY", "390.001"}, {"RecFine", "$1,750"}, {"DOCUMENTED", "1"},
-                             {"DocFine", "$1,750"}, {"EXTENT", "100%"},
-                             {"Special", "Low (1 Discovered out of 1 Checked - Individual or Single Incident)"},
-                             {"GRAVITY", kGravity20}, {"Category", "Individual: driving and safety rule"}, {"VIOLCHKD", "1"},
-                             {"VIOLDSCV", "1"}, {"VIOLTYPE", "EDRV"}, {"PevoMin", 400}, {"MinFine", 1000}, {"MaxFine", 4000},
-                             {"ScoreCircum", 0}, {"ScoreGravity", 20}, {"ScoreExtent", 5}, {"CriteriaScore", "25%"},
-                             {"InitFine", 1750},
-                             {"CalculationText", formula("Calculated Fine = [(4000 - 1000) x 25% + 1000] x (1 + 0%) = 1750", 3000, 25,
-                                                         750, 1000, 1750, 0, 1750)
-                                                     + LB}}),
-            violationRow(k, {{"ViolGroup", "Individual Viol"}, {"VKEY", "390.002"}, {"RecFine", "$0"}, {"DOCUMENTED", "1"},
-                             {"DocFine", "$0"}, {"EXTENT", "50%"}, {"Special", "High (1 Discovered out of 2 Checked = 50%)"},
-                             {"GRAVITY", kGravity0}, {"Category", "Individual: hazardous materials"}, {"VIOLCHKD", "2"},
-                             {"VIOLDSCV", "1"}, {"VIOLTYPE", "EHMI"}, {"ViolNotes", "(Reduced to zero by user)"}, {"Zero", true},
-                             {"PevoMin", 400}, {"MinFine", 500}, {"MaxFine", 10000}, {"ScoreCircum", 0}, {"ScoreGravity", 0},
-                             {"ScoreExtent", 15}, {"CriteriaScore", "15%"}, {"InitFine", 0},
-                             {"CalculationText", "(Penalty reduced to zero by Investigator)" + LB + LB}})};
+                         {"SubjectText",
+                          LB + "Gross Revenue Cap =      $2,500" + LB + LB + "Not reducible" + LB + LB + LB
+                              + "Total Penalty Proposed =  $1,750" + LB}});
+        c.viols = {violationRow(k,
+                                {{"ViolGroup", "Individual Viol"},
+                                 {"VKEY", "390.001"},
+                                 {"RecFine", "$1,750"},
+                                 {"DOCUMENTED", "1"},
+                                 {"DocFine", "$1,750"},
+                                 {"EXTENT", "100%"},
+                                 {"Special", "Low (1 Discovered out of 1 Checked - Individual or Single Incident)"},
+                                 {"GRAVITY", kGravity20},
+                                 {"Category", "Individual: driving and safety rule"},
+                                 {"VIOLCHKD", "1"},
+                                 {"VIOLDSCV", "1"},
+                                 {"VIOLTYPE", "EDRV"},
+                                 {"PevoMin", 400},
+                                 {"MinFine", 1000},
+                                 {"MaxFine", 4000},
+                                 {"ScoreCircum", 0},
+                                 {"ScoreGravity", 20},
+                                 {"ScoreExtent", 5},
+                                 {"CriteriaScore", "25%"},
+                                 {"InitFine", 1750},
+                                 {"CalculationText",
+                                  formula("Calculated Fine = [(4000 - 1000) x 25% + 1000] x (1 + 0%) = 1750", 3000, 25,
+                                          750, 1000, 1750, 0, 1750)
+                                      + LB}}),
+                   violationRow(k,
+                                {{"ViolGroup", "Individual Viol"},
+                                 {"VKEY", "390.002"},
+                                 {"RecFine", "$0"},
+                                 {"DOCUMENTED", "1"},
+                                 {"DocFine", "$0"},
+                                 {"EXTENT", "50%"},
+                                 {"Special", "High (1 Discovered out of 2 Checked = 50%)"},
+                                 {"GRAVITY", kGravity0},
+                                 {"Category", "Individual: hazardous materials"},
+                                 {"VIOLCHKD", "2"},
+                                 {"VIOLDSCV", "1"},
+                                 {"VIOLTYPE", "EHMI"},
+                                 {"ViolNotes", "(Reduced to zero by user)"},
+                                 {"Zero", true},
+                                 {"PevoMin", 400},
+                                 {"MinFine", 500},
+                                 {"MaxFine", 10000},
+                                 {"ScoreCircum", 0},
+                                 {"ScoreGravity", 0},
+                                 {"ScoreExtent", 15},
+                                 {"CriteriaScore", "15%"},
+                                 {"InitFine", 0},
+                                 {"CalculationText", "(Penalty reduced to zero by Investigator)" + LB + LB}})};
         all << c;
     }
 
@@ -279,37 +457,79 @@ QList<Case> cases()
     //   390.002 OUHM: 3 of 10 High (15); 35 points; 1,000 + Trunc(5,552.4) = 6,552.
     {
         const QString k = QStringLiteral("K-SINGLE");
-        Case c{k, Subject{.revType = "R", .caseType = "H", .grUnknown = true},
+        Case c{k,
+               Subject{.revType = "R", .caseType = "H", .grUnknown = true},
                {Violation{.type = "HSHP", .gravity = 10, .checked = 1},
                 Violation{.type = "OUHM", .gravity = 20, .discovered = 3, .checked = 10}},
-               {{"SINType", 3}}, {}, {}};
+               {{"SINType", 3}},
+               {},
+               {}};
         c.main = merged(subjectDefaults(k),
-                        {{"HorSorBoth", "H"}, {"G_Revenue", "Unknown"}, {"GrossRevCap_S", "N/A"}, {"GrUnknown", true},
-                         {"CaseType", "Single Incid"}, {"CaseType2", "Single Incident: HM Package Inspection Program"},
-                         {"SCAS_S", "0%"}, {"AssPenalty_S", "$20,420"}, {"Unreduced", 20428}, {"ScoreHistory", 0},
+                        {{"HorSorBoth", "H"},
+                         {"G_Revenue", "Unknown"},
+                         {"GrossRevCap_S", "N/A"},
+                         {"GrUnknown", true},
+                         {"CaseType", "Single Incid"},
+                         {"CaseType2", "Single Incident: HM Package Inspection Program"},
+                         {"SCAS_S", "0%"},
+                         {"AssPenalty_S", "$20,420"},
+                         {"Unreduced", 20428},
+                         {"ScoreHistory", 0},
                          {"TextHistory", "No prior enforcement action in the past six years"},
                          {"CriteriaText", kSubjectLists + kSafetyLists},
-                         {"SubjectText", LB + "Gross Revenue Cap =  Not Applicable" + LB + LB + "Not reducible" + LB + LB + LB
-                                             + "Total Penalty Proposed = $20,428" + LB}});
-        c.viols = {
-            violationRow(k, {{"ViolGroup", "HM Violations"}, {"VKEY", "390.001"}, {"RecFine", "$13,876"}, {"DOCUMENTED", "1"},
-                             {"DocFine", "$13,876"}, {"EXTENT", "100%"},
-                             {"Special", "Low (1 Discovered out of 1 Checked - Individual or Single Incident)"},
-                             {"GRAVITY", kGravity10}, {"Category", "HM shipping papers and hazard notic"}, {"VIOLCHKD", "1"},
-                             {"VIOLDSCV", "1"}, {"VIOLTYPE", "HSHP"}, {"PevoMin", 400}, {"MinFine", 500}, {"MaxFine", 89678},
-                             {"ScoreCircum", 0}, {"ScoreGravity", 10}, {"ScoreExtent", 5}, {"CriteriaScore", "15%"},
-                             {"InitFine", 13876},
-                             {"CalculationText", formula("Calculated Fine = [(89678 - 500) x 15% + 500] x (1 + 0%) = 13876", 89178,
-                                                         15, 13376, 500, 13876, 0, 13876)
-                                                     + LB}}),
-            violationRow(k, {{"ViolGroup", "HM Violations"}, {"VKEY", "390.002"}, {"RecFine", "$6,552"}, {"DOCUMENTED", "1"},
-                             {"DocFine", "$6,552"}, {"EXTENT", "30%"}, {"Special", "High (3 Discovered out of 10 Checked = 30%)"},
-                             {"GRAVITY", kGravity20}, {"Category", "HM safety permit"}, {"VIOLCHKD", "10"}, {"VIOLDSCV", "3"},
-                             {"VIOLTYPE", "OUHM"}, {"PevoMin", 400}, {"MinFine", 1000}, {"MaxFine", 16864}, {"ScoreCircum", 0},
-                             {"ScoreGravity", 20}, {"ScoreExtent", 15}, {"CriteriaScore", "35%"}, {"InitFine", 6552},
-                             {"CalculationText", formula("Calculated Fine = [(16864 - 1000) x 35% + 1000] x (1 + 0%) = 6552", 15864,
-                                                         35, 5552, 1000, 6552, 0, 6552)
-                                                     + LB}})};
+                         {"SubjectText",
+                          LB + "Gross Revenue Cap =  Not Applicable" + LB + LB + "Not reducible" + LB + LB + LB
+                              + "Total Penalty Proposed = $20,428" + LB}});
+        c.viols = {violationRow(k,
+                                {{"ViolGroup", "HM Violations"},
+                                 {"VKEY", "390.001"},
+                                 {"RecFine", "$13,876"},
+                                 {"DOCUMENTED", "1"},
+                                 {"DocFine", "$13,876"},
+                                 {"EXTENT", "100%"},
+                                 {"Special", "Low (1 Discovered out of 1 Checked - Individual or Single Incident)"},
+                                 {"GRAVITY", kGravity10},
+                                 {"Category", "HM shipping papers and hazard notic"},
+                                 {"VIOLCHKD", "1"},
+                                 {"VIOLDSCV", "1"},
+                                 {"VIOLTYPE", "HSHP"},
+                                 {"PevoMin", 400},
+                                 {"MinFine", 500},
+                                 {"MaxFine", 89678},
+                                 {"ScoreCircum", 0},
+                                 {"ScoreGravity", 10},
+                                 {"ScoreExtent", 5},
+                                 {"CriteriaScore", "15%"},
+                                 {"InitFine", 13876},
+                                 {"CalculationText",
+                                  formula("Calculated Fine = [(89678 - 500) x 15% + 500] x (1 + 0%) = 13876", 89178, 15,
+                                          13376, 500, 13876, 0, 13876)
+                                      + LB}}),
+                   violationRow(k,
+                                {{"ViolGroup", "HM Violations"},
+                                 {"VKEY", "390.002"},
+                                 {"RecFine", "$6,552"},
+                                 {"DOCUMENTED", "1"},
+                                 {"DocFine", "$6,552"},
+                                 {"EXTENT", "30%"},
+                                 {"Special", "High (3 Discovered out of 10 Checked = 30%)"},
+                                 {"GRAVITY", kGravity20},
+                                 {"Category", "HM safety permit"},
+                                 {"VIOLCHKD", "10"},
+                                 {"VIOLDSCV", "3"},
+                                 {"VIOLTYPE", "OUHM"},
+                                 {"PevoMin", 400},
+                                 {"MinFine", 1000},
+                                 {"MaxFine", 16864},
+                                 {"ScoreCircum", 0},
+                                 {"ScoreGravity", 20},
+                                 {"ScoreExtent", 15},
+                                 {"CriteriaScore", "35%"},
+                                 {"InitFine", 6552},
+                                 {"CalculationText",
+                                  formula("Calculated Fine = [(16864 - 1000) x 35% + 1000] x (1 + 0%) = 6552", 15864,
+                                          35, 5552, 1000, 6552, 0, 6552)
+                                      + LB}})};
         all << c;
     }
 
@@ -319,56 +539,120 @@ QList<Case> cases()
     //   390.004 NVEH fatal: 60 + 5 = 65 points in 8,000..16,864: 8,000 + Trunc(5,761.6) = 13,761.
     {
         const QString k = QStringLiteral("K-222");
-        Case c{k, Subject{.revType = "J", .caseType = "A"},
-               {Violation{.type = "NHOS", .gravity = 10, .s222 = true}, Violation{.type = "RKDL", .gravity = 60, .fatal = true},
+        Case c{k,
+               Subject{.revType = "J", .caseType = "A"},
+               {Violation{.type = "NHOS", .gravity = 10, .s222 = true},
+                Violation{.type = "RKDL", .gravity = 60, .fatal = true},
                 Violation{.type = "NDRV", .gravity = 10, .zero = true, .notes = "Agreed at the closing"},
                 Violation{.type = "NVEH", .gravity = 60, .fatal = true}},
-               {}, {}, {}};
+               {},
+               {},
+               {}};
         c.main = merged(subjectDefaults(k),
-                        {{"HorSorBoth", "A"}, {"G_Revenue", "$10,000,000"}, {"CaseType", "Investigatio"},
-                         {"CaseType2", "Investigation/Security Contact Review"}, {"SCAS_S", "0%"},
-                         {"ADJ_G_Revenue_S", "$400,000"}, {"GrossRevCap_S", "$43,320"}, {"AssPenalty_S", "$43,320"},
-                         {"Unreduced", 43320}, {"ScoreHistory", 0},
+                        {{"HorSorBoth", "A"},
+                         {"G_Revenue", "$10,000,000"},
+                         {"CaseType", "Investigatio"},
+                         {"CaseType2", "Investigation/Security Contact Review"},
+                         {"SCAS_S", "0%"},
+                         {"ADJ_G_Revenue_S", "$400,000"},
+                         {"GrossRevCap_S", "$43,320"},
+                         {"AssPenalty_S", "$43,320"},
+                         {"Unreduced", 43320},
+                         {"ScoreHistory", 0},
                          {"TextHistory", "No prior enforcement action in the past six years"},
                          {"CriteriaText", kSubjectLists + kSafetyLists + kHouseholdGoodsLists},
-                         {"SubjectText", LB + "Gross Revenue Cap =    $400,000" + LB + LB + "Not reducible" + LB + LB + LB
-                                             + "Total Penalty Proposed = $43,320" + LB}});
-        const QVariantMap low{{"ViolGroup", "Brevan Violations"}, {"EXTENT", "5%"}, {"DOCUMENTED", "1"},
-                              {"Special", "Low (1 Discovered out of 20 Checked = 5%)"}, {"VIOLCHKD", "20"}, {"VIOLDSCV", "1"},
-                              {"ScoreCircum", 0}, {"ScoreExtent", 5}};
+                         {"SubjectText",
+                          LB + "Gross Revenue Cap =    $400,000" + LB + LB + "Not reducible" + LB + LB + LB
+                              + "Total Penalty Proposed = $43,320" + LB}});
+        const QVariantMap low{{"ViolGroup", "Brevan Violations"},
+                              {"EXTENT", "5%"},
+                              {"DOCUMENTED", "1"},
+                              {"Special", "Low (1 Discovered out of 20 Checked = 5%)"},
+                              {"VIOLCHKD", "20"},
+                              {"VIOLDSCV", "1"},
+                              {"ScoreCircum", 0},
+                              {"ScoreExtent", 5}};
         c.viols = {
-            violationRow(k, merged(low, {{"VKEY", "390.001"}, {"RecFine", "$16,864"}, {"DocFine", "$16,864"}, {"GRAVITY", kGravity10},
-                                         {"Category", "Hours of service limits"}, {"VIOLTYPE", "NHOS"}, {"222", true},
-                                         {"PevoMin", 16864}, {"MinFine", 16864}, {"MaxFine", 16864}, {"ScoreGravity", 10},
-                                         {"CriteriaScore", "15%"}, {"InitFine", 16864},
-                                         {"CalculationText",
-                                          "Penalty per charge = 16864" + LB
-                                              + "The proposed penalty has not been reduced based on consideration of your ability to "
-                                                "continue to do business because it is a required statutory maximum penalty under "
-                                                "Section 222 of the Motor Carrier Safety Improvement Act of 1999." + LB}})),
-            violationRow(k, merged(low, {{"VKEY", "390.002"}, {"RecFine", "$12,695"}, {"DocFine", "$12,695"}, {"GRAVITY", kGravity60},
-                                         {"Category", "Records falsified to conceal"}, {"VIOLTYPE", "RKDL"},
-                                         {"Gravity_Fatal", true}, {"PevoMin", 12695}, {"MinFine", 12695}, {"MaxFine", 12695},
-                                         {"ScoreGravity", 60}, {"CriteriaScore", "65%"}, {"InitFine", 12695},
-                                         {"CalculationText",
-                                          "Penalty per charge = 12695" + LB
-                                              + "The proposed penalty has not been reduced based on consideration of your ability to "
-                                                "continue to do business because it is an Egregious HOS violation resulting in a crash."
-                                              + LB}})),
-            violationRow(k, merged(low, {{"VKEY", "390.003"}, {"RecFine", "$0"}, {"DocFine", "$0"}, {"GRAVITY", kGravity10},
-                                         {"Category", "Driver qualification and driving"}, {"VIOLTYPE", "NDRV"}, {"Zero", true},
-                                         {"ViolNotes", "Agreed at the closing"}, {"PevoMin", 400}, {"MinFine", 1000},
-                                         {"MaxFine", 16864}, {"ScoreGravity", 10}, {"CriteriaScore", "15%"}, {"InitFine", 0},
-                                         {"CalculationText", "(Penalty reduced to zero by Investigator)" + LB + LB}})),
-            violationRow(k, merged(low, {{"VKEY", "390.004"}, {"RecFine", "$13,761"}, {"DocFine", "$13,761"}, {"GRAVITY", kGravity60},
-                                         {"Category", "Vehicle condition and maintenance"}, {"VIOLTYPE", "NVEH"},
-                                         {"PevoMin", 8000}, {"MinFine", 8000}, {"MaxFine", 16864}, {"ScoreGravity", 60},
-                                         {"CriteriaScore", "65%"}, {"InitFine", 13761},
-                                         {"CalculationText",
-                                          formula("Calculated Fine = [(16864 - 8000) x 65% + 8000] x (1 + 0%) = 13761 (Crash/HM "
-                                                  "Incident - not reducible)",
-                                                  8864, 65, 5761, 8000, 13761, 0, 13761)
-                                              + LB}}))};
+            violationRow(
+                k,
+                merged(low,
+                       {{"VKEY", "390.001"},
+                        {"RecFine", "$16,864"},
+                        {"DocFine", "$16,864"},
+                        {"GRAVITY", kGravity10},
+                        {"Category", "Hours of service limits"},
+                        {"VIOLTYPE", "NHOS"},
+                        {"222", true},
+                        {"PevoMin", 16864},
+                        {"MinFine", 16864},
+                        {"MaxFine", 16864},
+                        {"ScoreGravity", 10},
+                        {"CriteriaScore", "15%"},
+                        {"InitFine", 16864},
+                        {"CalculationText",
+                         "Penalty per charge = 16864" + LB
+                             + "The proposed penalty has not been reduced based on consideration of your ability to "
+                               "continue to do business because it is a required statutory maximum penalty under "
+                               "Section 222 of the Motor Carrier Safety Improvement Act of 1999."
+                             + LB}})),
+            violationRow(
+                k,
+                merged(low,
+                       {{"VKEY", "390.002"},
+                        {"RecFine", "$12,695"},
+                        {"DocFine", "$12,695"},
+                        {"GRAVITY", kGravity60},
+                        {"Category", "Records falsified to conceal"},
+                        {"VIOLTYPE", "RKDL"},
+                        {"Gravity_Fatal", true},
+                        {"PevoMin", 12695},
+                        {"MinFine", 12695},
+                        {"MaxFine", 12695},
+                        {"ScoreGravity", 60},
+                        {"CriteriaScore", "65%"},
+                        {"InitFine", 12695},
+                        {"CalculationText",
+                         "Penalty per charge = 12695" + LB
+                             + "The proposed penalty has not been reduced based on consideration of your ability to "
+                               "continue to do business because it is an Egregious HOS violation resulting in a crash."
+                             + LB}})),
+            violationRow(k,
+                         merged(low,
+                                {{"VKEY", "390.003"},
+                                 {"RecFine", "$0"},
+                                 {"DocFine", "$0"},
+                                 {"GRAVITY", kGravity10},
+                                 {"Category", "Driver qualification and driving"},
+                                 {"VIOLTYPE", "NDRV"},
+                                 {"Zero", true},
+                                 {"ViolNotes", "Agreed at the closing"},
+                                 {"PevoMin", 400},
+                                 {"MinFine", 1000},
+                                 {"MaxFine", 16864},
+                                 {"ScoreGravity", 10},
+                                 {"CriteriaScore", "15%"},
+                                 {"InitFine", 0},
+                                 {"CalculationText", "(Penalty reduced to zero by Investigator)" + LB + LB}})),
+            violationRow(
+                k,
+                merged(low,
+                       {{"VKEY", "390.004"},
+                        {"RecFine", "$13,761"},
+                        {"DocFine", "$13,761"},
+                        {"GRAVITY", kGravity60},
+                        {"Category", "Vehicle condition and maintenance"},
+                        {"VIOLTYPE", "NVEH"},
+                        {"PevoMin", 8000},
+                        {"MinFine", 8000},
+                        {"MaxFine", 16864},
+                        {"ScoreGravity", 60},
+                        {"CriteriaScore", "65%"},
+                        {"InitFine", 13761},
+                        {"CalculationText",
+                         formula("Calculated Fine = [(16864 - 8000) x 65% + 8000] x (1 + 0%) = 13761 (Crash/HM "
+                                 "Incident - not reducible)",
+                                 8864, 65, 5761, 8000, 13761, 0, 13761)
+                             + LB}}))};
         all << c;
     }
 
@@ -376,26 +660,56 @@ QList<Case> cases()
     //   390.001 NDRV: 2 of 10 High (15) + 20 = 35 points; 1,000 + Trunc(5,552.4) = 6,552; x 80% = 5,241.6: 5,241.
     {
         const QString k = QStringLiteral("K-SMALL");
-        Case c{k, Subject{.revType = "C", .caseType = "B", .sbrefa = true},
-               {Violation{.type = "NDRV", .gravity = 20, .discovered = 2, .checked = 10}}, {}, {}, {}};
+        Case c{k,
+               Subject{.revType = "C", .caseType = "B", .sbrefa = true},
+               {Violation{.type = "NDRV", .gravity = 20, .discovered = 2, .checked = 10}},
+               {},
+               {},
+               {}};
         c.main = merged(subjectDefaults(k),
-                        {{"HorSorBoth", "B"}, {"G_Revenue", "$10,000,000"}, {"CaseType", "Investigatio"},
-                         {"CaseType2", "Investigation"}, {"SCAS_S", "0%"}, {"SBREFA", true}, {"SBREFA_Factor", 0.8},
-                         {"ADJ_G_Revenue_S", "$320,000"}, {"GrossRevCap_S", " $5,241"}, {"AssPenalty_S", " $5,240"},
-                         {"Unreduced", 5241}, {"ScoreHistory", 0},
+                        {{"HorSorBoth", "B"},
+                         {"G_Revenue", "$10,000,000"},
+                         {"CaseType", "Investigatio"},
+                         {"CaseType2", "Investigation"},
+                         {"SCAS_S", "0%"},
+                         {"SBREFA", true},
+                         {"SBREFA_Factor", 0.8},
+                         {"ADJ_G_Revenue_S", "$320,000"},
+                         {"GrossRevCap_S", " $5,241"},
+                         {"AssPenalty_S", " $5,240"},
+                         {"Unreduced", 5241},
+                         {"ScoreHistory", 0},
                          {"TextHistory", "No prior enforcement action in the past six years"},
                          {"CriteriaText", kSubjectLists + kSafetyLists},
-                         {"SubjectText", LB + "Gross Revenue Cap =    $320,000" + LB + LB + "Not reducible" + LB + LB + LB
-                                             + "Total Penalty Proposed =  $5,241" + LB}});
-        c.viols = {violationRow(
-            k, {{"ViolGroup", "Brevan Violations"}, {"VKEY", "390.001"}, {"RecFine", "$5,241"}, {"DOCUMENTED", "1"},
-                {"DocFine", "$5,241"}, {"EXTENT", "20%"}, {"Special", "High (2 Discovered out of 10 Checked = 20%)"},
-                {"GRAVITY", kGravity20}, {"Category", "Driver qualification and driving"}, {"VIOLCHKD", "10"}, {"VIOLDSCV", "2"},
-                {"VIOLTYPE", "NDRV"}, {"PevoMin", 400}, {"MinFine", 1000}, {"MaxFine", 16864}, {"ScoreCircum", 0},
-                {"ScoreGravity", 20}, {"ScoreExtent", 15}, {"CriteriaScore", "35%"}, {"InitFine", 5241},
-                {"CalculationText", formula("Calculated Fine = [(16864 - 1000) x 35% + 1000] x (1 + 0%) x 80% = 5241", 15864, 35,
-                                            5552, 1000, 6552, 0, 6552, LB + P20 + "Small business factor = 6552 x 80% = 5241")
-                                        + LB}})};
+                         {"SubjectText",
+                          LB + "Gross Revenue Cap =    $320,000" + LB + LB + "Not reducible" + LB + LB + LB
+                              + "Total Penalty Proposed =  $5,241" + LB}});
+        c.viols = {
+            violationRow(k,
+                         {{"ViolGroup", "Brevan Violations"},
+                          {"VKEY", "390.001"},
+                          {"RecFine", "$5,241"},
+                          {"DOCUMENTED", "1"},
+                          {"DocFine", "$5,241"},
+                          {"EXTENT", "20%"},
+                          {"Special", "High (2 Discovered out of 10 Checked = 20%)"},
+                          {"GRAVITY", kGravity20},
+                          {"Category", "Driver qualification and driving"},
+                          {"VIOLCHKD", "10"},
+                          {"VIOLDSCV", "2"},
+                          {"VIOLTYPE", "NDRV"},
+                          {"PevoMin", 400},
+                          {"MinFine", 1000},
+                          {"MaxFine", 16864},
+                          {"ScoreCircum", 0},
+                          {"ScoreGravity", 20},
+                          {"ScoreExtent", 15},
+                          {"CriteriaScore", "35%"},
+                          {"InitFine", 5241},
+                          {"CalculationText",
+                           formula("Calculated Fine = [(16864 - 1000) x 35% + 1000] x (1 + 0%) x 80% = 5241", 15864, 35,
+                                   5552, 1000, 6552, 0, 6552, LB + P20 + "Small business factor = 6552 x 80% = 5241")
+                               + LB}})};
         all << c;
     }
     return all;
@@ -448,7 +762,9 @@ bool sameValue(const QVariant& actual, const QVariant& expected)
     if (actualNull)
         return false;
     switch (expected.typeId()) {
-    case QMetaType::Int: case QMetaType::Double: case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+    case QMetaType::LongLong:
         return actual.toDouble() == expected.toDouble();
     case QMetaType::Bool:
         return actual.typeId() == QMetaType::Bool && actual.toBool() == expected.toBool();
@@ -467,8 +783,9 @@ void compareRow(const QString& what, const QVariantMap& actual, const QVariantMa
         if (!wholeRow && !expected.contains(it.key()))
             continue;
         const QVariant want = expected.value(it.key());
-        QVERIFY2(sameValue(it.value(), want), qPrintable(QStringLiteral("%1.%2: got [%3], expected [%4]")
-                                                             .arg(what, it.key(), it.value().toString(), want.toString())));
+        QVERIFY2(sameValue(it.value(), want),
+                 qPrintable(QStringLiteral("%1.%2: got [%3], expected [%4]")
+                                .arg(what, it.key(), it.value().toString(), want.toString())));
     }
 }
 
@@ -544,13 +861,22 @@ void TstReportPreparation::unguardedValues()
     compareRow(QStringLiteral("RepMain2"), r.main, {{"TextHistory", QVariant()}, {"ScoreHistory", 5}}, false);
     QCOMPARE(r.viols.size(), 5);
     // In table order: "Brevan Violations" before "Household Goods".
-    compareRow("9.5%", r.viols[0], {{"EXTENT", "10%"}, {"Special", "High (19 Discovered out of 200 Checked = 10%)"}}, false);
-    compareRow("10.5%", r.viols[1], {{"EXTENT", "10%"}, {"Special", "High (21 Discovered out of 200 Checked = 10%)"}}, false);
+    compareRow("9.5%", r.viols[0], {{"EXTENT", "10%"}, {"Special", "High (19 Discovered out of 200 Checked = 10%)"}},
+               false);
+    compareRow("10.5%", r.viols[1], {{"EXTENT", "10%"}, {"Special", "High (21 Discovered out of 200 Checked = 10%)"}},
+               false);
     compareRow("nothing checked", r.viols[2],
-               {{"EXTENT", "100%"}, {"Special", "High (1 Discovered out of 1 Checked = 100%)"}, {"VIOLCHKD", "1"}}, false);
+               {{"EXTENT", "100%"}, {"Special", "High (1 Discovered out of 1 Checked = 100%)"}, {"VIOLCHKD", "1"}},
+               false);
     compareRow("unknown type and scores", r.viols[3],
-               {{"VIOLTYPE", "XXXX"}, {"Category", QVariant()}, {"GRAVITY", QVariant()}, {"CIRCUMSTANCES", QVariant()},
-                {"MinFine", 400}, {"MaxFine", 400}, {"CapReg", QVariant()}, {"Gravity_Fatal", false}},
+               {{"VIOLTYPE", "XXXX"},
+                {"Category", QVariant()},
+                {"GRAVITY", QVariant()},
+                {"CIRCUMSTANCES", QVariant()},
+                {"MinFine", 400},
+                {"MaxFine", 400},
+                {"CapReg", QVariant()},
+                {"Gravity_Fatal", false}},
                false);
     compareRow("no counts charged", r.viols[4],
                {{"VIOLTYPE", "GEST"}, {"DOCUMENTED", "0"}, {"DocFine", "$0"}, {"CapReg", QVariant()}}, false);
@@ -571,20 +897,28 @@ void TstReportPreparation::reducedWithNothingToShareOut()
     prepare(folder.folder(), k);
     const ReportRows r = reportRows(folder.folder(), k);
     compareRow(QStringLiteral("RepMain2"), r.main,
-               {{"G_Revenue", "$0"}, {"ADJ_G_Revenue_S", "     $0"}, {"GrossRevCap_S", "$10,000"}, {"ReduceMax", 0},
+               {{"G_Revenue", "$0"},
+                {"ADJ_G_Revenue_S", "     $0"},
+                {"GrossRevCap_S", "$10,000"},
+                {"ReduceMax", 0},
                 {"AssPenalty_S", "$25,760"},
-                {"SubjectText", LB + "Gross Revenue Cap =     $10,000" + LB + LB + "Total Reducible Amount =         $0" + LB + LB
-                                    + "Total Reduction Amount =         $0" + LB + LB + "Total Penalty Proposed = $25,761"
-                                    + LB}},
+                {"SubjectText",
+                 LB + "Gross Revenue Cap =     $10,000" + LB + LB + "Total Reducible Amount =         $0" + LB + LB
+                     + "Total Reduction Amount =         $0" + LB + LB + "Total Penalty Proposed = $25,761" + LB}},
                false);
     QCOMPARE(r.viols.size(), 2);
-    compareRow(QStringLiteral("NINS"), r.viols[0],
-               {{"PevoMin", 2000}, {"InitFine", 2000}, {"RecFine", "$2,000"}, {"DocFine", "$12,000"}, {"Reduced", true},
-                {"CriteriaScore", "0%"},
-                {"CalculationText", formula("Calculated Fine = [(19277 - 2000) x 0% + 2000] x (1 + 0%) = 2000", 17277, 0, 0, 2000,
-                                            2000, 0, 2000)
-                                        + "Reduced Fine =  2000 - [(2000 - 2000) x 0 / 0] = 2000" + LB + kReducedParagraph + LB}},
-               false);
+    compareRow(
+        QStringLiteral("NINS"), r.viols[0],
+        {{"PevoMin", 2000},
+         {"InitFine", 2000},
+         {"RecFine", "$2,000"},
+         {"DocFine", "$12,000"},
+         {"Reduced", true},
+         {"CriteriaScore", "0%"},
+         {"CalculationText",
+          formula("Calculated Fine = [(19277 - 2000) x 0% + 2000] x (1 + 0%) = 2000", 17277, 0, 0, 2000, 2000, 0, 2000)
+              + "Reduced Fine =  2000 - [(2000 - 2000) x 0 / 0] = 2000" + LB + kReducedParagraph + LB}},
+        false);
     compareRow(QStringLiteral("NVEH"), r.viols[1], {{"Reduced", QVariant()}, {"InitFine", 13761}}, false);
 }
 
@@ -595,9 +929,15 @@ void TstReportPreparation::grossRevenueCapLine_data()
     QTest::addColumn<QString>("revType");
     QTest::addColumn<QString>("caseType");
     QTest::addColumn<QString>("cap");
-    QTest::newRow("individual review") << "E" << "E" << "     $2,500";
-    QTest::newRow("individual case type only") << "C" << "E" << "    $10,000";
-    QTest::newRow("other review") << "C" << "F" << "    $10,000";
+    QTest::newRow("individual review") << "E"
+                                       << "E"
+                                       << "     $2,500";
+    QTest::newRow("individual case type only") << "C"
+                                               << "E"
+                                               << "    $10,000";
+    QTest::newRow("other review") << "C"
+                                  << "F"
+                                  << "    $10,000";
 }
 
 void TstReportPreparation::grossRevenueCapLine()
@@ -644,8 +984,9 @@ void TstReportPreparation::failurePartWayKeepsThePreviousRows()
     const ReportRows before = reportRows(folder.folder(), c.key);
     folder.setAssessmentField(c.key, QStringLiteral("NAME"), QStringLiteral("RENAMED"));
     const QString viols = folder.file(QStringLiteral("RepViols2"));
-    execOnFile(viols, QStringLiteral("CREATE TRIGGER stop_second BEFORE INSERT ON RepViols2 WHEN NEW.VKEY = '390.002' "
-                                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    execOnFile(viols,
+               QStringLiteral("CREATE TRIGGER stop_second BEFORE INSERT ON RepViols2 WHEN NEW.VKEY = '390.002' "
+                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     {
         Session s(folder.folder(), c.key);
         s.state.ProgramVersion = QStringLiteral("9.9");
@@ -674,9 +1015,11 @@ void TstReportPreparation::assessmentWithoutViolations()
     prepare(folder.folder(), QStringLiteral("K-EMPTY"));
     const ReportRows r = reportRows(folder.folder(), QStringLiteral("K-EMPTY"));
     compareRow(QStringLiteral("RepMain2"), r.main,
-               {{"Revkey", "K-EMPTY"}, {"AssPenalty_S", "     $0"},
-                {"SubjectText", LB + "Gross Revenue Cap =    $400,000" + LB + LB + "Not reducible" + LB + LB + LB
-                                    + "Total Penalty Proposed =      $0" + LB}},
+               {{"Revkey", "K-EMPTY"},
+                {"AssPenalty_S", "     $0"},
+                {"SubjectText",
+                 LB + "Gross Revenue Cap =    $400,000" + LB + LB + "Not reducible" + LB + LB + LB
+                     + "Total Penalty Proposed =      $0" + LB}},
                false);
     QVERIFY(r.viols.isEmpty());
 }
@@ -692,10 +1035,13 @@ void TstReportPreparation::storedFormat()
                 .toString()
                 .contains(QStringLiteral("(\"ViolGroup\" COLLATE NOCASE, \"SECTION1_F\" COLLATE NOCASE)")));
     execOnFile(viols, QStringLiteral("DROP INDEX Section1_Group"));
-    const QString sql = scalarOnFile(main, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'RepMain2'")).toString();
+    const QString sql =
+        scalarOnFile(main, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'RepMain2'")).toString();
     QVERIFY(sql.contains(QStringLiteral("\"AssPenalty_S\" VARCHAR(16)")));
     execOnFile(main, QStringLiteral("ALTER TABLE RepMain2 RENAME TO old"));
-    execOnFile(main, QString(sql).replace(QStringLiteral("\"AssPenalty_S\" VARCHAR(16)"), QStringLiteral("\"AssPenalty_S\" VARCHAR(8)")));
+    execOnFile(main,
+               QString(sql).replace(QStringLiteral("\"AssPenalty_S\" VARCHAR(16)"),
+                                    QStringLiteral("\"AssPenalty_S\" VARCHAR(8)")));
     execOnFile(main, QStringLiteral("DROP TABLE old"));
 
     // No points: 12,345 per count; the revenue cap is far above.
@@ -705,7 +1051,8 @@ void TstReportPreparation::storedFormat()
     QVERIFY(scalarOnFile(main, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'RepMain2'"))
                 .toString()
                 .contains(QStringLiteral("\"AssPenalty_S\" VARCHAR(16)")));
-    QVERIFY(!scalarOnFile(viols, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Section1_Group'")).isNull());
+    QVERIFY(
+        !scalarOnFile(viols, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Section1_Group'")).isNull());
     QCOMPARE(reportRows(folder.folder(), QStringLiteral("K-MILLION")).main.value("AssPenalty_S").toString(),
              QStringLiteral("$999,940"));
     execOnFile(folder.file(QStringLiteral("PevoViol")), QStringLiteral("UPDATE PevoViol SET DOCUMENTED = 82"));

@@ -19,7 +19,8 @@ const QString kReducedParagraph = QStringLiteral(
 // The worked example: range 1,000..11,000, 37 points, subject factor 10%, 5,170 per count.
 CalculationFigures example()
 {
-    return CalculationFigures{.minFine = 1000, .maxFine = 11000, .points = 37, .initFine = 5170, .fines = 5170, .pevoMin = 400};
+    return CalculationFigures{
+        .minFine = 1000, .maxFine = 11000, .points = 37, .initFine = 5170, .fines = 5170, .pevoMin = 400};
 }
 
 const QString kExampleBlock = LB + "Calculated Fine = [(11000 - 1000) x 37% + 1000] x (1 + 10%) = 5170" + LB + P20
@@ -58,60 +59,74 @@ void TstReportTexts::calculationText_data()
     CalculationFigures sb = example();
     sb.initFine = sb.fines = 4136; // 5,170 x 80%
     QTest::newRow("small business") << sb << true << false << 8000LL
-                                    << LB + "Calculated Fine = [(11000 - 1000) x 37% + 1000] x (1 + 10%) x 80% = 4136" + LB + P20
-                                           + "Penalty Range = 11000 - 1000 = 10000" + LB + P20 + "Violation factor = 10000 x 37% = 3700"
-                                           + LB + P20 + "Add range minimum = 3700 + 1000 = 4700" + LB + P20
-                                           + "Subject factor = 4700 x (1 + 10%) = 5170" + LB + P20
-                                           + "Small business factor = 5170 x 80% = 4136" + LB + LB
-                                    << false;
+                                    << LB + "Calculated Fine = [(11000 - 1000) x 37% + 1000] x (1 + 10%) x 80% = 4136"
+            + LB + P20 + "Penalty Range = 11000 - 1000 = 10000" + LB + P20 + "Violation factor = 10000 x 37% = 3700"
+            + LB + P20 + "Add range minimum = 3700 + 1000 = 4700" + LB + P20
+            + "Subject factor = 4700 x (1 + 10%) = 5170" + LB + P20 + "Small business factor = 5170 x 80% = 4136" + LB
+            + LB << false;
 
     CalculationFigures fatal = example();
     fatal.fatal = true;
     fatal.pevoMin = 1000;
     QString fatalText = kExampleBlock;
-    fatalText.replace("(1 + 10%) = 5170" + LB + P20 + "Penalty", "(1 + 10%) = 5170 (Crash/HM Incident - not reducible)" + LB + P20 + "Penalty");
-    QTest::newRow("fatal, not egregious: formula, never reduced") << fatal << false << true << 8000LL << fatalText + LB << false;
+    fatalText.replace("(1 + 10%) = 5170" + LB + P20 + "Penalty",
+                      "(1 + 10%) = 5170 (Crash/HM Incident - not reducible)" + LB + P20 + "Penalty");
+    QTest::newRow("fatal, not egregious: formula, never reduced")
+        << fatal << false << true << 8000LL << fatalText + LB << false;
 
-    CalculationFigures s222{.section222 = true, .minFine = 16864, .maxFine = 16864, .points = 15, .initFine = 16864,
-                            .fines = 16864, .pevoMin = 16864};
+    CalculationFigures s222{.section222 = true,
+                            .minFine = 16864,
+                            .maxFine = 16864,
+                            .points = 15,
+                            .initFine = 16864,
+                            .fines = 16864,
+                            .pevoMin = 16864};
     QTest::newRow("section 222") << s222 << false << true << 8000LL
                                  << "Penalty per charge = 16864" + LB
-                                        + "The proposed penalty has not been reduced based on consideration of your ability to continue "
-                                          "to do business because it is a required statutory maximum penalty under Section 222 of the "
-                                          "Motor Carrier Safety Improvement Act of 1999." + LB
-                                 << false;
+            + "The proposed penalty has not been reduced based on consideration of your ability to continue "
+              "to do business because it is a required statutory maximum penalty under Section 222 of the "
+              "Motor Carrier Safety Improvement Act of 1999."
+            + LB << false;
 
-    CalculationFigures egregious{.egregiousCrash = true, .fatal = true, .minFine = 12695, .maxFine = 12695, .points = 65,
-                                 .initFine = 12695, .fines = 12695, .pevoMin = 12695};
+    CalculationFigures egregious{.egregiousCrash = true,
+                                 .fatal = true,
+                                 .minFine = 12695,
+                                 .maxFine = 12695,
+                                 .points = 65,
+                                 .initFine = 12695,
+                                 .fines = 12695,
+                                 .pevoMin = 12695};
     QTest::newRow("egregious crash") << egregious << false << true << 8000LL
                                      << "Penalty per charge = 12695" + LB
-                                            + "The proposed penalty has not been reduced based on consideration of your ability to "
-                                              "continue to do business because it is an Egregious HOS violation resulting in a crash." + LB
-                                     << false;
+            + "The proposed penalty has not been reduced based on consideration of your ability to "
+              "continue to do business because it is an Egregious HOS violation resulting in a crash."
+            + LB << false;
 
     CalculationFigures zero = example();
     zero.zero = true;
     zero.initFine = 0;
     zero.fines = 0;
-    QTest::newRow("zero penalty") << zero << false << true << 8000LL << "(Penalty reduced to zero by Investigator)" + LB + LB << false;
+    QTest::newRow("zero penalty") << zero << false << true << 8000LL
+                                  << "(Penalty reduced to zero by Investigator)" + LB + LB << false;
 
     // N = Trunc(5170 - 4770 x 2000 / 8000) = Trunc(3977.5) = 3977, the stored penalty.
     CalculationFigures reduced = example();
     reduced.fines = 3977;
     QTest::newRow("reduced") << reduced << false << true << 8000LL
-                             << kExampleBlock + "Reduced Fine =  5170 - [(5170 - 400) x 2000 / 8000] = 3977" + LB + kReducedParagraph + LB
+                             << kExampleBlock + "Reduced Fine =  5170 - [(5170 - 400) x 2000 / 8000] = 3977" + LB
+            + kReducedParagraph + LB
                              << true;
     CalculationFigures rounded = reduced;
     rounded.fines = 3970;
-    QTest::newRow("reduced and rounded")
-        << rounded << false << true << 8000LL
-        << kExampleBlock + "Reduced Fine =  5170 - [(5170 - 400) x 2000 / 8000] = 3977" + LB + "Rounded Fine = 3970" + LB
-               + kReducedParagraph + LB
-        << true;
+    QTest::newRow("reduced and rounded") << rounded << false << true << 8000LL
+                                         << kExampleBlock + "Reduced Fine =  5170 - [(5170 - 400) x 2000 / 8000] = 3977"
+            + LB + "Rounded Fine = 3970" + LB + kReducedParagraph + LB
+                                         << true;
     // Nothing to share out: the penalty keeps its amount instead of a division by zero.
     QTest::newRow("reduced with ReduceMax 0")
         << example() << false << true << 0LL
-        << kExampleBlock + "Reduced Fine =  5170 - [(5170 - 400) x 2000 / 0] = 5170" + LB + kReducedParagraph + LB << true;
+        << kExampleBlock + "Reduced Fine =  5170 - [(5170 - 400) x 2000 / 0] = 5170" + LB + kReducedParagraph + LB
+        << true;
 
     CalculationFigures lastDigit = example();
     lastDigit.fines = 5175;
@@ -119,7 +134,8 @@ void TstReportTexts::calculationText_data()
         << lastDigit << false << false << 8000LL << kExampleBlock + "Rounded Fine = 5175" + LB + LB << false;
     CalculationFigures tens = example();
     tens.fines = 5160;
-    QTest::newRow("not reduced, differs in the tens") << tens << false << false << 8000LL << kExampleBlock + LB << false;
+    QTest::newRow("not reduced, differs in the tens")
+        << tens << false << false << 8000LL << kExampleBlock + LB << false;
 }
 
 void TstReportTexts::calculationText()
@@ -193,13 +209,20 @@ void TstReportTexts::violationGroup_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("group");
-    QTest::newRow("individual") << "EDRV" << "Individual Viol";
-    QTest::newRow("household goods") << "GEST" << "Household Goods";
-    QTest::newRow("hazardous materials") << "HSHP" << "HM Violations";
-    QTest::newRow("HM safety permit") << "OUHM" << "HM Violations";
-    QTest::newRow("safety") << "NDRV" << "Brevan Violations";
-    QTest::newRow("other O type") << "OMCS" << "Brevan Violations";
-    QTest::newRow("no type") << "" << "Brevan Violations";
+    QTest::newRow("individual") << "EDRV"
+                                << "Individual Viol";
+    QTest::newRow("household goods") << "GEST"
+                                     << "Household Goods";
+    QTest::newRow("hazardous materials") << "HSHP"
+                                         << "HM Violations";
+    QTest::newRow("HM safety permit") << "OUHM"
+                                      << "HM Violations";
+    QTest::newRow("safety") << "NDRV"
+                            << "Brevan Violations";
+    QTest::newRow("other O type") << "OMCS"
+                                  << "Brevan Violations";
+    QTest::newRow("no type") << ""
+                             << "Brevan Violations";
 }
 
 void TstReportTexts::violationGroup()
@@ -213,16 +236,26 @@ void TstReportTexts::reviewType_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("text");
-    QTest::newRow("E") << "E" << "Individual";
-    QTest::newRow("C") << "C" << "Investigation";
-    QTest::newRow("H") << "H" << "Shipper Only/Shipper Only Security Contact Review";
-    QTest::newRow("G") << "G" << "Investigation/Cargo Tank Facility Review";
-    QTest::newRow("F") << "F" << "Cargo Tank Facility Review";
-    QTest::newRow("J") << "J" << "Investigation/Security Contact Review";
-    QTest::newRow("N") << "N" << "Security Contact Review";
-    QTest::newRow("R") << "R" << "Single Incident: Crash investigation";
-    QTest::newRow("not offered") << "Z" << "";
-    QTest::newRow("none") << "" << "";
+    QTest::newRow("E") << "E"
+                       << "Individual";
+    QTest::newRow("C") << "C"
+                       << "Investigation";
+    QTest::newRow("H") << "H"
+                       << "Shipper Only/Shipper Only Security Contact Review";
+    QTest::newRow("G") << "G"
+                       << "Investigation/Cargo Tank Facility Review";
+    QTest::newRow("F") << "F"
+                       << "Cargo Tank Facility Review";
+    QTest::newRow("J") << "J"
+                       << "Investigation/Security Contact Review";
+    QTest::newRow("N") << "N"
+                       << "Security Contact Review";
+    QTest::newRow("R") << "R"
+                       << "Single Incident: Crash investigation";
+    QTest::newRow("not offered") << "Z"
+                                 << "";
+    QTest::newRow("none") << ""
+                          << "";
 }
 
 void TstReportTexts::reviewType()

@@ -18,11 +18,8 @@ struct TestType {
 };
 // Each runs from 1,000 to 1,001: any points give 1,000 a count, and the range is still reducible.
 const TestType kTypes[] = {
-    {"TONE", 500, 0, false},
-    {"TSGL", 500, 0, true},
-    {"TCAP", 2500, 10000, false},
-    {"TLOW", 2500, 1000, false},
-    {"TFLR", 1000, 0, false},
+    {"TONE", 500, 0, false},     {"TSGL", 500, 0, true},   {"TCAP", 2500, 10000, false},
+    {"TLOW", 2500, 1000, false}, {"TFLR", 1000, 0, false},
 };
 
 } // namespace

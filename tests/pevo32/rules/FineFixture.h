@@ -14,7 +14,7 @@ struct FineViol {
     int discovered = 1;
     int checked = 20;
     int documented = 1;
-    double fines = -1;           // -1: the count is to be recommended again
+    double fines = -1; // -1: the count is to be recommended again
     bool s222 = false;
     QString s222Type = {};
     bool zero = false;
@@ -23,7 +23,7 @@ struct FineViol {
 };
 
 struct FineSubject {
-    QString revType = QStringLiteral("C");  // "R" single incident, "E" individual
+    QString revType = QStringLiteral("C"); // "R" single incident, "E" individual
     QString caseType = QStringLiteral("F");
     double revenue = 10'000'000;
     bool grUnknown = false;

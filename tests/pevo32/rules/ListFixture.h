@@ -34,20 +34,25 @@ inline QList<QStringList> rowsOnFile(const QString& file, const QString& sql)
     return rows;
 }
 
-inline QString sqlText(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
+inline QString sqlText(const QString& s)
+{
+    return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
 
 // A data folder from the shipped data with one assessment open, as the program holds it.
 struct ListFixture : DataModuleFixture {
     static constexpr const char* kKey = "K'EY 1";
 
     // A stored violation of the assessment (before open()).
-    void storeViolation(const QString& vkey, const QString& section1, const QString& dateRange = QStringLiteral("After 9/27/2007"))
+    void storeViolation(const QString& vkey, const QString& section1,
+                        const QString& dateRange = QStringLiteral("After 9/27/2007"))
     {
-        execOnFile(file(QStringLiteral("PevoViol.DB")),
-                   QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY, SECTION1_F, VIOLDSCV, VIOLCHKD, DOCUMENTED, DateRange) "
-                                  "VALUES (%1, %2, %3, 1, 1, 1, %4)")
-                       .arg(sqlText(QString::fromLatin1(kKey)), vkey.isEmpty() ? QStringLiteral("NULL") : sqlText(vkey),
-                            sqlText(section1), dateRange.isEmpty() ? QStringLiteral("NULL") : sqlText(dateRange)));
+        execOnFile(
+            file(QStringLiteral("PevoViol.DB")),
+            QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY, SECTION1_F, VIOLDSCV, VIOLCHKD, DOCUMENTED, DateRange) "
+                           "VALUES (%1, %2, %3, 1, 1, 1, %4)")
+                .arg(sqlText(QString::fromLatin1(kKey)), vkey.isEmpty() ? QStringLiteral("NULL") : sqlText(vkey),
+                     sqlText(section1), dateRange.isEmpty() ? QStringLiteral("NULL") : sqlText(dateRange)));
     }
 
     void open(const QString& caseType, const QString& source = QStringLiteral("U"), double assessed = 0)
@@ -55,8 +60,8 @@ struct ListFixture : DataModuleFixture {
         execOnFile(file(QStringLiteral("Pevo.DB")),
                    QStringLiteral("INSERT INTO Pevo (REVKEY, NAME, RESERVED4, CASETYPE, SOURCE, ASSESSED) "
                                   "VALUES (%1, 'ACME', '0', %2, %3, %4)")
-                       .arg(sqlText(QString::fromLatin1(kKey)), caseType.isEmpty() ? QStringLiteral("NULL") : sqlText(caseType),
-                            sqlText(source))
+                       .arg(sqlText(QString::fromLatin1(kKey)),
+                            caseType.isEmpty() ? QStringLiteral("NULL") : sqlText(caseType), sqlText(source))
                        .arg(assessed));
         start();
         installNewViolationFill(dm);
@@ -83,10 +88,11 @@ struct ListFixture : DataModuleFixture {
     // VKEY and SECTION1_F of the assessment's stored violations, in key order.
     QList<QStringList> storedViolations() const
     {
-        return rowsOnFile(file(QStringLiteral("PevoViol.DB")),
-                          QStringLiteral("SELECT coalesce(VKEY, ''), coalesce(SECTION1_F, '') FROM PevoViol WHERE REVKEY = %1 "
-                                         "ORDER BY VKEY, Record")
-                              .arg(sqlText(QString::fromLatin1(kKey))));
+        return rowsOnFile(
+            file(QStringLiteral("PevoViol.DB")),
+            QStringLiteral("SELECT coalesce(VKEY, ''), coalesce(SECTION1_F, '') FROM PevoViol WHERE REVKEY = %1 "
+                           "ORDER BY VKEY, Record")
+                .arg(sqlText(QString::fromLatin1(kKey))));
     }
 
     QVariant stored(const QString& vkey, const QString& field) const

@@ -95,34 +95,37 @@ void TstFineRules::recommendedCount_data()
     QTest::newRow("single incident charges 1") << viol("NDRV", 20, 100) << revType("R") << R << 0 << 1;
     QTest::newRow("individual case charges 1") << viol("NDRV", 20, 100) << revType("E") << R << 0 << 1;
     QTest::newRow("single-count type charges 1") << viol("RRPT", 20, 100) << ordinary << R << 0 << 1;
-    QTest::newRow("pattern of violations charges 1")
-        << with(viol("NDRV", 20, 100), [](FineViol& v) { v.s222 = true; v.s222Type = kPattern; }) << ordinary << R
-        << 0 << 1;
+    QTest::newRow("pattern of violations charges 1") << with(viol("NDRV", 20, 100), [](FineViol& v) {
+        v.s222 = true;
+        v.s222Type = kPattern;
+    }) << ordinary << R << 0 << 1;
     QTest::newRow("CAPREG 10,000 at U 2,500 lowers 10 to 4") << viol("TCAP", 20, 100) << ordinary << R << 0 << 4;
     QTest::newRow("CAPREG leaves 3 below 4 alone") << viol("TCAP", 5, 100) << ordinary << R << 0 << 3;
-    QTest::newRow("Section 222 is not held to CAPREG")
-        << with(viol("TCAP", 20, 100), [](FineViol& v) { v.s222 = true; v.s222Type = kRepeat; }) << ordinary << R
-        << 0 << 10;
-    QTest::newRow("a ceiling below one count at the floor still charges 1") << viol("TLOW", 20, 100) << ordinary << R
-                                                                             << 0 << 1;
+    QTest::newRow("Section 222 is not held to CAPREG") << with(viol("TCAP", 20, 100), [](FineViol& v) {
+        v.s222 = true;
+        v.s222Type = kRepeat;
+    }) << ordinary << R << 0 << 10;
+    QTest::newRow("a ceiling below one count at the floor still charges 1")
+        << viol("TLOW", 20, 100) << ordinary << R << 0 << 1;
     QTest::newRow("zero penalty: recommended as counted")
         << with(viol("NDRV", 20, 100), [](FineViol& v) { v.zero = true; }) << ordinary << R << 0 << 10;
     QTest::newRow("zero penalty: the recalculation charges 1")
-        << with(viol("NDRV", 20, 100), [](FineViol& v) { v.zero = true; }) << ordinary << CountRule::Recalculation
-        << 0 << 1;
+        << with(viol("NDRV", 20, 100), [](FineViol& v) { v.zero = true; }) << ordinary << CountRule::Recalculation << 0
+        << 1;
     QTest::newRow("print check: penalty 0 charges 1")
         << with(viol("NDRV", 20, 100), [](FineViol& v) { v.fines = 0; }) << ordinary << CountRule::Print << 0 << 1;
-    QTest::newRow("print check: zero mark alone is not read")
-        << with(viol("NDRV", 20, 100), [](FineViol& v) { v.zero = true; v.fines = 1000; }) << ordinary
-        << CountRule::Print << 0 << 10;
-    QTest::newRow("validation: the ceiling keeps a larger value entered") << viol("TCAP", 20, 100) << ordinary
-                                                                          << CountRule::Validation << 7 << 7;
-    QTest::newRow("validation: the ceiling count when less was entered") << viol("TCAP", 20, 100) << ordinary
-                                                                         << CountRule::Validation << 2 << 4;
-    QTest::newRow("validation: still no more than discovered") << viol("TCAP", 20, 100) << ordinary
-                                                               << CountRule::Validation << 25 << 20;
-    QTest::newRow("validation: no ceiling, value entered not read") << viol("NDRV", 20, 100) << ordinary
-                                                                    << CountRule::Validation << 7 << 10;
+    QTest::newRow("print check: zero mark alone is not read") << with(viol("NDRV", 20, 100), [](FineViol& v) {
+        v.zero = true;
+        v.fines = 1000;
+    }) << ordinary << CountRule::Print << 0 << 10;
+    QTest::newRow("validation: the ceiling keeps a larger value entered")
+        << viol("TCAP", 20, 100) << ordinary << CountRule::Validation << 7 << 7;
+    QTest::newRow("validation: the ceiling count when less was entered")
+        << viol("TCAP", 20, 100) << ordinary << CountRule::Validation << 2 << 4;
+    QTest::newRow("validation: still no more than discovered")
+        << viol("TCAP", 20, 100) << ordinary << CountRule::Validation << 25 << 20;
+    QTest::newRow("validation: no ceiling, value entered not read")
+        << viol("NDRV", 20, 100) << ordinary << CountRule::Validation << 7 << 10;
 }
 
 void TstFineRules::recommendedCount()
@@ -173,10 +176,14 @@ void TstFineRules::recalculationCounts_data()
     QTest::newRow("CAPREG 10,000 with U 2,500: 4") << viol("TCAP", 20, 100) << ordinary << 4;
     QTest::newRow("zero penalty: 1") << with(viol("TONE", 20, 100), [](FineViol& v) { v.zero = true; }) << ordinary
                                      << 1;
-    QTest::newRow("calculated before: the count is the user's")
-        << with(viol("TONE", 20, 100), [](FineViol& v) { v.fines = 1000; v.documented = 7; }) << ordinary << 7;
-    QTest::newRow("calculated before: no more than discovered")
-        << with(viol("TONE", 5, 100), [](FineViol& v) { v.fines = 1000; v.documented = 8; }) << ordinary << 5;
+    QTest::newRow("calculated before: the count is the user's") << with(viol("TONE", 20, 100), [](FineViol& v) {
+        v.fines = 1000;
+        v.documented = 7;
+    }) << ordinary << 7;
+    QTest::newRow("calculated before: no more than discovered") << with(viol("TONE", 5, 100), [](FineViol& v) {
+        v.fines = 1000;
+        v.documented = 8;
+    }) << ordinary << 5;
 }
 
 void TstFineRules::recalculationCounts()
@@ -201,11 +208,25 @@ void TstFineRules::recalculationRecords_data()
     QTest::addColumn<QString>("expectedReserved3");
     QTest::addColumn<QString>("expectedDelete");
 
-    QTest::newRow("empty range, toggle down") << "" << "" << true << "After 9/27/2007" << "$0,000" << "Y";
-    QTest::newRow("other range, toggle up") << "Since 2019" << "" << false << "After 9/27/2007" << "$0,000" << "N";
-    QTest::newRow("After kept") << "After 1/1/2020" << "$12,500" << true << "After 1/1/2020" << "$12,500" << "Y";
-    QTest::newRow("Before kept") << "Before 3/3/2021" << "" << false << "Before 3/3/2021" << "$0,000" << "N";
-    QTest::newRow("lower-case is not a range") << "after 1/1/2020" << "" << true << "After 9/27/2007" << "$0,000"
+    QTest::newRow("empty range, toggle down") << ""
+                                              << "" << true << "After 9/27/2007"
+                                              << "$0,000"
+                                              << "Y";
+    QTest::newRow("other range, toggle up") << "Since 2019"
+                                            << "" << false << "After 9/27/2007"
+                                            << "$0,000"
+                                            << "N";
+    QTest::newRow("After kept") << "After 1/1/2020"
+                                << "$12,500" << true << "After 1/1/2020"
+                                << "$12,500"
+                                << "Y";
+    QTest::newRow("Before kept") << "Before 3/3/2021"
+                                 << "" << false << "Before 3/3/2021"
+                                 << "$0,000"
+                                 << "N";
+    QTest::newRow("lower-case is not a range") << "after 1/1/2020"
+                                               << "" << true << "After 9/27/2007"
+                                               << "$0,000"
                                                << "Y";
 }
 
@@ -251,7 +272,8 @@ void TstFineRules::displayLimit_data()
     // The case below comes to 13,000.
     QTest::newRow("six digits, under") << 999999 << "F" << QStringList();
     QTest::newRow("five digits, over") << 12000 << "F"
-                                       << QStringList{I("Pevo cannot properly display penalties in excess of $12,000.")};
+                                       << QStringList{
+                                              I("Pevo cannot properly display penalties in excess of $12,000.")};
     QTest::newRow("six digits, not reached") << 100000 << "F" << QStringList();
     QTest::newRow("individual case is not told") << 12000 << "E" << QStringList();
     QTest::newRow("equal is not over") << 13000 << "F" << QStringList();
@@ -272,7 +294,8 @@ void TstFineRules::displayLimit()
     rules.FormShow();
     QCOMPARE(c.assessment(QStringLiteral("ASSESSED")).toDouble(), 13000.0);
     QCOMPARE(c.said(), messages);
-    QCOMPARE(FineRules::displayLimitText(999999), QStringLiteral("Pevo cannot properly display penalties in excess of $999,999."));
+    QCOMPARE(FineRules::displayLimitText(999999),
+             QStringLiteral("Pevo cannot properly display penalties in excess of $999,999."));
     QCOMPARE(FineRules::displayLimitText(1000000),
              QStringLiteral("Pevo cannot properly display penalties in excess of $1,000,000."));
 }
@@ -325,20 +348,24 @@ void TstFineRules::chargedEdited_data()
     QTest::newRow("the recommended count") << viol("TONE", 5, 100) << 3 << QStringList() << 3 << 3000.0;
     QTest::newRow("another count, explained in the memo")
         << viol("TONE", 5, 100) << 4 << QStringList{W(FineRules::kExplainChargedText)} << 4 << 4000.0;
-    QTest::newRow("0 charged becomes 1")
-        << viol("TONE", 5, 100) << 0
-        << QStringList{W(FineRules::kExplainChargedText), E(FineRules::kChargedRangeText)} << 1 << 1000.0;
-    QTest::newRow("0 charged where 1 is recommended") << viol("TSGL", 5, 100) << 0
-                                                      << QStringList{E(FineRules::kChargedRangeText)} << 1 << 1000.0;
+    QTest::newRow("0 charged becomes 1") << viol(
+        "TONE", 5, 100) << 0 << QStringList{W(FineRules::kExplainChargedText), E(FineRules::kChargedRangeText)}
+                                         << 1 << 1000.0;
+    QTest::newRow("0 charged where 1 is recommended")
+        << viol("TSGL", 5, 100) << 0 << QStringList{E(FineRules::kChargedRangeText)} << 1 << 1000.0;
     QTest::newRow("above discovered becomes discovered")
-        << viol("TONE", 5, 100) << 9
-        << QStringList{W(FineRules::kExplainChargedText), E(FineRules::kChargedRangeText)} << 5 << 5000.0;
+        << viol("TONE", 5, 100) << 9 << QStringList{W(FineRules::kExplainChargedText), E(FineRules::kChargedRangeText)}
+        << 5 << 5000.0;
     // TCAP: 1,000 a count, floor 2,500, ceiling 10,000: 12 counts would pass the ceiling.
     QTest::newRow("above the ceiling becomes what it allows at the floor")
         << viol("TCAP", 20, 100) << 12 << QStringList{E(FineRules::kChargedCapText)} << 4 << 4000.0;
     QTest::newRow("Section 222 has no ceiling")
-        << with(viol("TCAP", 20, 100), [](FineViol& v) { v.s222 = true; v.s222Type = kRepeat; }) << 12
-        << QStringList{W(FineRules::kExplainChargedText)} << 12 << 12010.0;
+        << with(viol("TCAP", 20, 100),
+                [](FineViol& v) {
+                    v.s222 = true;
+                    v.s222Type = kRepeat;
+                })
+        << 12 << QStringList{W(FineRules::kExplainChargedText)} << 12 << 12010.0;
 }
 
 void TstFineRules::chargedEdited()
@@ -405,7 +432,11 @@ void TstFineRules::closeWarning()
     QFETCH(QString, leaving);
     QFETCH(bool, warned);
 
-    FineCase c({with(viol("TONE", 30, 200), [](FineViol& v) { v.s222 = true; v.s222Type = kRepeat; }),
+    FineCase c({with(viol("TONE", 30, 200),
+                     [](FineViol& v) {
+                         v.s222 = true;
+                         v.s222Type = kRepeat;
+                     }),
                 viol("TONE", 1, 20)},
                subject);
     FineRules rules(c.dm);
@@ -416,9 +447,10 @@ void TstFineRules::closeWarning()
     c.state.assessmentClosing = leaving == QLatin1String("closing");
     c.state.reportPrinting = leaving == QLatin1String("printing");
     rules.FormClose();
-    QCOMPARE(c.said(), warned ? QStringList{W(QStringLiteral("The Penalty Proposed is greater than the Gross Revenue Cap.\n\r"
-                                                              "Select Memo and enter the reason for this."))}
-                              : QStringList());
+    QCOMPARE(c.said(),
+             warned ? QStringList{W(QStringLiteral("The Penalty Proposed is greater than the Gross Revenue Cap.\n\r"
+                                                   "Select Memo and enter the reason for this."))}
+                    : QStringList());
     // Back on the violation that was current when the page was shown.
     QCOMPARE(c.dm.tPevoViol.recNo(), 0);
 }
@@ -472,7 +504,8 @@ void TstFineRules::reductionBox()
         c.dm.tPevo.edit();
         c.dm.tPevo.setValue(QStringLiteral("ASSESSED"), 1); // the recalculation puts it right
         rules.ReductionClicked(checked);
-        QCOMPARE(c.assessment(QStringLiteral("RESERVED4")).toString(), checked ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(c.assessment(QStringLiteral("RESERVED4")).toString(),
+                 checked ? QStringLiteral("1") : QStringLiteral("0"));
         QCOMPARE(c.assessment(QStringLiteral("RESERVED2")).toDouble(), 0.0);
         QCOMPARE(c.assessment(QStringLiteral("ASSESSED")).toDouble(), 3000.0);
         QVERIFY(!rules.reductionBoxShown());

@@ -63,10 +63,14 @@ void TstListRules::partNumber_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("part");
-    QTest::newRow("395.8") << "395.8" << "395";
-    QTest::newRow(".5") << ".5" << "0";
-    QTest::newRow("12345") << "12345" << "123";
-    QTest::newRow("40.3") << "40.3" << "40";
+    QTest::newRow("395.8") << "395.8"
+                           << "395";
+    QTest::newRow(".5") << ".5"
+                        << "0";
+    QTest::newRow("12345") << "12345"
+                           << "123";
+    QTest::newRow("40.3") << "40.3"
+                          << "40";
 }
 
 void TstListRules::partNumber()
@@ -80,9 +84,12 @@ void TstListRules::typedSectionChecked_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("part 0 is below every key") << ".5" << "Invalid part number";
-    QTest::newRow("part 123 is not catalogued") << "12345" << "Invalid part number";
-    QTest::newRow("part 395 exists, the section does not") << "395.8" << "Invalid selection";
+    QTest::newRow("part 0 is below every key") << ".5"
+                                               << "Invalid part number";
+    QTest::newRow("part 123 is not catalogued") << "12345"
+                                                << "Invalid part number";
+    QTest::newRow("part 395 exists, the section does not") << "395.8"
+                                                           << "Invalid selection";
 }
 
 void TstListRules::typedSectionChecked()
@@ -134,41 +141,35 @@ void TstListRules::offerPerCaseType_data()
     QTest::addColumn<QString>("offeredExample");
     QTest::addColumn<QString>("notOfferedExample");
     const auto cat = [](const QStringList& types, const QString& t) { return types.contains(t); };
-    QTest::newRow("HM") << "H"
-                        << Rule([=](const Entry& e, const QStringList& t) {
-                               return cat(t, e.vcat) && (e.vcat.startsWith(QLatin1Char('H')) || e.vcat == QLatin1String("OUHM"));
-                           })
-                        << "385.403" << "392.2";
-    QTest::newRow("Brevan") << "F"
-                            << Rule([=](const Entry& e, const QStringList& t) { return cat(t, e.vcat) && safetyType(e.vcat); })
-                            << "392.2" << "385.403";
-    QTest::newRow("HM && Brevan") << "B"
-                                  << Rule([=](const Entry& e, const QStringList& t) {
-                                         const QChar c = e.vcat.isEmpty() ? QChar() : e.vcat[0];
-                                         return cat(t, e.vcat) && QStringLiteral("RNHO").contains(c) && e.vcat != QLatin1String("ONOO");
-                                     })
-                                  << "385.403" << "390.201(a)";
-    QTest::newRow("HHG") << "G"
-                         << Rule([=](const Entry& e, const QStringList& t) {
-                                return e.inCrossReference && !e.hhg.isEmpty() && cat(t, e.hhg);
-                            })
-                         << "387.303(c)" << "392.2";
-    QTest::newRow("HHG && Brevan") << "X"
-                                   << Rule([=](const Entry& e, const QStringList& t) {
-                                          return e.inCrossReference && cat(t, e.vcat)
-                                              && (e.hhg.startsWith(QLatin1Char('G')) || safetyType(e.vcat));
-                                      })
-                                   << "375.401(a)" << "385.403";
-    QTest::newRow("Individual") << "E"
-                                << Rule([=](const Entry& e, const QStringList& t) {
-                                       return e.inCrossReference && !e.emp.isEmpty() && cat(t, e.emp);
-                                   })
-                                << "390.35" << "391.21(a)";
-    QTest::newRow("All") << "A"
-                         << Rule([=](const Entry& e, const QStringList& t) {
-                                return cat(t, e.vcat) && !e.vcat.startsWith(QLatin1Char('E'));
-                            })
-                         << "393.95(f)" << "";
+    QTest::newRow("HM") << "H" << Rule([=](const Entry& e, const QStringList& t) {
+        return cat(t, e.vcat) && (e.vcat.startsWith(QLatin1Char('H')) || e.vcat == QLatin1String("OUHM"));
+    }) << "385.403"
+                        << "392.2";
+    QTest::newRow("Brevan") << "F" << Rule([=](const Entry& e, const QStringList& t) {
+        return cat(t, e.vcat) && safetyType(e.vcat);
+    }) << "392.2"
+                            << "385.403";
+    QTest::newRow("HM && Brevan") << "B" << Rule([=](const Entry& e, const QStringList& t) {
+        const QChar c = e.vcat.isEmpty() ? QChar() : e.vcat[0];
+        return cat(t, e.vcat) && QStringLiteral("RNHO").contains(c) && e.vcat != QLatin1String("ONOO");
+    }) << "385.403"
+                                  << "390.201(a)";
+    QTest::newRow("HHG") << "G" << Rule([=](const Entry& e, const QStringList& t) {
+        return e.inCrossReference && !e.hhg.isEmpty() && cat(t, e.hhg);
+    }) << "387.303(c)"
+                         << "392.2";
+    QTest::newRow("HHG && Brevan") << "X" << Rule([=](const Entry& e, const QStringList& t) {
+        return e.inCrossReference && cat(t, e.vcat) && (e.hhg.startsWith(QLatin1Char('G')) || safetyType(e.vcat));
+    }) << "375.401(a)"
+                                   << "385.403";
+    QTest::newRow("Individual") << "E" << Rule([=](const Entry& e, const QStringList& t) {
+        return e.inCrossReference && !e.emp.isEmpty() && cat(t, e.emp);
+    }) << "390.35"
+                                << "391.21(a)";
+    QTest::newRow("All") << "A" << Rule([=](const Entry& e, const QStringList& t) {
+        return cat(t, e.vcat) && !e.vcat.startsWith(QLatin1Char('E'));
+    }) << "393.95(f)"
+                         << "";
     QTest::newRow("no case type") << "" << Rule([](const Entry&, const QStringList&) { return false; }) << ""
                                   << "392.2";
     QTest::newRow("unknown case type") << "Q" << Rule([](const Entry&, const QStringList&) { return false; }) << ""
@@ -185,11 +186,13 @@ void TstListRules::offerPerCaseType()
     fx.open(caseType);
 
     QStringList types;
-    for (const QStringList& r : test::rowsOnFile(fx.file(QStringLiteral("Pevoviocat.DB")), QStringLiteral("SELECT VIOLTYPE FROM Pevoviocat")))
+    for (const QStringList& r :
+         test::rowsOnFile(fx.file(QStringLiteral("Pevoviocat.DB")), QStringLiteral("SELECT VIOLTYPE FROM Pevoviocat")))
         types << r[0];
     QHash<QString, QStringList> codes;
-    for (const QStringList& r : test::rowsOnFile(fx.file(QStringLiteral("PevoViolUSLU.DB")),
-                                                 QStringLiteral("SELECT VKEY, coalesce(HHGCAT, ''), coalesce(EMPCAT, '') FROM PevoViolUSLU")))
+    for (const QStringList& r :
+         test::rowsOnFile(fx.file(QStringLiteral("PevoViolUSLU.DB")),
+                          QStringLiteral("SELECT VKEY, coalesce(HHGCAT, ''), coalesce(EMPCAT, '') FROM PevoViolUSLU")))
         codes.insert(r[0], {r[1], r[2]});
     QStringList expected;
     for (const QStringList& r : test::rowsOnFile(fx.file(QStringLiteral("PevoViolUS.DB")),
@@ -207,7 +210,8 @@ void TstListRules::offerPerCaseType()
         QVERIFY(offer.contains(offeredExample));
     if (!notOfferedExample.isEmpty())
         QVERIFY(!offer.contains(notOfferedExample));
-    const QStringList noOfferMessage{QStringLiteral("Choose a case type on the Subject page to see the violations you can cite.")};
+    const QStringList noOfferMessage{
+        QStringLiteral("Choose a case type on the Subject page to see the violations you can cite.")};
     QCOMPARE(fx.ui.texts(), expected.isEmpty() ? noOfferMessage : QStringList());
 }
 
@@ -241,7 +245,8 @@ void TstListRules::blankRowsRemovedOnShowing()
     ListRules rules(fx.dm);
     rules.showPage();
     QCOMPARE(fx.storedViolations(), (QList<QStringList>{{QStringLiteral("392.2"), QStringLiteral("392.2")}}));
-    QCOMPARE(fx.stored(QStringLiteral("392.2"), QStringLiteral("DateRange")).toString(), QStringLiteral("After 9/27/2007"));
+    QCOMPARE(fx.stored(QStringLiteral("392.2"), QStringLiteral("DateRange")).toString(),
+             QStringLiteral("After 9/27/2007"));
     QCOMPARE(fx.dm.tPevoViol.str(QStringLiteral("VKEY")), QStringLiteral("392.2"));
     QVERIFY(!fx.offered().contains(QStringLiteral("392.2")));
 }
@@ -270,7 +275,9 @@ void TstListRules::changedSectionResetsAssessed()
     rules.primaryListOpening();
     QCOMPARE(rules.rememberedKey(), QStringLiteral("392.2"));
     rules.chooseSection(section, section);
-    QCOMPARE(test::scalarOnFile(fx.file(QStringLiteral("Pevo.DB")), QStringLiteral("SELECT ASSESSED FROM Pevo")).toDouble(), assessed);
+    QCOMPARE(
+        test::scalarOnFile(fx.file(QStringLiteral("Pevo.DB")), QStringLiteral("SELECT ASSESSED FROM Pevo")).toDouble(),
+        assessed);
     QCOMPARE(fx.dm.tPevo.state(), Dataset::State::Edit);
     QCOMPARE(switches, printSwitches);
     // The violation is never left without its section.
@@ -284,11 +291,21 @@ void TstListRules::choiceFillsViolation_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("falseToConceal");
     QTest::addColumn<bool>("statutory");
-    QTest::newRow("Brevan, records falsified") << "F" << "390.35" << "RKDL" << true << false;
-    QTest::newRow("HM") << "H" << "172.200(a)" << "HSHP" << false << false;
-    QTest::newRow("HHG && Brevan, household-goods code") << "X" << "387.303(c)" << "GCLM" << false << false;
-    QTest::newRow("HHG") << "G" << "375.401(a)" << "GEST" << false << false;
-    QTest::newRow("Individual, falsified") << "E" << "390.35" << "EFTC" << true << false;
+    QTest::newRow("Brevan, records falsified") << "F"
+                                               << "390.35"
+                                               << "RKDL" << true << false;
+    QTest::newRow("HM") << "H"
+                        << "172.200(a)"
+                        << "HSHP" << false << false;
+    QTest::newRow("HHG && Brevan, household-goods code") << "X"
+                                                         << "387.303(c)"
+                                                         << "GCLM" << false << false;
+    QTest::newRow("HHG") << "G"
+                         << "375.401(a)"
+                         << "GEST" << false << false;
+    QTest::newRow("Individual, falsified") << "E"
+                                           << "390.35"
+                                           << "EFTC" << true << false;
 }
 
 void TstListRules::choiceFillsViolation()
@@ -317,8 +334,9 @@ void TstListRules::choiceFillsViolation()
         QCOMPARE(field(f).toInt(), -1);
     QCOMPARE(field("FINES").toDouble(), -1.0); // the list page is open: to be calculated again
     QCOMPARE(field("222").toInt(), 0);
-    const QVariant statutory = test::scalarOnFile(
-        fx.file(QStringLiteral("Pevoviocat.DB")), QStringLiteral("SELECT MinFine FROM Pevoviocat WHERE VIOLTYPE = '%1'").arg(type));
+    const QVariant statutory =
+        test::scalarOnFile(fx.file(QStringLiteral("Pevoviocat.DB")),
+                           QStringLiteral("SELECT MinFine FROM Pevoviocat WHERE VIOLTYPE = '%1'").arg(type));
     QCOMPARE(field("Statutory").toBool(), statutory.toBool());
     QVERIFY(!fx.offered().contains(section));
 }
@@ -385,8 +403,8 @@ void TstListRules::newViolationOfOurAssessment()
     QCOMPARE(v.str(QStringLiteral("COMPLETE")), QStringLiteral("N"));
     QCOMPARE(v.str(QStringLiteral("RESERVED3")), QStringLiteral("Fed"));
     QCOMPARE(v.str(QStringLiteral("Gravity_Fatal")), QStringLiteral("N"));
-    for (const char* f : {"HISTORY", "KNOWL_RULE", "KNOWL_ACT", "GRAVITY_H_SN", "GRAVITY_SR", "ECONOMIC", "GRAVITY_I", "HARM",
-                          "COMPENSATION", "Gravity"})
+    for (const char* f : {"HISTORY", "KNOWL_RULE", "KNOWL_ACT", "GRAVITY_H_SN", "GRAVITY_SR", "ECONOMIC", "GRAVITY_I",
+                          "HARM", "COMPENSATION", "Gravity"})
         QCOMPARE(v.integer(QString::fromLatin1(f)), -1);
     QVERIFY(v.str(QStringLiteral("SECTION1_F")).isEmpty());
     QCOMPARE(fx.ui.texts(), QStringList());
@@ -395,12 +413,13 @@ void TstListRules::newViolationOfOurAssessment()
 void TstListRules::newViolationOfImportedAssessment()
 {
     ListFixture fx;
-    test::execOnFile(fx.file(QStringLiteral("TolvoViols.DB")),
-                     QStringLiteral("INSERT INTO TolvoViols (REVKEY, FEDSTATE, VKEY, USE, SECTION1_F, SECTION2_F, VIOLDSCV, "
-                                    "VIOLCHKD, NDSCV, DESCRIPTN, EXAMPLE, RESERVED4) VALUES (%1, 'State', '375.401(a)', '1', "
-                                    "'375.401(a)', '375.403(a)', 3, 9, 3, 'Estimate missing', 'File 12', "
-                                    "'Before 9/28/2007:After 4/28/2006')")
-                         .arg(test::sqlText(QString::fromLatin1(ListFixture::kKey))));
+    test::execOnFile(
+        fx.file(QStringLiteral("TolvoViols.DB")),
+        QStringLiteral("INSERT INTO TolvoViols (REVKEY, FEDSTATE, VKEY, USE, SECTION1_F, SECTION2_F, VIOLDSCV, "
+                       "VIOLCHKD, NDSCV, DESCRIPTN, EXAMPLE, RESERVED4) VALUES (%1, 'State', '375.401(a)', '1', "
+                       "'375.401(a)', '375.403(a)', 3, 9, 3, 'Estimate missing', 'File 12', "
+                       "'Before 9/28/2007:After 4/28/2006')")
+            .arg(test::sqlText(QString::fromLatin1(ListFixture::kKey))));
     fx.open(QStringLiteral("G"), QStringLiteral("C"));
     Dataset& t = fx.dm.tTolvoViol;
     t.open();
@@ -429,8 +448,10 @@ void TstListRules::perAssessmentKey_data()
     QTest::addColumn<QString>("result");
     QTest::newRow("not in use") << "392.2" << QStringList{QStringLiteral("392.3")} << "392.2";
     QTest::newRow("in use") << "395.8(a)" << QStringList{QStringLiteral("395.8(a)")} << "395.8(1";
-    QTest::newRow("next after 1") << "395.8(a)" << QStringList{QStringLiteral("395.8(a)"), QStringLiteral("395.8(1")} << "395.8(2";
-    QTest::newRow("two digits above 9") << "395.8(a)" << QStringList{QStringLiteral("395.8(a)"), QStringLiteral("395.8(9")}
+    QTest::newRow("next after 1") << "395.8(a)" << QStringList{QStringLiteral("395.8(a)"), QStringLiteral("395.8(1")}
+                                  << "395.8(2";
+    QTest::newRow("two digits above 9") << "395.8(a)"
+                                        << QStringList{QStringLiteral("395.8(a)"), QStringLiteral("395.8(9")}
                                         << "395.8(10";
 }
 
@@ -447,9 +468,15 @@ void TstListRules::primaryKeyText_data()
     QTest::addColumn<QString>("cell");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
-    QTest::newRow("4 in an empty cell") << "" << "4" << " 4";
-    QTest::newRow("4 after text") << "39" << "4" << "4";
-    QTest::newRow("3 in an empty cell") << "" << "3" << "3";
+    QTest::newRow("4 in an empty cell") << ""
+                                        << "4"
+                                        << " 4";
+    QTest::newRow("4 after text") << "39"
+                                  << "4"
+                                  << "4";
+    QTest::newRow("3 in an empty cell") << ""
+                                        << "3"
+                                        << "3";
 }
 
 void TstListRules::primaryKeyText()
@@ -465,10 +492,14 @@ void TstListRules::descriptionReadOnly_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("description");
     QTest::addColumn<bool>("readOnly");
-    QTest::newRow("ours, empty") << "U" << "" << false;
-    QTest::newRow("ours, written") << "U" << "text" << true;
-    QTest::newRow("imported, empty") << "C" << "" << true;
-    QTest::newRow("inspection, empty") << "S" << "" << true;
+    QTest::newRow("ours, empty") << "U"
+                                 << "" << false;
+    QTest::newRow("ours, written") << "U"
+                                   << "text" << true;
+    QTest::newRow("imported, empty") << "C"
+                                     << "" << true;
+    QTest::newRow("inspection, empty") << "S"
+                                       << "" << true;
 }
 
 void TstListRules::descriptionReadOnly()

@@ -31,8 +31,8 @@ private slots:
         QTest::newRow("complete") << full << false << true << QStringList{} << QList<double>{};
         SubjectEntries e = full;
         e.reviewType.clear();
-        QTest::newRow("no review type")
-            << e << false << false << QStringList{"You must first select a review type"} << QList<double>{2};
+        QTest::newRow("no review type") << e << false << false << QStringList{"You must first select a review type"}
+                                        << QList<double>{2};
         e = full;
         e.caseNumber.clear();
         QTest::newRow("no case number") << e << false << false << QStringList{blue} << QList<double>{2.5};
@@ -40,8 +40,8 @@ private slots:
         e = full;
         e.name.clear();
         e.norvikNumber.clear();
-        QTest::newRow("no name")
-            << e << false << false << QStringList{"Name must be completed before continuing"} << QList<double>{2.5};
+        QTest::newRow("no name") << e << false << false << QStringList{"Name must be completed before continuing"}
+                                 << QList<double>{2.5};
         e = full;
         e.grossRevenue = QStringLiteral(" 5 ");
         QTest::newRow("revenue of one character") << e << false << false << QStringList{blue} << QList<double>{2.5};

@@ -5,9 +5,9 @@
 
 #include "CommandWindows.h"
 #include "DataModuleFixture.h"
-#include "shell/AssessmentCommands.h"
 #include "lifecycle/Lifecycle.h"
 #include "pages/PageFactory.h"
+#include "shell/AssessmentCommands.h"
 #include "shell/PevoMain.h"
 #include "tables/TableStore.h"
 
@@ -53,7 +53,7 @@ private:
 
 struct Seed {
     QString key, name;
-    QString r7a;        // empty: OverFlows row with no version
+    QString r7a; // empty: OverFlows row with no version
     double assessed = 0;
     QString note;
 };
@@ -64,11 +64,12 @@ public:
     {
         state.ProgramVersion = QStringLiteral("4");
         for (const Seed& s : seeds) {
-            store.exec(QStringLiteral("INSERT INTO Pevo (REVKEY, NAME, SOURCE, ASSESSED, NOTE, FED_NUM, REVDATE, PROSCNUMB)"
-                                      " VALUES (?, ?, 'U', ?, ?, ?, ?, ?)"),
-                       {s.key, s.name, s.assessed, s.note.isEmpty() ? QVariant() : QVariant(s.note),
-                        QStringLiteral("12345%1").arg(s.name.size() % 10), QStringLiteral("2024-03-15"),
-                        QStringLiteral("CA-2024-0001-") + s.key.left(2)});
+            store.exec(
+                QStringLiteral("INSERT INTO Pevo (REVKEY, NAME, SOURCE, ASSESSED, NOTE, FED_NUM, REVDATE, PROSCNUMB)"
+                               " VALUES (?, ?, 'U', ?, ?, ?, ?, ?)"),
+                {s.key, s.name, s.assessed, s.note.isEmpty() ? QVariant() : QVariant(s.note),
+                 QStringLiteral("12345%1").arg(s.name.size() % 10), QStringLiteral("2024-03-15"),
+                 QStringLiteral("CA-2024-0001-") + s.key.left(2)});
             store.exec(QStringLiteral("INSERT INTO OverFlows (Revkey, R7A) VALUES (?, ?)"),
                        {s.key, s.r7a.isEmpty() ? QVariant() : QVariant(s.r7a)});
         }

@@ -21,7 +21,8 @@ using test::Seed;
 namespace {
 
 const QString kSelected = QStringLiteral("Selected Pevo Subject - ");
-const QString kDeleteQuestion = QStringLiteral("Company and any associated violations will be deleted from Pevo.  Continue?");
+const QString kDeleteQuestion =
+    QStringLiteral("Company and any associated violations will be deleted from Pevo.  Continue?");
 
 // Picks the row whose name starts with `typed` by typing it into the grid and pressing Enter.
 std::function<void(QDialog&)> pick(const QString& typed)
@@ -35,13 +36,14 @@ std::function<void(QDialog&)> pick(const QString& typed)
 
 QList<Seed> acme(const QString& r7a = QStringLiteral("4"), double assessed = 0)
 {
-    return {{QStringLiteral("TQ1EBZAC2OEAA"), QStringLiteral("ACME HAULING"), r7a, assessed, QStringLiteral("first note")}};
+    return {
+        {QStringLiteral("TQ1EBZAC2OEAA"), QStringLiteral("ACME HAULING"), r7a, assessed, QStringLiteral("first note")}};
 }
 
 bool windowOpenState(const LifecycleWindow& w)
 {
-    return pevo::test::action(*w.main, "Close1")->isEnabled() && !pevo::test::action(*w.main, "New1")->isEnabled() && !w.main->coverShowing()
-        && w.main->pagePanel()->isVisible();
+    return pevo::test::action(*w.main, "Close1")->isEnabled() && !pevo::test::action(*w.main, "New1")->isEnabled()
+        && !w.main->coverShowing() && w.main->pagePanel()->isVisible();
 }
 
 } // namespace
@@ -86,8 +88,10 @@ void TstAssessmentCommands::newThenCloseWithoutName()
 
     pevo::test::action(m, "New1")->trigger();
     QVERIFY(!pevo::test::action(m, "Memo1")->isEnabled());
-    QVERIFY(!pevo::test::action(m, "New1")->isEnabled() && !pevo::test::action(m, "Open1")->isEnabled() && !pevo::test::action(m, "Delete1")->isEnabled() && !pevo::test::action(m, "Exit1")->isEnabled());
-    QVERIFY(pevo::test::action(m, "Close1")->isEnabled() && pevo::test::part<QMenu>(m, "Pages1")->menuAction()->isEnabled());
+    QVERIFY(!pevo::test::action(m, "New1")->isEnabled() && !pevo::test::action(m, "Open1")->isEnabled()
+            && !pevo::test::action(m, "Delete1")->isEnabled() && !pevo::test::action(m, "Exit1")->isEnabled());
+    QVERIFY(pevo::test::action(m, "Close1")->isEnabled()
+            && pevo::test::part<QMenu>(m, "Pages1")->menuAction()->isEnabled());
     QVERIFY(m.pagePanel()->isVisible());
     QVERIFY(w.state.newAssessmentMode);
     QVERIFY(w.state.CurrentRevKey.isEmpty());
@@ -104,11 +108,17 @@ void TstAssessmentCommands::newThenCloseWithoutName()
     QVERIFY(m.coverShowing());
     QVERIFY(!m.pagePanel()->isVisible());
     QVERIFY(!pevo::test::action(m, "Memo1")->isEnabled());
-    QVERIFY(pevo::test::action(m, "New1")->isEnabled() && pevo::test::action(m, "tbtnNew")->isEnabled() && pevo::test::action(m, "Exit1")->isEnabled());
-    QVERIFY(!pevo::test::action(m, "Close1")->isEnabled() && !pevo::test::action(m, "tbtnClose")->isEnabled() && !pevo::test::action(m, "PrintPevoReport1")->isEnabled());
+    QVERIFY(pevo::test::action(m, "New1")->isEnabled() && pevo::test::action(m, "tbtnNew")->isEnabled()
+            && pevo::test::action(m, "Exit1")->isEnabled());
+    QVERIFY(!pevo::test::action(m, "Close1")->isEnabled() && !pevo::test::action(m, "tbtnClose")->isEnabled()
+            && !pevo::test::action(m, "PrintPevoReport1")->isEnabled());
     const bool any = stored > 0;
-    for (QAction* a : {pevo::test::action(m, "Open1"), pevo::test::action(m, "tbtnOpen"), pevo::test::action(m, "Delete1"), pevo::test::action(m, "tbtnDelete"), pevo::test::action(m, "Backup1"), pevo::test::action(m, "tbtnBackup"), pevo::test::action(m, "Archive1"), pevo::test::action(m, "tbtnArchive"),
-                       pevo::test::action(m, "Restore1"), pevo::test::action(m, "tbtnRestore"), pevo::test::action(m, "tbtnRepair"), pevo::test::action(m, "DatabaseRepair1")})
+    for (QAction* a :
+         {pevo::test::action(m, "Open1"), pevo::test::action(m, "tbtnOpen"), pevo::test::action(m, "Delete1"),
+          pevo::test::action(m, "tbtnDelete"), pevo::test::action(m, "Backup1"), pevo::test::action(m, "tbtnBackup"),
+          pevo::test::action(m, "Archive1"), pevo::test::action(m, "tbtnArchive"), pevo::test::action(m, "Restore1"),
+          pevo::test::action(m, "tbtnRestore"), pevo::test::action(m, "tbtnRepair"),
+          pevo::test::action(m, "DatabaseRepair1")})
         QVERIFY2(a->isEnabled() == any, qPrintable(a->objectName()));
     QVERIFY(w.dm.tPevo.isOpen() && w.dm.tPevo.filter().isEmpty());
     QVERIFY(!m.page(PageKind::Subject));
@@ -136,7 +146,8 @@ void TstAssessmentCommands::newKeyedOnNameThenClosed()
     QFile log(w.home.home() + QStringLiteral("/Calculations.Txt"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(log.readAll()).trimmed(), QStringLiteral("Revkey = ") + key);
-    QVERIFY(pevo::test::action(m, "Open1")->isEnabled() && pevo::test::action(m, "Delete1")->isEnabled() && pevo::test::action(m, "tbtnRepair")->isEnabled());
+    QVERIFY(pevo::test::action(m, "Open1")->isEnabled() && pevo::test::action(m, "Delete1")->isEnabled()
+            && pevo::test::action(m, "tbtnRepair")->isEnabled());
     QCOMPARE(w.state.CurrentRevKey, key); // kept after Close
 }
 
@@ -151,8 +162,8 @@ void TstAssessmentCommands::openWithVersionCheck_data()
     QTest::newRow("made by 2.5, OK") << "2.5" << true << "This Assessment was created with Pevo version 2.5." << true;
     QTest::newRow("no version, OK") << "" << true << "This Assessment was created with a different version of Pevo."
                                     << true;
-    QTest::newRow("no version, Cancel")
-        << "" << false << "This Assessment was created with a different version of Pevo." << false;
+    QTest::newRow("no version, Cancel") << "" << false
+                                        << "This Assessment was created with a different version of Pevo." << false;
 }
 
 void TstAssessmentCommands::openWithVersionCheck()
@@ -184,7 +195,8 @@ void TstAssessmentCommands::openWithVersionCheck()
     if (staysOpen) {
         QCOMPARE(m.windowTitle(), kSelected + QStringLiteral("ACME HAULING"));
         QVERIFY(pevo::test::action(m, "Memo1")->isEnabled());
-        QVERIFY(pevo::test::action(m, "PrintPevoReport1")->isEnabled() && pevo::test::action(m, "tbtnPrint")->isEnabled()); // ASSESSED is not 0
+        QVERIFY(pevo::test::action(m, "PrintPevoReport1")->isEnabled()
+                && pevo::test::action(m, "tbtnPrint")->isEnabled()); // ASSESSED is not 0
         QVERIFY(w.subjectPage());
         QCOMPARE(w.subjectPage()->name->text(), QStringLiteral("ACME HAULING"));
         QCOMPARE(w.dm.tPevo.recordCount(), 1);
@@ -207,7 +219,8 @@ void TstAssessmentCommands::openCancelled()
     pevo::test::action(m, "Open1")->trigger();
     QCOMPARE(m.windowTitle(), kSelected + QStringLiteral("{No Subject Selected}"));
     QVERIFY(w.state.CurrentRevKey.isEmpty());
-    QVERIFY(pevo::test::action(m, "New1")->isEnabled() && pevo::test::action(m, "Open1")->isEnabled() && !pevo::test::action(m, "Close1")->isEnabled());
+    QVERIFY(pevo::test::action(m, "New1")->isEnabled() && pevo::test::action(m, "Open1")->isEnabled()
+            && !pevo::test::action(m, "Close1")->isEnabled());
     QVERIFY(m.coverShowing());
     QVERIFY(!w.dm.tPevo.isOpen());
 }
@@ -291,7 +304,8 @@ void TstAssessmentCommands::deleteFromPicker()
     QCOMPARE(w.count(QStringLiteral("OverFlows"), key), left);
     QCOMPARE(w.count(QStringLiteral("PevoViol"), key), left);
     QCOMPARE(w.count(QStringLiteral("RepMain2"), key), left);
-    for (QAction* a : {pevo::test::action(m, "Open1"), pevo::test::action(m, "tbtnOpen"), pevo::test::action(m, "Delete1"), pevo::test::action(m, "tbtnDelete")})
+    for (QAction* a : {pevo::test::action(m, "Open1"), pevo::test::action(m, "tbtnOpen"),
+                       pevo::test::action(m, "Delete1"), pevo::test::action(m, "tbtnDelete")})
         QVERIFY2(a->isEnabled() == !yes, qPrintable(a->objectName()));
     QVERIFY(!pevo::test::action(m, "tbtnClose")->isEnabled());
     QVERIFY(!pevo::test::action(m, "Memo1")->isEnabled());
@@ -340,11 +354,14 @@ void TstAssessmentCommands::memo_data()
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("fedNum");
     QTest::newRow("Ok saves the memo") << "ok"
-                                       << "first note; culpability explained" << "9999999";
+                                       << "first note; culpability explained"
+                                       << "9999999";
     QTest::newRow("Cancel keeps the memo and drops other changes") << "cancel"
-                                                                   << "first note" << "123452";
+                                                                   << "first note"
+                                                                   << "123452";
     QTest::newRow("Escape is Cancel") << "escape"
-                                      << "first note" << "123452";
+                                      << "first note"
+                                      << "123452";
 }
 
 void TstAssessmentCommands::memo()

@@ -9,13 +9,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
-#include <QTest>
 
 using namespace pevo;
 using test::LifecycleWindow;
@@ -99,7 +99,8 @@ void TstHelpAbout::helpContentsAndIndex()
     QTest::keyClicks(help.indexFilter(), QStringLiteral("delete"));
     bool found = false;
     for (int i = 0; i < help.index()->count(); ++i)
-        found = found || (!help.index()->item(i)->isHidden() && help.index()->item(i)->text().contains(QLatin1String("Delet")));
+        found = found
+            || (!help.index()->item(i)->isHidden() && help.index()->item(i)->text().contains(QLatin1String("Delet")));
     QVERIFY(found);
     QTest::keyClick(help.indexFilter(), Qt::Key_Return);
     QCOMPARE(help.browser()->source().fileName(), QStringLiteral("assessments.html"));

@@ -70,7 +70,8 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        m_exe = m_dir.filePath(QStringLiteral("pevo32-guard-%1-%2").arg(QCoreApplication::applicationPid()).arg(++m_copies));
+        m_exe = m_dir.filePath(
+            QStringLiteral("pevo32-guard-%1-%2").arg(QCoreApplication::applicationPid()).arg(++m_copies));
         QVERIFY(QFile::copy(QStringLiteral(PEVO32_EXE), m_exe));
         QFile::setPermissions(m_exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

@@ -1,9 +1,9 @@
-#include "TableRows.h"
-#include "WindowParts.h"
-#include "shell/PagePanel.h"
 #include "CommandWindows.h"
 #include "DataModuleFixture.h"
 #include "Screenshots.h"
+#include "TableRows.h"
+#include "WindowParts.h"
+#include "shell/PagePanel.h"
 
 #include "errors/ErrorLog.h"
 #include "errors/PevoError.h"
@@ -49,7 +49,7 @@ public:
     SubjectEntries entries;
     SubjectEntries subjectEntries() const override { return entries; }
     bool nameHasFocus() const override { return false; }
-    void leaveName() override {}
+    void leaveName() override { }
 };
 
 SubjectEntries completeEntries()
@@ -83,8 +83,9 @@ QVariantMap configRow(TableStore& store, const QString& key, const QString& labe
     Dataset ds(store, QStringLiteral("readCfg"));
     ds.setTableName(QStringLiteral("PEVOCFG"));
     ds.open();
-    const bool found = label.isEmpty() ? ds.locate(QStringLiteral("CFGKEY"), key)
-                                       : ds.locate({QStringLiteral("CFGKEY"), QStringLiteral("CFGLABEL")}, {key, label});
+    const bool found = label.isEmpty()
+        ? ds.locate(QStringLiteral("CFGKEY"), key)
+        : ds.locate({QStringLiteral("CFGKEY"), QStringLiteral("CFGLABEL")}, {key, label});
     QVariantMap row;
     if (found)
         for (const QString& f : ds.fieldNames())
@@ -112,10 +113,7 @@ class TstMainWindow : public QObject {
     std::unique_ptr<TfPevo> m_w;
 
     // The data folder is arranged before the window starts, as the program finds it.
-    void arrange()
-    {
-        m_run = std::make_unique<test::DataModuleFixture>();
-    }
+    void arrange() { m_run = std::make_unique<test::DataModuleFixture>(); }
     void start(bool commandWindows = true)
     {
         m_run->start();
@@ -176,7 +174,8 @@ private slots:
         QVERIFY(m_w->coverShowing());
         QVERIFY(!m_w->pagePanel()->isVisible());
         // VERS is stored by the first program that uses the data.
-        QCOMPARE(configRow(m_run->store, QStringLiteral("VERS")).value(QStringLiteral("CFGINFO")).toString(), QStringLiteral("4"));
+        QCOMPARE(configRow(m_run->store, QStringLiteral("VERS")).value(QStringLiteral("CFGINFO")).toString(),
+                 QStringLiteral("4"));
     }
 
     void withoutDataFolder()
@@ -191,7 +190,9 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("Pevo  Version 4 (Public)"));
         QVERIFY(pevo::test::action(w, "Exit1")->isEnabled());
         QVERIFY(pevo::test::action(w, "ContentsandIndex1")->isEnabled());
-        for (QAction* a : {pevo::test::action(w, "New1"), pevo::test::action(w, "Open1"), pevo::test::action(w, "Import1"), pevo::test::action(w, "tbtnNew"), pevo::test::action(w, "tbtnRepair"), pevo::test::action(w, "ShowToolbars1")})
+        for (QAction* a : {pevo::test::action(w, "New1"), pevo::test::action(w, "Open1"),
+                           pevo::test::action(w, "Import1"), pevo::test::action(w, "tbtnNew"),
+                           pevo::test::action(w, "tbtnRepair"), pevo::test::action(w, "ShowToolbars1")})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         pevo::test::action(w, "Exit1")->trigger();
         QVERIFY(!w.isVisible());
@@ -211,13 +212,19 @@ private slots:
         if (withAssessment)
             test::addRow(m_run->store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
         start();
-        for (QAction* a : {pevo::test::action(*m_w, "Open1"), pevo::test::action(*m_w, "Delete1"), pevo::test::action(*m_w, "Backup1"), pevo::test::action(*m_w, "Archive1"), pevo::test::action(*m_w, "tbtnOpen"), pevo::test::action(*m_w, "tbtnDelete"),
-                           pevo::test::action(*m_w, "tbtnBackup"), pevo::test::action(*m_w, "tbtnArchive"), pevo::test::action(*m_w, "tbtnRepair")})
+        for (QAction* a : {pevo::test::action(*m_w, "Open1"), pevo::test::action(*m_w, "Delete1"),
+                           pevo::test::action(*m_w, "Backup1"), pevo::test::action(*m_w, "Archive1"),
+                           pevo::test::action(*m_w, "tbtnOpen"), pevo::test::action(*m_w, "tbtnDelete"),
+                           pevo::test::action(*m_w, "tbtnBackup"), pevo::test::action(*m_w, "tbtnArchive"),
+                           pevo::test::action(*m_w, "tbtnRepair")})
             QVERIFY2(a->isEnabled() == withAssessment, qPrintable(a->objectName()));
-        for (QAction* a : {pevo::test::action(*m_w, "Restore1"), pevo::test::action(*m_w, "tbtnRestore"), pevo::test::action(*m_w, "New1"), pevo::test::action(*m_w, "Exit1"), pevo::test::action(*m_w, "tbtnNew"),
-                           pevo::test::part<QMenu>(*m_w, "Tools1")->menuAction()})
+        for (QAction* a : {pevo::test::action(*m_w, "Restore1"), pevo::test::action(*m_w, "tbtnRestore"),
+                           pevo::test::action(*m_w, "New1"), pevo::test::action(*m_w, "Exit1"),
+                           pevo::test::action(*m_w, "tbtnNew"), pevo::test::part<QMenu>(*m_w, "Tools1")->menuAction()})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-        for (QAction* a : {pevo::test::part<QMenu>(*m_w, "Pages1")->menuAction(), pevo::test::action(*m_w, "PrintPevoReport1"), pevo::test::action(*m_w, "Close1"), pevo::test::action(*m_w, "tbtnPrint"), pevo::test::action(*m_w, "tbtnClose")})
+        for (QAction* a : {pevo::test::part<QMenu>(*m_w, "Pages1")->menuAction(),
+                           pevo::test::action(*m_w, "PrintPevoReport1"), pevo::test::action(*m_w, "Close1"),
+                           pevo::test::action(*m_w, "tbtnPrint"), pevo::test::action(*m_w, "tbtnClose")})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         // No compliance-review database here: Import stays on, locate is offered.
         QVERIFY(pevo::test::action(*m_w, "Import1")->isEnabled());
@@ -232,15 +239,17 @@ private slots:
         QStringList file;
         for (QAction* a : pevo::test::part<QMenu>(*m_w, "File1")->actions())
             file << (a->isSeparator() ? QStringLiteral("|") : a->text());
-        QCOMPARE(file, (QStringList{"&New", "Load Dravik", "&Import", "Criteria Editor", "|", "&Open", "Close", "&Delete",
-                                    "|", "&Print Pevo Report", "|", "&Exit"}));
+        QCOMPARE(file,
+                 (QStringList{"&New", "Load Dravik", "&Import", "Criteria Editor", "|", "&Open", "Close", "&Delete",
+                              "|", "&Print Pevo Report", "|", "&Exit"}));
         QVERIFY(!pevo::test::action(*m_w, "LoadDravik1")->isVisible());
         QVERIFY(!pevo::test::action(*m_w, "CriteriaEditor1")->isVisible());
         QStringList bar;
         for (QAction* a : pevo::test::part<QToolBar>(*m_w, "FileButtons")->actions())
             bar << (a->isSeparator() ? QStringLiteral("|") : a->text());
-        QCOMPARE(bar, (QStringList{"New", "Import", "|", "Open", "Close", "Delete", "|", "Print Pevo Report", "|", "Backup",
-                                   "Archive", "Restore", "|", "Locate Tolvo", "|", "", "|", "Help"}));
+        QCOMPARE(bar,
+                 (QStringList{"New", "Import", "|", "Open", "Close", "Delete", "|", "Print Pevo Report", "|", "Backup",
+                              "Archive", "Restore", "|", "Locate Tolvo", "|", "", "|", "Help"}));
         QCOMPARE(pevo::test::action(*m_w, "Close1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+C")));
         QCOMPARE(pevo::test::action(*m_w, "tbtnDelete")->statusTip(), QStringLiteral("Delete Assessment(s)"));
         QCOMPARE(pevo::test::action(*m_w, "tbtnRepair")->statusTip(), QStringLiteral("Repair Database"));
@@ -261,7 +270,8 @@ private slots:
     {
         arrange();
         const auto viol = [&](const QVariant& vkey) {
-            test::addRow(m_run->store, QStringLiteral("PevoViol"), {{"REVKEY", "K1"}, {"VKEY", vkey}, {"SECTION1_F", "390.1"}});
+            test::addRow(m_run->store, QStringLiteral("PevoViol"),
+                         {{"REVKEY", "K1"}, {"VKEY", vkey}, {"SECTION1_F", "390.1"}});
         };
         viol(QStringLiteral("KEEP"));
         viol(QString());
@@ -363,7 +373,8 @@ private slots:
         if (storeExists) {
             pevo::test::action(*m_w, "ImportfromDravik1")->trigger();
             QCOMPARE(m_run->state.settings.inspectionImport, !stored);
-            QCOMPARE(configRow(m_run->store, QStringLiteral("DRVIK")).value(QStringLiteral("TFVALUE")).toBool(), !stored);
+            QCOMPARE(configRow(m_run->store, QStringLiteral("DRVIK")).value(QStringLiteral("TFVALUE")).toBool(),
+                     !stored);
         }
     }
 
@@ -408,7 +419,9 @@ private slots:
         QCOMPARE(pevo::test::action(*m_w, "Import1")->isEnabled(), importEnabled);
         QCOMPARE(pevo::test::action(*m_w, "tbtnImport")->isEnabled(), importEnabled);
         QCOMPARE(m_run->state.reviewUnavailable, !importEnabled);
-        QCOMPARE(configRow(m_run->store, QStringLiteral("TOLVO"), QStringLiteral("FINDPATH")).value(QStringLiteral("CFGINFO")).toString(),
+        QCOMPARE(configRow(m_run->store, QStringLiteral("TOLVO"), QStringLiteral("FINDPATH"))
+                     .value(QStringLiteral("CFGINFO"))
+                     .toString(),
                  findPath);
         QVERIFY(m_run->ui.messages.isEmpty());
         // Back from an assessment, Import stays off and locate keeps its state.
@@ -443,7 +456,9 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         picker.answer = chosen.isEmpty() ? QString() : dir;
-        QTest::mouseClick(pevo::test::part<QToolBar>(*m_w, "FileButtons")->widgetForAction(pevo::test::action(*m_w, "tbtnLocateTolvo")), Qt::LeftButton);
+        QTest::mouseClick(pevo::test::part<QToolBar>(*m_w, "FileButtons")
+                              ->widgetForAction(pevo::test::action(*m_w, "tbtnLocateTolvo")),
+                          Qt::LeftButton);
         QCOMPARE(picker.askedCaption, QStringLiteral("Select folder containing file TolvoIBData.gdb"));
         QCOMPARE(pevo::test::action(*m_w, "LocateTOLVO1")->isEnabled(), locateEnabledAfter);
         QCOMPARE(pevo::test::action(*m_w, "tbtnLocateTolvo")->isEnabled(), locateEnabledAfter);
@@ -451,7 +466,9 @@ private slots:
                                    .value(QStringLiteral("CFGINFO"))
                                    .toString();
         QCOMPARE(stored, chosen.isEmpty() ? QString() : dir + QLatin1Char('/'));
-        QCOMPARE(configRow(m_run->store, QStringLiteral("TOLVO"), QStringLiteral("FINDPATH")).value(QStringLiteral("CFGINFO")).toString(),
+        QCOMPARE(configRow(m_run->store, QStringLiteral("TOLVO"), QStringLiteral("FINDPATH"))
+                     .value(QStringLiteral("CFGINFO"))
+                     .toString(),
                  withProgram ? QStringLiteral("NO") : QStringLiteral("YES"));
     }
 
@@ -477,7 +494,8 @@ private slots:
             // A stand-in that writes down how it was started.
             QFile script(QDir(bin).filePath(QStringLiteral("mendora")));
             QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(marker).toUtf8());
+            script.write(
+                QStringLiteral("#!/bin/sh\necho \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(marker).toUtf8());
             script.close();
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
@@ -491,11 +509,14 @@ private slots:
             m_run->dm.tTolvoViol.setValue(QStringLiteral("USE"), QStringLiteral("0"));
         }
         QVERIFY(pevo::test::action(*m_w, "tbtnRepair")->isEnabled());
-        QTest::mouseClick(pevo::test::part<QToolBar>(*m_w, "FileButtons")->widgetForAction(pevo::test::action(*m_w, "tbtnRepair")), Qt::LeftButton);
+        QTest::mouseClick(
+            pevo::test::part<QToolBar>(*m_w, "FileButtons")->widgetForAction(pevo::test::action(*m_w, "tbtnRepair")),
+            Qt::LeftButton);
         if (trouble == QLatin1String("unsaved")) {
             // The repair starts all the same; the failure is reported after.
             QCOMPARE(m_run->ui.texts().value(0), QStringLiteral("Unable to access database tables."));
-            QVERIFY2(m_run->ui.texts().value(1).contains(QLatin1String("VKEY")), qPrintable(m_run->ui.texts().join('|')));
+            QVERIFY2(m_run->ui.texts().value(1).contains(QLatin1String("VKEY")),
+                     qPrintable(m_run->ui.texts().join('|')));
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 30000);
         } else if (installed) {
             QVERIFY(m_run->ui.messages.isEmpty());
@@ -506,7 +527,8 @@ private slots:
         } else {
             QCOMPARE(m_run->ui.messages.size(), 1);
             QCOMPARE(m_run->ui.messages[0].kind, QStringLiteral("E"));
-            QVERIFY(m_run->ui.messages[0].text.startsWith(QStringLiteral("The table repair program Mendora is not installed")));
+            QVERIFY(m_run->ui.messages[0].text.startsWith(
+                QStringLiteral("The table repair program Mendora is not installed")));
         }
         // The tables are open again.
         QVERIFY(m_run->dm.tPevoCfg.isOpen());
@@ -518,7 +540,9 @@ private slots:
         arrange();
         start();
         m_w->commands.New = [] { throw PevoError(QStringLiteral("Something broke in New.")); };
-        QTest::mouseClick(pevo::test::part<QToolBar>(*m_w, "FileButtons")->widgetForAction(pevo::test::action(*m_w, "tbtnNew")), Qt::LeftButton);
+        QTest::mouseClick(
+            pevo::test::part<QToolBar>(*m_w, "FileButtons")->widgetForAction(pevo::test::action(*m_w, "tbtnNew")),
+            Qt::LeftButton);
         QCOMPARE(m_run->ui.messages.size(), 1);
         QCOMPARE(m_run->ui.messages[0].kind, QStringLiteral("E"));
         QCOMPARE(m_run->ui.messages[0].text, QStringLiteral("Something broke in New."));
@@ -573,34 +597,46 @@ private slots:
         const Violation noneChecked{QStringLiteral("390.1"), 1, 0, QStringLiteral("Y")};
         const QList<Violation> none;
 
-        QTest::newRow("criteria, no violation, list open") << "list" << "criteria" << none << false
-                                                          << "Select or enter at least one violation." << 2.5 << "list";
+        QTest::newRow("criteria, no violation, list open")
+            << "list"
+            << "criteria" << none << false << "Select or enter at least one violation." << 2.5 << "list";
         QTest::newRow("criteria, no violation, subject open")
-            << "subject" << "criteria" << none << false << "Select or enter at least one violation on the List Page." << 2.5
+            << "subject"
+            << "criteria" << none << false << "Select or enter at least one violation on the List Page." << 2.5
             << "subject";
-        QTest::newRow("criteria, no primary, list open") << "list" << "criteria" << QList<Violation>{ready, noSection} << false
-                                                        << "Primary, # Discovered, and # Checked must be completed" << 3.5
-                                                        << "list";
+        QTest::newRow("criteria, no primary, list open")
+            << "list"
+            << "criteria" << QList<Violation>{ready, noSection} << false
+            << "Primary, # Discovered, and # Checked must be completed" << 3.5 << "list";
         QTest::newRow("criteria, none discovered, subject open")
-            << "subject" << "criteria" << QList<Violation>{noneFound} << false
+            << "subject"
+            << "criteria" << QList<Violation>{noneFound} << false
             << "Primary, # Discovered, and # Checked must be completed on List Page" << 3.5 << "subject";
-        QTest::newRow("criteria, closing is silent") << "list" << "criteria" << none << true << "" << 0.0 << "list";
-        QTest::newRow("criteria, ready") << "list" << "criteria" << QList<Violation>{ungraded} << false << "" << 0.0
+        QTest::newRow("criteria, closing is silent") << "list"
+                                                     << "criteria" << none << true << "" << 0.0 << "list";
+        QTest::newRow("criteria, ready") << "list"
+                                         << "criteria" << QList<Violation>{ungraded} << false << "" << 0.0
                                          << "criteria";
-        QTest::newRow("fine, no violation, list open") << "list" << "fine" << none << false
-                                                      << "Select or enter at least one violation." << 2.5 << "list";
+        QTest::newRow("fine, no violation, list open")
+            << "list"
+            << "fine" << none << false << "Select or enter at least one violation." << 2.5 << "list";
         QTest::newRow("fine, no violation, subject open")
-            << "subject" << "fine" << none << false << "Select or enter at least one violation on List Page." << 2.5
-            << "subject";
-        QTest::newRow("fine, none checked, list open") << "list" << "fine" << QList<Violation>{noneChecked} << false
-                                                      << "Primary, # Discovered, and # Checked must be completed" << 3.5
-                                                      << "list";
-        QTest::newRow("fine, not complete, criteria open") << "criteria" << "fine" << QList<Violation>{ready, ungraded} << false
-                                                          << "Steps 1, 2, and 3 must be completed" << 2.5 << "criteria";
-        QTest::newRow("fine, not complete, list open") << "list" << "fine" << QList<Violation>{ungraded} << false
-                                                      << "Steps 1, 2, and 3 must be completed on Criteria Page" << 3.5
-                                                      << "list";
-        QTest::newRow("fine, ready") << "criteria" << "fine" << QList<Violation>{ready} << false << "" << 0.0 << "fine";
+            << "subject"
+            << "fine" << none << false << "Select or enter at least one violation on List Page." << 2.5 << "subject";
+        QTest::newRow("fine, none checked, list open")
+            << "list"
+            << "fine" << QList<Violation>{noneChecked} << false
+            << "Primary, # Discovered, and # Checked must be completed" << 3.5 << "list";
+        QTest::newRow("fine, not complete, criteria open")
+            << "criteria"
+            << "fine" << QList<Violation>{ready, ungraded} << false << "Steps 1, 2, and 3 must be completed" << 2.5
+            << "criteria";
+        QTest::newRow("fine, not complete, list open")
+            << "list"
+            << "fine" << QList<Violation>{ungraded} << false << "Steps 1, 2, and 3 must be completed on Criteria Page"
+            << 3.5 << "list";
+        QTest::newRow("fine, ready") << "criteria"
+                                     << "fine" << QList<Violation>{ready} << false << "" << 0.0 << "fine";
     }
     void pageCommandPrerequisites()
     {
@@ -616,11 +652,20 @@ private slots:
         test::addRow(m_run->store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
         // Another assessment's violation must not count.
         test::addRow(m_run->store, QStringLiteral("PevoViol"),
-               {{"REVKEY", "K2"}, {"VKEY", "V"}, {"SECTION1_F", "1"}, {"VIOLDSCV", 1}, {"VIOLCHKD", 1}, {"COMPLETE", "Y"}});
+                     {{"REVKEY", "K2"},
+                      {"VKEY", "V"},
+                      {"SECTION1_F", "1"},
+                      {"VIOLDSCV", 1},
+                      {"VIOLCHKD", 1},
+                      {"COMPLETE", "Y"}});
         for (const Violation& v : violations)
             test::addRow(m_run->store, QStringLiteral("PevoViol"),
-                   {{"REVKEY", "K1"}, {"VKEY", "V"}, {"SECTION1_F", v.section}, {"VIOLDSCV", v.found},
-                    {"VIOLCHKD", v.checked}, {"COMPLETE", v.complete}});
+                         {{"REVKEY", "K1"},
+                          {"VKEY", "V"},
+                          {"SECTION1_F", v.section},
+                          {"VIOLDSCV", v.found},
+                          {"VIOLCHKD", v.checked},
+                          {"COMPLETE", v.complete}});
         start();
         registerFakePages();
         m_run->state.CurrentRevKey = QStringLiteral("K1");
@@ -677,9 +722,12 @@ private slots:
         arrange();
         test::addRow(m_run->store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "ACME"}, {"SOURCE", "U"}});
         start(false);
-        const QList<QAction*> unbuilt{pevo::test::action(*m_w, "Import1"), pevo::test::action(*m_w, "tbtnImport"), pevo::test::action(*m_w, "PrintPevoReport1"), pevo::test::action(*m_w, "tbtnPrint"),
-                                      pevo::test::action(*m_w, "Backup1"), pevo::test::action(*m_w, "tbtnBackup"), pevo::test::action(*m_w, "Archive1"), pevo::test::action(*m_w, "tbtnArchive"),
-                                      pevo::test::action(*m_w, "Restore1"), pevo::test::action(*m_w, "tbtnRestore")};
+        const QList<QAction*> unbuilt{
+            pevo::test::action(*m_w, "Import1"),          pevo::test::action(*m_w, "tbtnImport"),
+            pevo::test::action(*m_w, "PrintPevoReport1"), pevo::test::action(*m_w, "tbtnPrint"),
+            pevo::test::action(*m_w, "Backup1"),          pevo::test::action(*m_w, "tbtnBackup"),
+            pevo::test::action(*m_w, "Archive1"),         pevo::test::action(*m_w, "tbtnArchive"),
+            pevo::test::action(*m_w, "Restore1"),         pevo::test::action(*m_w, "tbtnRestore")};
         const auto check = [&] {
             for (QAction* a : unbuilt) {
                 QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
@@ -688,7 +736,8 @@ private slots:
             }
         };
         check();
-        QCOMPARE(pevo::test::action(*m_w, "PrintPevoReport1")->statusTip(), QStringLiteral("Print Pevo Report (not available yet)"));
+        QCOMPARE(pevo::test::action(*m_w, "PrintPevoReport1")->statusTip(),
+                 QStringLiteral("Print Pevo Report (not available yet)"));
         // The enabling rules that would switch them on leave them off.
         m_w->showAssessmentOpen(true);
         m_w->EnablePrint(true);
@@ -697,7 +746,8 @@ private slots:
         m_w->applyEmptyTableEnabling();
         check();
         // Their neighbours work as before.
-        QVERIFY(pevo::test::action(*m_w, "New1")->isEnabled() && pevo::test::action(*m_w, "Open1")->isEnabled() && pevo::test::part<QMenu>(*m_w, "Tools1")->menuAction()->isEnabled());
+        QVERIFY(pevo::test::action(*m_w, "New1")->isEnabled() && pevo::test::action(*m_w, "Open1")->isEnabled()
+                && pevo::test::part<QMenu>(*m_w, "Tools1")->menuAction()->isEnabled());
         QVERIFY(pevo::test::action(*m_w, "LocateTOLVO1")->isEnabled());
     }
 
@@ -723,7 +773,8 @@ private slots:
         registerFakePages();
         const auto save = [](QWidget* w, const QString& name) { QVERIFY(test::saveScreenshot(w, name)); };
         save(m_w.get(), QStringLiteral("pevo-cover.png"));
-        for (QMenu* m : {pevo::test::part<QMenu>(*m_w, "File1"), pevo::test::part<QMenu>(*m_w, "Pages1"), pevo::test::part<QMenu>(*m_w, "Tools1"), pevo::test::part<QMenu>(*m_w, "Help1")}) {
+        for (QMenu* m : {pevo::test::part<QMenu>(*m_w, "File1"), pevo::test::part<QMenu>(*m_w, "Pages1"),
+                         pevo::test::part<QMenu>(*m_w, "Tools1"), pevo::test::part<QMenu>(*m_w, "Help1")}) {
             m->popup(m_w->mapToGlobal(QPoint(10, 10)));
             QVERIFY(QTest::qWaitForWindowExposed(m));
             save(m, QStringLiteral("pevo-menu-%1.png").arg(m->objectName()));

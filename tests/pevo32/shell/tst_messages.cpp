@@ -39,8 +39,8 @@ void TstMessages::alertPrepared_data()
     QTest::newRow("1.5 seconds") << "Unable to add to Pevo table." << 1.5 << 1500;
     QTest::newRow("2 seconds") << "You must first select a review type" << 2.0 << 2000;
     QTest::newRow("2.5 seconds") << "Select or enter at least one violation." << 2.5 << 2500;
-    QTest::newRow("3.5 seconds, long") << "    Vantor is currently open. You must close both Pevo and Vantor and then reopen Pevo."
-                                       << 3.5 << 3500;
+    QTest::newRow("3.5 seconds, long")
+        << "    Vantor is currently open. You must close both Pevo and Vantor and then reopen Pevo." << 3.5 << 3500;
 }
 
 void TstMessages::alertPrepared()
@@ -127,8 +127,9 @@ void TstMessages::askMessageKindHasYesAndNo()
         box->button(QMessageBox::No)->click();
     });
     DialogInteraction ui;
-    QVERIFY(!ui.AskMessageKind(QStringLiteral("Company and any associated violations will be deleted from Pevo.  Continue?"),
-                               MessageKind::Confirmation));
+    QVERIFY(!ui.AskMessageKind(
+        QStringLiteral("Company and any associated violations will be deleted from Pevo.  Continue?"),
+        MessageKind::Confirmation));
     QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
 }
 

@@ -14,7 +14,8 @@ private slots:
         QTest::addColumn<QList<int>>("heights");
         QTest::addColumn<QList<int>>("tops");
         QTest::newRow("503 with 23") << 503 << 23 << QList<int>{96, 96, 96, 96, 96} << QList<int>{0, 96, 192, 288, 384};
-        QTest::newRow("leftover to Memo") << 506 << 23 << QList<int>{96, 96, 96, 96, 99} << QList<int>{0, 96, 192, 288, 384};
+        QTest::newRow("leftover to Memo")
+            << 506 << 23 << QList<int>{96, 96, 96, 96, 99} << QList<int>{0, 96, 192, 288, 384};
         QTest::newRow("too small") << 10 << 23 << QList<int>{0, 0, 0, 0, 0} << QList<int>{0, 0, 0, 0, 0};
     }
     void panelLayout()

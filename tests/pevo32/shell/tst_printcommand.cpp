@@ -141,10 +141,9 @@ private slots:
         QCOMPARE(prepared, 0);
         QVERIFY(p.modalWindows.isEmpty());
         // The fines were recalculated, the report rows left alone.
-        QCOMPARE(
-            scalarOnFile(p.file(QStringLiteral("RepMain2.DB")), QStringLiteral("select count(*) from RepMain2"))
-                .toInt(),
-            1);
+        QCOMPARE(scalarOnFile(p.file(QStringLiteral("RepMain2.DB")), QStringLiteral("select count(*) from RepMain2"))
+                     .toInt(),
+                 1);
         p.dm.tPevoViol.first();
         QVERIFY(p.dm.tPevoViol.number(QStringLiteral("FINES")) != 1.0);
     }

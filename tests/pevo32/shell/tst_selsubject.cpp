@@ -26,7 +26,9 @@ struct Picker : test::DataModuleFixture {
                 {"K2", "BRAVADO EXPRESS", "7700001", "2024-01-09", "CA-2024-0117-BE"},
             };
             for (const QVariantList& r : rows)
-                store.exec(QStringLiteral("INSERT INTO Pevo (REVKEY, NAME, FED_NUM, REVDATE, PROSCNUMB) VALUES (?, ?, ?, ?, ?)"), r);
+                store.exec(QStringLiteral(
+                               "INSERT INTO Pevo (REVKEY, NAME, FED_NUM, REVDATE, PROSCNUMB) VALUES (?, ?, ?, ?, ?)"),
+                           r);
         }
         start();
         dm.qPevo.close();
@@ -85,12 +87,24 @@ void TstSelSubject::incrementalSearch_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("search"); // what the search holds afterwards
-    QTest::newRow("name, one letter") << 0 << "b" << "K2" << "b";
-    QTest::newRow("name, grows") << 0 << "BRAVO" << "K3" << "BRAVO";
-    QTest::newRow("name, a letter no name has is dropped") << 0 << "DX" << "K4" << "D";
-    QTest::newRow("Norvik# column") << 1 << "77" << "K2" << "77";
-    QTest::newRow("Norvik# column, other start") << 1 << "76" << "K4" << "76";
-    QTest::newRow("Case # column") << 3 << "HM" << "K3" << "HM";
+    QTest::newRow("name, one letter") << 0 << "b"
+                                      << "K2"
+                                      << "b";
+    QTest::newRow("name, grows") << 0 << "BRAVO"
+                                 << "K3"
+                                 << "BRAVO";
+    QTest::newRow("name, a letter no name has is dropped") << 0 << "DX"
+                                                           << "K4"
+                                                           << "D";
+    QTest::newRow("Norvik# column") << 1 << "77"
+                                    << "K2"
+                                    << "77";
+    QTest::newRow("Norvik# column, other start") << 1 << "76"
+                                                 << "K4"
+                                                 << "76";
+    QTest::newRow("Case # column") << 3 << "HM"
+                                   << "K3"
+                                   << "HM";
 }
 
 void TstSelSubject::incrementalSearch()

@@ -9,8 +9,8 @@
 
 namespace pevo::test {
 
-const QStringList kAsOtherUser{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                               QStringLiteral("--clear-groups"), QStringLiteral("--")};
+const QStringList kAsOtherUser{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                               QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), QStringLiteral("--")};
 
 CliResult runCli(const QStringList& args, const QString& configDir, bool asOtherUser)
 {
@@ -34,7 +34,8 @@ CliResult runCli(const QStringList& args, const QString& configDir, bool asOther
 QByteArray fingerprint(const QString& folder)
 {
     QCryptographicHash h(QCryptographicHash::Sha256);
-    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.DB"), QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("*.DB"), QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
         QFile f(QDir(folder).filePath(name));
         if (f.open(QIODevice::ReadOnly))
             h.addData(name.toUtf8() + f.readAll());

@@ -68,7 +68,8 @@ void TstCliCalc::calculates()
     QVariantMap printed;
     for (auto it = o.begin(); it != o.end(); ++it)
         if (it.key() != QLatin1String("violations"))
-            printed.insert(kRunResults.contains(it.key()) ? QStringLiteral("run.") + it.key() : it.key(), it.value().toVariant());
+            printed.insert(kRunResults.contains(it.key()) ? QStringLiteral("run.") + it.key() : it.key(),
+                           it.value().toVariant());
     const QJsonArray v = o.value("violations").toArray();
     QCOMPARE(v.size(), 3);
     QCOMPARE(rows.size(), v.size());
@@ -91,46 +92,64 @@ void TstCliCalc::refuses_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("fault");
     QTest::newRow("unknown key") << QStringList{"calc", "NO-SUCH", "--data", "{data}"} << true
-                                 << "no assessment with the key NO-SUCH" << "";
-    QTest::newRow("key of another letter case") << QStringList{"calc", "case-1", "--data", "{data}"} << true
-                                                << "no assessment with the key case-1" << "";
-    QTest::newRow("data folder that does not exist") << QStringList{"calc", "CASE-1", "--data", "{missing}"} << true
-                                                     << "does not exist" << "";
-    QTest::newRow("folder without tables") << QStringList{"calc", "CASE-1", "--data", "{empty}"} << true
-                                           << "holds no Pevo.db" << "";
-    QTest::newRow("alias not set") << QStringList{"calc", "CASE-1"} << false << "alias PEVODATA is not set" << "";
-    QTest::newRow("no key") << QStringList{"calc", "--data", "{data}"} << true << "usage" << "";
-    QTest::newRow("data option without folder") << QStringList{"calc", "CASE-1", "--data"} << true << "usage" << "";
-    QTest::newRow("two keys") << QStringList{"calc", "CASE-1", "CASE-2", "--data", "{data}"} << true << "usage" << "";
-    QTest::newRow("text in a number field") << QStringList{"calc", "CASE-1", "--data", "{data}"} << true
-                                            << "field DOCUMENTED of assessment CASE-1"
-                                            << "text in a number field";
-    QTest::newRow("data option naming a file") << QStringList{"calc", "CASE-1", "--data", "{file}"} << true
-                                               << "is a file, not a data folder" << "";
-    QTest::newRow("two files for one table") << QStringList{"calc", "CASE-1", "--data", "{data}"} << true
-                                             << "PevoViol.DB and pevoviol.db" << "duplicate";
+                                 << "no assessment with the key NO-SUCH"
+                                 << "";
+    QTest::newRow("key of another letter case")
+        << QStringList{"calc", "case-1", "--data", "{data}"} << true << "no assessment with the key case-1"
+        << "";
+    QTest::newRow("data folder that does not exist")
+        << QStringList{"calc", "CASE-1", "--data", "{missing}"} << true << "does not exist"
+        << "";
+    QTest::newRow("folder without tables")
+        << QStringList{"calc", "CASE-1", "--data", "{empty}"} << true << "holds no Pevo.db"
+        << "";
+    QTest::newRow("alias not set") << QStringList{"calc", "CASE-1"} << false << "alias PEVODATA is not set"
+                                   << "";
+    QTest::newRow("no key") << QStringList{"calc", "--data", "{data}"} << true << "usage"
+                            << "";
+    QTest::newRow("data option without folder") << QStringList{"calc", "CASE-1", "--data"} << true << "usage"
+                                                << "";
+    QTest::newRow("two keys") << QStringList{"calc", "CASE-1", "CASE-2", "--data", "{data}"} << true << "usage"
+                              << "";
+    QTest::newRow("text in a number field")
+        << QStringList{"calc", "CASE-1", "--data", "{data}"} << true << "field DOCUMENTED of assessment CASE-1"
+        << "text in a number field";
+    QTest::newRow("data option naming a file")
+        << QStringList{"calc", "CASE-1", "--data", "{file}"} << true << "is a file, not a data folder"
+        << "";
+    QTest::newRow("two files for one table")
+        << QStringList{"calc", "CASE-1", "--data", "{data}"} << true << "PevoViol.DB and pevoviol.db"
+        << "duplicate";
     QTest::newRow("damaged catalog") << QStringList{"calc", "CASE-1", "--data", "{data}"} << true
-                                     << ".pevo-catalog.sqlite of the data folder cannot be used" << "catalog";
-    QTest::newRow("folder the user cannot read") << QStringList{"calc", "CASE-1", "--data", "{data}"} << true
-                                                 << "cannot be read: your user has no access" << "unreadable";
-    QTest::newRow("read-only data folder") << QStringList{"calc", "CASE-1", "--data", "{data}"} << true
-                                           << "read-only for you" << "readonly";
+                                     << ".pevo-catalog.sqlite of the data folder cannot be used"
+                                     << "catalog";
+    QTest::newRow("folder the user cannot read")
+        << QStringList{"calc", "CASE-1", "--data", "{data}"} << true << "cannot be read: your user has no access"
+        << "unreadable";
+    QTest::newRow("read-only data folder")
+        << QStringList{"calc", "CASE-1", "--data", "{data}"} << true << "read-only for you"
+        << "readonly";
 }
 
 // Everyone may reach the data folder; it is readable by its owner only, or read-only for others.
 // As root the folder is then tried as another user, whom the permissions do stop.
 void TstCliCalc::arrangeForOtherUser(CalcFolder& folder, bool unreadable)
 {
-    if (geteuid() == 0 && QProcess::execute(kAsOtherUser.first(), kAsOtherUser.mid(1) + QStringList{QStringLiteral("true")}) != 0)
+    if (geteuid() == 0
+        && QProcess::execute(kAsOtherUser.first(), kAsOtherUser.mid(1) + QStringList{QStringLiteral("true")}) != 0)
         QSKIP("no other user to run the program as");
-    for (QString dir = folder.folder(); dir != QDir::rootPath() && dir.startsWith(QDir::tempPath()); dir = QFileInfo(dir).path())
+    for (QString dir = folder.folder(); dir != QDir::rootPath() && dir.startsWith(QDir::tempPath());
+         dir = QFileInfo(dir).path())
         QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ExeOther | QFile::ReadOther);
-    QFile::setPermissions(folder.home.configDir(), QFile::permissions(folder.home.configDir()) | QFile::ExeOther | QFile::ReadOther);
+    QFile::setPermissions(folder.home.configDir(),
+                          QFile::permissions(folder.home.configDir()) | QFile::ExeOther | QFile::ReadOther);
     const QFileDevice::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     QVERIFY(QFile::setPermissions(folder.folder(), unreadable ? owner : owner | QFile::ReadOther | QFile::ExeOther));
     if (geteuid() == 0
-        && QProcess::execute(kAsOtherUser.first(), kAsOtherUser.mid(1) + QStringList{QStringLiteral("test"), QStringLiteral("-x"),
-                                                                                      QStringLiteral(PEVO_CLI)}) != 0)
+        && QProcess::execute(kAsOtherUser.first(),
+                             kAsOtherUser.mid(1)
+                                 + QStringList{QStringLiteral("test"), QStringLiteral("-x"), QStringLiteral(PEVO_CLI)})
+            != 0)
         QSKIP("the program cannot be run as another user from this folder");
 }
 
@@ -151,7 +170,8 @@ void TstCliCalc::refuses()
     if (otherUser)
         arrangeForOtherUser(folder, fault == QLatin1String("unreadable"));
     if (fault == QLatin1String("duplicate"))
-        QVERIFY(QFile::copy(folder.file(QStringLiteral("PevoViol")), QDir(folder.folder()).filePath(QStringLiteral("pevoviol.db"))));
+        QVERIFY(QFile::copy(folder.file(QStringLiteral("PevoViol")),
+                            QDir(folder.folder()).filePath(QStringLiteral("pevoviol.db"))));
     if (fault == QLatin1String("catalog"))
         spoilFile(QDir(folder.folder()).filePath(QStringLiteral(".pevo-catalog.sqlite")));
     args.replaceInStrings(QStringLiteral("{data}"), folder.folder());
@@ -159,7 +179,8 @@ void TstCliCalc::refuses()
     args.replaceInStrings(QStringLiteral("{empty}"), folder.home.path(QStringLiteral("empty")));
     const QByteArray before = fingerprint(folder.folder());
 
-    const CliResult r = runCli(args, aliasSet ? folder.home.configDir() : folder.home.path(QStringLiteral("no-alias")), otherUser);
+    const CliResult r =
+        runCli(args, aliasSet ? folder.home.configDir() : folder.home.path(QStringLiteral("no-alias")), otherUser);
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(message, Qt::CaseInsensitive), qPrintable(r.err));
     QVERIFY2(r.out.isEmpty(), r.out.constData());

@@ -45,7 +45,8 @@ void TstCliReportData::printsTheStoredRows()
     QVERIFY(main.value("PevoVersion").toString().size() > 0);
     QVERIFY(main.contains("HMHistory") && main.value("HMHistory").isNull()); // every field, as stored
     QCOMPARE(main.value("SubjectText").toString(),
-             QStringLiteral("\n\rGross Revenue Cap =    $400,000\n\r\n\rNot reducible\n\r\n\r\n\rTotal Penalty Proposed =  $3,150\n\r"));
+             QStringLiteral("\n\rGross Revenue Cap =    $400,000\n\r\n\rNot reducible\n\r\n\r\n\rTotal Penalty "
+                            "Proposed =  $3,150\n\r"));
 
     const QJsonArray viols = o.value("RepViols2").toArray();
     QCOMPARE(viols.size(), 1);
@@ -68,8 +69,10 @@ void TstCliReportData::refuses_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown key") << QStringList{"report-data", "NO-SUCH", "--data", "{data}"} << "no assessment with the key NO-SUCH";
-    QTest::newRow("folder that does not exist") << QStringList{"report-data", "CASE-1", "--data", "{missing}"} << "does not exist";
+    QTest::newRow("unknown key") << QStringList{"report-data", "NO-SUCH", "--data", "{data}"}
+                                 << "no assessment with the key NO-SUCH";
+    QTest::newRow("folder that does not exist")
+        << QStringList{"report-data", "CASE-1", "--data", "{missing}"} << "does not exist";
     QTest::newRow("no key") << QStringList{"report-data", "--data", "{data}"} << "usage";
     QTest::newRow("unknown option") << QStringList{"report-data", "CASE-1", "--pdf", "x"} << "usage";
 }
@@ -96,7 +99,8 @@ void TstCliReportData::failurePartWay()
 {
     CalcFolder folder;
     addCase(folder);
-    execOnFile(folder.file("RepViols2"), "CREATE TRIGGER refuse BEFORE INSERT ON RepViols2 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    execOnFile(folder.file("RepViols2"),
+               "CREATE TRIGGER refuse BEFORE INSERT ON RepViols2 BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const CliResult r = runCli({"report-data", "CASE-1", "--data", folder.folder()}, folder.home.configDir());
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("RepViols2.DB")), qPrintable(r.err));

@@ -39,9 +39,13 @@ void TstInitData::makesValidDataFolder()
     QCOMPARE(run({QStringLiteral("init-data"), folder}), 0);
     QVERIFY(pevo::isValidDataFolder(folder));
     QVERIFY(pevo::test::scalarOnFile(QDir(folder).filePath(QStringLiteral("PevoViolUS.DB")),
-                                     QStringLiteral("SELECT count(*) FROM PevoViolUS")).toInt() > 0);
+                                     QStringLiteral("SELECT count(*) FROM PevoViolUS"))
+                .toInt()
+            > 0);
     QCOMPARE(pevo::test::scalarOnFile(QDir(folder).filePath(QStringLiteral("Pevo.DB")),
-                                      QStringLiteral("SELECT count(*) FROM Pevo")).toInt(), 0);
+                                      QStringLiteral("SELECT count(*) FROM Pevo"))
+                 .toInt(),
+             0);
 }
 
 void TstInitData::refusesFolderWithTables()
@@ -52,7 +56,8 @@ void TstInitData::refusesFolderWithTables()
     QString out;
     QCOMPARE(run({QStringLiteral("init-data"), home.dataFolder()}, &out), 2);
     QVERIFY2(out.contains(QLatin1String("already holds")), qPrintable(out));
-    QCOMPARE(pevo::test::scalarOnFile(pevo, QStringLiteral("SELECT NAME FROM Pevo")).toString(), QStringLiteral("KEEP ME"));
+    QCOMPARE(pevo::test::scalarOnFile(pevo, QStringLiteral("SELECT NAME FROM Pevo")).toString(),
+             QStringLiteral("KEEP ME"));
 }
 
 void TstInitData::usageWithoutFolder()
@@ -98,7 +103,9 @@ void TstInitData::killedPartWayThenRunAgain()
     QVERIFY(pevo::isValidDataFolder(folder));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), pevo::schema::allTables().size());
     QVERIFY(pevo::test::scalarOnFile(QDir(folder).filePath(QStringLiteral("PevoViolUS.DB")),
-                                     QStringLiteral("SELECT count(*) FROM PevoViolUS")).toInt() > 0);
+                                     QStringLiteral("SELECT count(*) FROM PevoViolUS"))
+                .toInt()
+            > 0);
     // Nothing of the cut-short run is left beside it.
     QCOMPARE(QDir(home.path(QStringLiteral("place"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Data")});
