@@ -127,7 +127,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         auto* combo = dynamic_cast<PrimaryCombo*>(watched);
-        if (!combo)
+        if (!combo && watched)
             combo = dynamic_cast<PrimaryCombo*>(watched->parent());
         if (!combo || e->type() != QEvent::KeyPress)
             return QStyledItemDelegate::eventFilter(watched, e);

@@ -125,8 +125,11 @@ ReportRow PrepareReportViolation(const Dataset& row, ReportRun& run, ReportLooku
 
     // No counts charged leaves no per-count share of the ceiling.
     if (!section222 && !egregiousCrash && documented != 0)
-        if (const auto ceiling = lookups.ceiling(type))
-            r.append({V::CapReg, double(static_cast<long long>(roundHalfEven(*ceiling)) / documented)});
+        if (const auto ceiling = lookups.ceiling(type)) {
+            // Whole dollars divided toward zero.
+            const long long share = static_cast<long long>(roundHalfEven(*ceiling)) / documented;
+            r.append({V::CapReg, double(share)});
+        }
 
     const CalculationText text =
         violationCalculationText(CalculationFigures{.section222 = section222,
