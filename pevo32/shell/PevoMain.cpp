@@ -5,8 +5,8 @@
 #include "data/ProgramState.h"
 #include "errors/PevoError.h"
 #include "lifecycle/StoredAssessments.h"
+#include "paths/DravikFolder.h"
 #include "paths/FileNoCase.h"
-#include "paths/InspectionStore.h"
 #include "paths/ProgramHome.h"
 #include "paths/UserSettings.h"
 #include "rules/FineRules.h"
@@ -412,7 +412,7 @@ void TfPevo::FormCreate()
         m_state.FatalGravityScore = q.integer(QStringLiteral("Fatal_score"));
         q.close();
     });
-    if (inspectionStoreExists()) {
+    if (dravikDataExists()) {
         ImportfromDravik1->setVisible(true);
         ImportfromDravik1->setChecked(s.inspectionImport);
     } else {

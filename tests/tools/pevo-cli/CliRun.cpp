@@ -17,6 +17,9 @@ CliResult runCli(const QStringList& args, const QString& configDir, bool asOther
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PEVO_CONFIG_DIR"), configDir);
+    // No display at all, as on a server: the report must then draw offscreen by itself.
+    for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(v));
     p.setProcessEnvironment(env);
     if (asOtherUser && geteuid() == 0)
         p.start(kAsOtherUser.first(), kAsOtherUser.mid(1) + QStringList{QStringLiteral(PEVO_CLI)} + args);

@@ -1,58 +1,17 @@
 // pevo-cli report: the same report written headless, and its refusals.
+#include "CliRun.h"
 #include "ReportFixture.h"
 #include "TableRows.h"
 #include "TestHome.h"
 
 #include "tables/TableStore.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 using namespace pevo;
 using namespace pevo::test;
-
-namespace {
-
-struct Result {
-    int exitCode = -1;
-    QString out, err;
-};
-
-// Run with no display at all, as on a server.
-Result runCli(const QStringList& args, const QString& configDir)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PEVO_CONFIG_DIR"), configDir);
-    for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        env.remove(QString::fromLatin1(v));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(PEVO_CLI), args);
-    Result r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QByteArray fingerprint(const QString& folder)
-{
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    for (const QString& name :
-         QDir(folder).entryList({QStringLiteral("*.DB"), QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
-        QFile f(QDir(folder).filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            h.addData(name.toUtf8() + f.readAll());
-    }
-    return h.result();
-}
-
-} // namespace
 
 class TstCliReport : public QObject {
     Q_OBJECT
@@ -69,11 +28,11 @@ private slots:
             addReportSubject(store, QStringLiteral("K1"), {{QStringLiteral("Name"), QStringLiteral("OLD ROW")}});
         }
         const QString pdf = home.path(QStringLiteral("out.pdf"));
-        const Result r = runCli({QStringLiteral("report"), QStringLiteral("K1"), QStringLiteral("--pdf"), pdf,
-                                 QStringLiteral("--data"), home.dataFolder()},
-                                home.configDir());
+        const CliResult r = runCli({QStringLiteral("report"), QStringLiteral("K1"), QStringLiteral("--pdf"), pdf,
+                                    QStringLiteral("--data"), home.dataFolder()},
+                                   home.configDir());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QVERIFY(r.out.contains(QDir::toNativeSeparators(pdf)));
+        QVERIFY(QString::fromUtf8(r.out).contains(QDir::toNativeSeparators(pdf)));
         const QStringList pages = pdfPages(pdf);
         QVERIFY(!pages.isEmpty());
         QVERIFY(pages[0].contains(QLatin1String("HARBOR LINE TRUCKING")));
@@ -116,9 +75,9 @@ private slots:
             addReportSubject(store, QStringLiteral("K1"));
         }
         const QByteArray before = fingerprint(home.dataFolder());
-        const Result r = runCli({QStringLiteral("report"), key, QStringLiteral("--pdf"), home.path(pdf),
-                                 QStringLiteral("--data"), home.path(folder)},
-                                home.configDir());
+        const CliResult r = runCli({QStringLiteral("report"), key, QStringLiteral("--pdf"), home.path(pdf),
+                                    QStringLiteral("--data"), home.path(folder)},
+                                   home.configDir());
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains(named), qPrintable(r.err));
         QVERIFY(!QFile::exists(home.path(pdf)));
@@ -128,7 +87,7 @@ private slots:
     void usage()
     {
         TestHome home;
-        const Result r = runCli({QStringLiteral("report"), QStringLiteral("K1")}, home.configDir());
+        const CliResult r = runCli({QStringLiteral("report"), QStringLiteral("K1")}, home.configDir());
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.err.contains(QLatin1String("--pdf FILE")));
     }

@@ -1,4 +1,4 @@
-#include "paths/InspectionStore.h"
+#include "paths/DravikFolder.h"
 
 #include "paths/FileNoCase.h"
 #include "paths/ProgramHome.h"
@@ -8,12 +8,12 @@
 
 namespace pevo {
 
-QString inspectionStoreFolder()
+QString dravikDataFolder()
 {
     return userSetting(QStringLiteral("InspectionStoreFolder"),
                        QDir(programHome()).filePath(QStringLiteral("Kesto_Shared/DravikData")));
 }
 
-bool inspectionStoreExists() { return !findFileNoCase(inspectionStoreFolder(), QStringLiteral("Review.DB")).isEmpty(); }
+bool dravikDataExists() { return !findFileNoCase(dravikDataFolder(), QStringLiteral("Review.DB")).isEmpty(); }
 
 } // namespace pevo
