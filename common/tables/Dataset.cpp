@@ -53,7 +53,13 @@ int compareValues(const QVariant& a, const QVariant& b)
 
 Dataset::Dataset(TableStore& store, const QString& name, QObject* parent)
     : QObject(parent), m_store(store), m_name(name)
-{ }
+{
+    // Rows being edited stay as they are; the next refresh reads the change.
+    m_store.addReader(this, [this](const QString& table) {
+        if (m_state == State::Browse && reads(table))
+            refresh();
+    });
+}
 
 Dataset::~Dataset() { m_store.forget(this); }
 
@@ -244,6 +250,15 @@ void Dataset::close()
     m_calcValid = false;
     emit rowsReset();
     emit stateChanged();
+}
+
+bool Dataset::reads(const QString& table) const
+{
+    if (!m_table.isEmpty()) {
+        const TableDef* def = schema::findTable(m_table);
+        return (def ? def->tableName() : m_table).compare(table, Qt::CaseInsensitive) == 0;
+    }
+    return TableStore::tablesNamedIn(m_sql).contains(table, Qt::CaseInsensitive);
 }
 
 void Dataset::refresh()

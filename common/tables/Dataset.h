@@ -59,6 +59,8 @@ public:
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
     void refresh();
+    // True when the dataset shows rows of `table` (its table, or a table its query names).
+    bool reads(const QString& table) const;
     State state() const { return m_state; }
     bool modified() const { return m_modified; }
 

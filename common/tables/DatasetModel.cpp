@@ -108,6 +108,11 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!index.isValid() || role != Qt::EditRole || !m_columns.value(index.column()).editable || !m_ds.isOpen())
         return false;
     const Column column = m_columns[index.column()];
+    if (const QString problem = validate ? validate(column.field, value) : QString(); !problem.isEmpty()) {
+        if (onError)
+            onError(problem);
+        return false;
+    }
     try {
         if (m_ds.recNo() != index.row())
             m_ds.moveTo(index.row());
@@ -116,6 +121,9 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         if (column.postOnEdit)
             m_ds.post();
     } catch (const PevoError& e) {
+        // A value saved at once that could not be saved is not left behind for the next move.
+        if (column.postOnEdit && m_ds.state() == Dataset::State::Edit)
+            m_ds.cancel();
         if (onError)
             onError(e.message());
         return false;

@@ -417,6 +417,21 @@ void TableStore::onRollback(const void* owner, std::function<void()> reread)
 void TableStore::forget(const void* owner)
 {
     m_rereads.removeIf([owner](const Reread& r) { return r.owner == owner; });
+    m_readers.removeIf([owner](const auto& r) { return r.first == owner; });
+}
+
+void TableStore::addReader(const void* owner, std::function<void(const QString& table)> changed)
+{
+    m_readers.append({owner, std::move(changed)});
+}
+
+void TableStore::tableChanged(const QString& table, const void* by)
+{
+    // A copy: a reader told may open or close others.
+    const auto readers = m_readers;
+    for (const auto& [owner, changed] : readers)
+        if (owner != by)
+            changed(table);
 }
 
 void TableStore::rolledBack(int level)

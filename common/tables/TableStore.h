@@ -60,6 +60,12 @@ public:
     // follows the files again. Asked once per owner and change; forget() drops the owner.
     void onRollback(const void* owner, std::function<void()> reread);
     void forget(const void* owner);
+
+    // Readers that keep rows in memory: told when a table was changed by someone else, so that
+    // an edit of a reference table shows everywhere at once. forget() drops the reader too.
+    void addReader(const void* owner, std::function<void(const QString& table)> changed);
+    void tableChanged(const QString& table, const void* by);
+
     QSqlDatabase database() const;
 
     // All-or-nothing change over several table files. Leaving the scope without commit() rolls back.
@@ -91,6 +97,7 @@ private:
         std::function<void()> run;
     };
     QList<Reread> m_rereads;
+    QList<std::pair<const void*, std::function<void(const QString&)>>> m_readers;
     QString m_folder;
     QString m_connection;
     QStringList m_attached; // least recently used first

@@ -5,6 +5,7 @@
 #include "money/Money.h"
 #include "pages/GridEditor.h"
 #include "pages/GridStyle.h"
+#include "pages/LineCellDelegate.h"
 #include "pages/PageHost.h"
 #include "schema/CaseFields.h"
 #include "tables/Dataset.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,30 +36,20 @@ namespace P = fields::Pevo;
 namespace {
 
 // Counts are whole numbers; nothing else can be typed into the Charged cell.
-class ChargedDelegate : public QStyledItemDelegate {
+class ChargedDelegate : public LineCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using LineCellDelegate::LineCellDelegate;
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+protected:
+    void prepare(QLineEdit* edit) const override
     {
-        auto* edit = new QLineEdit(parent);
         edit->setObjectName(QStringLiteral("edCharged"));
         edit->setValidator(new QIntValidator(0, 9999, edit));
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        edit->setFrame(false);
-        return edit;
     }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    QVariant valueOf(const QString& text) const override
     {
-        auto* edit = static_cast<QLineEdit*>(editor);
-        // A key that opened the editor is already in it; keep it rather than the stored count.
-        if (edit->text().isEmpty())
-            edit->setText(index.data(Qt::EditRole).toString());
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        const QString text = static_cast<QLineEdit*>(editor)->text().trimmed();
-        model->setData(index, text.isEmpty() ? 0 : text.toInt(), Qt::EditRole);
+        return text.trimmed().isEmpty() ? 0 : text.trimmed().toInt();
     }
 };
 

@@ -1,5 +1,7 @@
 #include "program/ProgramWiring.h"
 
+#include "data/DataModule.h"
+#include "pages/CritEd.h"
 #include "pages/Fine.h"
 #include "pages/HHGSafetyCriteria.h"
 #include "pages/List.h"
@@ -24,6 +26,26 @@ void wireMainWindow(TfPevo& main, AssessmentCommands& commands)
     registerListPage(main);
     registerCriteriaPage(main);
     registerFinePage(main);
+    main.commands.CriteriaEditor = [&main] { openCriteriaEditor(main); };
+}
+
+TfCritEd* openCriteriaEditor(TfPevo& main)
+{
+    // One editor at a time; asking again brings it forward.
+    auto* editor = main.findChild<TfCritEd*>();
+    if (!editor) {
+        editor = new TfCritEd(main.dataModule()->store(), main.ui(), &main);
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+    return editor;
+}
+
+bool hasCriteriaEditorSwitch(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--criteria-editor"), Qt::CaseInsensitive);
 }
 
 } // namespace pevo

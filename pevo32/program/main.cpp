@@ -81,6 +81,13 @@ int main(int argc, char** argv)
     QObject::connect(&guard, &pevo::InstanceGuard::stopRequested, &fPevo, &pevo::TfPevo::Exit1Click);
     fPevo.show();
     qCInfo(lcGuard) << "window shown";
+    if (pevo::hasCriteriaEditorSwitch(app.arguments().mid(1))) {
+        if (fPevo.commands.CriteriaEditor)
+            fPevo.commands.CriteriaEditor();
+        else
+            ui.ShowMessageKind(QStringLiteral("The Criteria Editor needs a usable data folder; it was not opened."),
+                               pevo::MessageKind::Warning);
+    }
     const int rc = app.exec();
     pevo::PevoApplication::setInteraction(nullptr);
     return rc;

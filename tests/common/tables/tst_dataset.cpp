@@ -80,6 +80,7 @@ private slots:
     void locateBySeveralFields_data();
     void locateBySeveralFields();
     void detailFollowsMaster();
+    void announcedChangeReachesOtherReaders();
     void appendedDetailTakesMasterKey();
     void orderFollowsIndexFields();
     void requiredFieldRefusesPost();
@@ -171,6 +172,43 @@ void TstDataset::detailFollowsMaster()
     QCOMPARE(f.viol.recordCount(), 1);
     f.pevo.close();
     QCOMPARE(f.viol.recordCount(), 3);
+}
+
+void TstDataset::announcedChangeReachesOtherReaders()
+{
+    Fixture f;
+    Dataset writer(f.store, QStringLiteral("writer"));
+    writer.setTableName(QStringLiteral("Pevo"));
+    writer.open();
+    Dataset query(f.store, QStringLiteral("query"));
+    query.setSql(QStringLiteral("select NAME from pevo where REVKEY = 'ACME2'"));
+    query.open();
+    Dataset editing(f.store, QStringLiteral("editing"));
+    editing.setTableName(QStringLiteral("PEVO"));
+    editing.open();
+    QVERIFY(editing.locate(QStringLiteral("REVKEY"), QStringLiteral("ACME2")));
+    editing.edit();
+    editing.setValue(QStringLiteral("FED_NUM"), QStringLiteral("555"));
+    f.viol.open();
+    const int violations = f.viol.recordCount();
+    f.pevo.open();
+
+    QVERIFY(writer.locate(QStringLiteral("REVKEY"), QStringLiteral("ACME2")));
+    writer.edit();
+    writer.setValue(QStringLiteral("NAME"), QStringLiteral("ACME RENAMED"));
+    writer.post();
+    f.store.exec(QStringLiteral("delete from PevoViol where VKEY = '391.11'")); // another table, not announced
+    f.store.tableChanged(QStringLiteral("Pevo"), &writer);
+
+    // Readers of the table (by its name in any case, or through a query) show the change; a row
+    // being edited keeps its edit; readers of other tables are left alone.
+    QVERIFY(f.pevo.locate(QStringLiteral("REVKEY"), QStringLiteral("ACME2")));
+    QCOMPARE(f.pevo.str(QStringLiteral("NAME")), QStringLiteral("ACME RENAMED"));
+    QVERIFY(query.first());
+    QCOMPARE(query.str(QStringLiteral("NAME")), QStringLiteral("ACME RENAMED"));
+    QCOMPARE(editing.state(), Dataset::State::Edit);
+    QCOMPARE(editing.str(QStringLiteral("FED_NUM")), QStringLiteral("555"));
+    QCOMPARE(f.viol.recordCount(), violations);
 }
 
 void TstDataset::appendedDetailTakesMasterKey()

@@ -1,0 +1,187 @@
+// The criteria editor window inside the real program: opened by its hidden command, edited with
+// the keyboard, its totals following each saved cell, refused values reported and not saved.
+
+#include "GridKeys.h"
+#include "MainProgram.h"
+#include "Screenshots.h"
+#include "WindowParts.h"
+
+#include "pages/CritEd.h"
+#include "program/ProgramWiring.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+using namespace pevo;
+using namespace pevo::test;
+
+namespace {
+
+TfCritEd* openEditor(Program& p)
+{
+    p.main->commands.CriteriaEditor();
+    return p.main->findChild<TfCritEd*>();
+}
+
+// The editor is a window of its own: it must be the active one before keys reach its grid.
+bool focusGrid(TfCritEd* editor, QTableView* grid)
+{
+    QApplication::setActiveWindow(editor);
+    if (!QTest::qWaitForWindowActive(editor))
+        return false;
+    grid->setFocus();
+    return QApplication::focusWidget() == grid;
+}
+
+int highestRow(QTableView* grid)
+{
+    int best = 0;
+    for (int r = 1; r < grid->model()->rowCount(); ++r)
+        if (grid->model()->index(r, 1).data().toInt() > grid->model()->index(best, 1).data().toInt())
+            best = r;
+    return best;
+}
+
+// The History row with the highest score, before a new score was typed into it.
+struct HistoryRow {
+    int score = 0;
+    QString text;
+};
+
+// Types into the Score cell of the highest History row as a user does: F2, the text, Enter.
+HistoryRow typeHighestHistoryScore(TfCritEd* editor, const QString& typed, bool* done)
+{
+    QTableView* history = editor->grid(0);
+    const int row = highestRow(history);
+    const HistoryRow before{history->model()->index(row, 1).data().toInt(),
+                            history->model()->index(row, 0).data().toString()};
+    *done = focusGrid(editor, history) && moveGridTo(history, row, 1);
+    if (*done) {
+        press(Qt::Key_F2); // the cell's editor opens with its value selected
+        type(typed);
+        press(Qt::Key_Return);
+    }
+    return before;
+}
+
+int storedHistoryScore(Program& p, const QString& text)
+{
+    QSqlQuery q = p.store.exec(QStringLiteral("select Score from HistoryLU where Text = ?"), {text});
+    return q.next() ? q.value(0).toInt() : -999;
+}
+
+} // namespace
+
+class TstCriteriaEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void hiddenCommandOpensOneEditor();
+    void typedScoreSavedAndTotalled();
+    void typedInvalidScoreRefused_data();
+    void typedInvalidScoreRefused();
+    void startSwitch_data();
+    void startSwitch();
+};
+
+void TstCriteriaEditor::hiddenCommandOpensOneEditor()
+{
+    Program p;
+    QVERIFY(!action(*p.main, "CriteriaEditor1")->isVisible());
+    TfCritEd* editor = openEditor(p);
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(openEditor(p), editor);
+    QCOMPARE(int(p.main->findChildren<TfCritEd*>().size()), 1);
+    QStringList captions;
+    for (int i = 0; i < 8; ++i)
+        captions << editor->grid(i)->model()->headerData(0, Qt::Horizontal).toString();
+    QCOMPARE(captions,
+             (QStringList{"History Text (Violator)", "Other Matters Text (Violator)", "Culpability Text (Violator)",
+                          "HHG Compensation Text (Violation)", "HHG Harm to Shipper Text (Violation)",
+                          "Gravity Text (Violation)", "Extent Text (Violation)", "Circumstances Text (Violation)"}));
+    QVERIFY(!editor->totalBox(TotalKind::Violator, true)->text().isEmpty());
+    QVERIFY(saveScreenshot(editor, QStringLiteral("criteria-editor.png")));
+    QVERIFY(editor->totalBox(TotalKind::Violator, true)->isReadOnly());
+}
+
+void TstCriteriaEditor::typedScoreSavedAndTotalled()
+{
+    Program p;
+    TfCritEd* editor = openEditor(p);
+    QLineEdit* max = editor->totalBox(TotalKind::Violator, true);
+    QLineEdit* min = editor->totalBox(TotalKind::Violator, false);
+    const int maxBefore = max->text().toInt();
+    const QString minBefore = min->text();
+    const int highest = highestRow(editor->grid(0));
+    const int score = editor->grid(0)->model()->index(highest, 1).data().toInt();
+    bool done = false;
+    const QString text = typeHighestHistoryScore(editor, QString::number(score + 5), &done).text;
+    QVERIFY(done);
+
+    QCOMPARE(max->text().toInt(), maxBefore + 5);
+    QCOMPARE(min->text(), minBefore);
+    QCOMPARE(storedHistoryScore(p, text), score + 5);
+    // The data module's own copy of the table shows it at once.
+    QVERIFY(p.dm.tHistoryLU.locate(QStringLiteral("Text"), text));
+    QCOMPARE(p.dm.tHistoryLU.integer(QStringLiteral("Score")), score + 5);
+    QVERIFY2(!p.errorSaid(), qPrintable(p.said().join(QLatin1Char('\n'))));
+}
+
+void TstCriteriaEditor::typedInvalidScoreRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("fraction") << "12.5";
+    QTest::newRow("word") << "high";
+    QTest::newRow("too large") << "99999";
+}
+
+void TstCriteriaEditor::typedInvalidScoreRefused()
+{
+    QFETCH(QString, typed);
+    Program p;
+    TfCritEd* editor = openEditor(p);
+    QTableView* history = editor->grid(0);
+    const QString maxBefore = editor->totalBox(TotalKind::Violator, true)->text();
+    const int row = highestRow(history);
+    bool done = false;
+    const auto [score, text] = typeHighestHistoryScore(editor, typed, &done);
+    QVERIFY(done);
+    press(Qt::Key_Down); // leaving the row saves nothing either
+
+    QVERIFY2(p.errorSaid(), qPrintable(p.said().join(QLatin1Char('\n'))));
+    QVERIFY2(p.said().join(QLatin1Char('\n')).contains(typed), qPrintable(p.said().join(QLatin1Char('\n'))));
+    QCOMPARE(history->model()->index(row, 1).data().toInt(), score);
+    QCOMPARE(storedHistoryScore(p, text), score);
+    QCOMPARE(editor->totalBox(TotalKind::Violator, true)->text(), maxBefore);
+}
+
+void TstCriteriaEditor::startSwitch_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("switch") << QStringList{"--criteria-editor"} << true;
+    QTest::newRow("any case") << QStringList{"--Criteria-Editor"} << true;
+    QTest::newRow("with stop") << QStringList{"/STOP", "--criteria-editor"} << true;
+    QTest::newRow("none") << QStringList{} << false;
+    QTest::newRow("other") << QStringList{"--criteria"} << false;
+}
+
+void TstCriteriaEditor::startSwitch()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, opens);
+    QCOMPARE(hasCriteriaEditorSwitch(arguments), opens);
+}
+
+int main(int argc, char** argv)
+{
+    TstCriteriaEditor tc;
+    return runTests(tc, argc, argv);
+}
+
+#include "tst_criteriaeditor.moc"
