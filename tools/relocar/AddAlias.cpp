@@ -56,8 +56,7 @@ AliasReset ResetAlias(const QString& alias, const QString& folder)
     if (unreadable && exists(aside) && !exists(file))
         QDir().rename(aside, file);
     return {false,
-            QStringLiteral("The alias file %1 cannot be written, so %2 still points where it did.
-                           Check that "
+            QStringLiteral("The alias file %1 cannot be written, so %2 still points where it did.\nCheck that "
                            "your user may write to the folder %3 and to the file, and try again.")
                 .arg(shown(file), alias, shown(QFileInfo(file).absolutePath()))};
 }

@@ -195,7 +195,10 @@ private slots:
         const QString file = aliasFilePath();
         QVERIFY(QFile::remove(file));
         if (folder) {
+            // A folder with something in it, which no write may take away.
             QVERIFY(QDir().mkpath(file));
+            QFile inside(file + QStringLiteral("/note.txt"));
+            QVERIFY(inside.open(QIODevice::WriteOnly));
         } else {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -211,7 +214,9 @@ private slots:
                 .entryList({QStringLiteral("aliases.ini.unreadable-*")}, QDir::AllEntries | QDir::Hidden);
         QCOMPARE(kept.size(), 1);
         QVERIFY2(reset.message.contains(kept.first()), qPrintable(reset.message));
-        if (!folder) {
+        if (folder) {
+            QVERIFY(QFileInfo::exists(QDir(home.configDir()).filePath(kept.first() + QStringLiteral("/note.txt"))));
+        } else {
             QFile k(QDir(home.configDir()).filePath(kept.first()));
             QVERIFY(k.open(QIODevice::ReadOnly));
             QCOMPARE(k.readAll(), content);

@@ -13,11 +13,11 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace pevo;
@@ -74,12 +74,15 @@ private slots:
     {
         test::TestHome home;
         Window v;
-        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
-        v.w.show();
-        QCoreApplication::sendPostedEvents();
+        QTimer::singleShot(0, &v.w, [&v] { v.w.show(); });
+        // Only a guard against a window that never closes: the program's loop ends when it closes.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+        guard.start(60000);
+        QCOMPARE(QApplication::exec(), 0);
         QCOMPARE(v.offered, QStringList{home.dataFolder()});
         QVERIFY(!v.w.isVisible());
-        QCOMPARE(lastClosed.count(), 1);
         QVERIFY(v.ui.messages.isEmpty());
     }
 
