@@ -106,7 +106,7 @@ TForm1::TForm1(UserInteraction& ui, QWidget* parent) : QWidget(parent), m_rules(
     layout->addWidget(RzShellTree1, 1);
     layout->addLayout(treeButtons);
     showTree(false);
-    resize(560, 260);
+    resize(560, minimumSizeHint().height());
 }
 
 void TForm1::showEvent(QShowEvent* e)
@@ -162,7 +162,7 @@ void TForm1::showTree(bool shown)
     RzShellTree1->setVisible(shown);
     btnSelect->setVisible(shown);
     btnCancel->setVisible(shown);
-    resize(width(), shown ? 560 : 260);
+    resize(width(), shown ? 560 : minimumSizeHint().height());
 }
 
 } // namespace pevo
