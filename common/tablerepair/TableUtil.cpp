@@ -315,6 +315,8 @@ int TURebuildTable(TUHandle handle, const QString& tablePath, const QString& tab
                 throw PevoError(QStringLiteral("the rebuilt copy of %1 failed its check").arg(target.fileName()));
             check.finish();
             to.run(QStringLiteral("COMMIT"));
+            // Rows read backwards and indexes filled row by row leave half-empty pages.
+            to.run(QStringLiteral("VACUUM"));
         }
         // The damaged file stays beside the table: rows it still holds may be read by other means.
         const QString kept = keptCopyName(tablePath);

@@ -3,6 +3,7 @@
 #include "schema/TableDef.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -86,14 +87,21 @@ void fillTable(const QString& file, const QString& table, int rows)
 {
     const QString numbers =
         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(rows);
-    const QString fill = table == QLatin1String("PevoViol")
-        ? QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY, SECTION1_F, DESCRIPTN, FINES, BACKDATE) "
-                         "SELECT 'K' || (i % 50), 'V' || i, '390.' || i, hex(randomblob(60)), i * 1.25, "
-                         "date('2020-01-01', '+' || i || ' days') FROM n")
-        : QStringLiteral(
-            "INSERT INTO OverFlows (Revkey, PUnits, R1N, R7A, R12M, R12L) "
-            "SELECT 'K' || i, i, i / 7.0, hex(randomblob(20)), CASE WHEN i % 3 = 0 THEN NULL ELSE '00' || i "
-            "END, i % 2 FROM n");
+    const QHash<QString, QString> fills{
+        {QStringLiteral("PevoViol"),
+         QStringLiteral("INSERT INTO PevoViol (REVKEY, VKEY, SECTION1_F, DESCRIPTN, FINES, BACKDATE) "
+                        "SELECT 'K' || (i % 50), 'V' || i, '390.' || i, hex(randomblob(60)), i * 1.25, "
+                        "date('2020-01-01', '+' || i || ' days') FROM n")},
+        {QStringLiteral("OverFlows"),
+         QStringLiteral("INSERT INTO OverFlows (Revkey, PUnits, R1N, R7A, R12M, R12L) "
+                        "SELECT 'K' || i, i, i / 7.0, hex(randomblob(20)), CASE WHEN i % 3 = 0 THEN NULL "
+                        "ELSE '00' || i END, i % 2 FROM n")},
+        {QStringLiteral("TolvoViols"),
+         QStringLiteral("INSERT INTO TolvoViols (VKEY, USE, DESCRIPTN) "
+                        "SELECT 'V' || i, '1', hex(randomblob(80)) FROM n")}};
+    const QString fill = fills.value(table);
+    if (fill.isEmpty())
+        qFatal("no rows are made for table %s", qPrintable(table));
     withFile(file, [&](QSqlDatabase& db) { run(db, numbers + fill); });
 }
 

@@ -15,7 +15,7 @@ struct SpoiledPage {
 };
 SpoiledPage spoilMiddlePage(const QString& file, const QString& table);
 
-// Rows enough for many pages: PevoViol.DB or OverFlows.db of a data folder.
+// Rows enough for many pages in PevoViol.DB, OverFlows.db or TolvoViols.DB of a data folder.
 void fillTable(const QString& file, const QString& table, int rows);
 
 } // namespace pevo::test

@@ -255,16 +255,8 @@ private slots:
         test::TestHome home;
         const QString path = QDir(home.dataFolder()).filePath(fileName);
         const QString table = QFileInfo(fileName).completeBaseName();
-        if (table == QLatin1String("PevoViol")) {
-            test::fillTable(path, table, 3000);
-            test::execOnFile(path, QStringLiteral("DELETE FROM PevoViol WHERE Record % 3 <> 0"));
-        } else {
-            test::execOnFile(path,
-                             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
-                                            "i < 3000) INSERT INTO TolvoViols (VKEY, USE, DESCRIPTN) SELECT 'V' "
-                                            "|| i, '1', hex(randomblob(80)) FROM n"));
-            test::execOnFile(path, QStringLiteral("DELETE FROM TolvoViols WHERE INC % 3 <> 0"));
-        }
+        test::fillTable(path, table, 3000);
+        test::execOnFile(path, QStringLiteral("DELETE FROM %1 WHERE rowid % 3 <> 0").arg(table));
         const QMap<qint64, QString> before = test::rowsOf(path, table);
         const qint64 sizeBefore = QFileInfo(path).size();
         RecordedPass pass;
