@@ -5,6 +5,8 @@
 #include "WindowParts.h"
 
 #include "dbRebuild.h"
+#include "paths/AliasFile.h"
+#include "paths/DataFolder.h"
 #include "tables/TableStore.h"
 
 #include <QDir>
@@ -143,6 +145,8 @@ private slots:
         QTest::newRow("Pevo32's parameter changes nothing") << "" << QStringList{"--batch", "PEVODATA"} << 0 << "Done";
         QTest::newRow("a damaged page") << "page" << QStringList{"--batch"} << 0
                                         << "Rebuild of PevoViol.DB was successful";
+        QTest::newRow("a damaged page in a relocated data folder")
+            << "relocated" << QStringList{"--batch"} << 0 << "Rebuild of PevoViol.DB was successful";
         QTest::newRow("a table that cannot be salvaged")
             << "garbage" << QStringList{"--batch"} << 1 << "OverFlows.db was left as it is";
         QTest::newRow("Pevo32 holds the data folder") << "held" << QStringList{"--batch"} << 1 << "Close Pevo32";
@@ -155,9 +159,17 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, printed);
         test::TestHome home;
-        const QString viol = QDir(home.dataFolder()).filePath(QStringLiteral("PevoViol.DB"));
+        QString folder = home.dataFolder();
+        if (trouble == QLatin1String("relocated")) {
+            // Nowhere near the program home: the tables are found through the alias alone.
+            folder = home.path(QStringLiteral("moved/PevoData"));
+            createDataFolder(folder);
+            writeAlias(QStringLiteral("PEVODATA"), folder);
+        }
+        const QString viol = QDir(folder).filePath(QStringLiteral("PevoViol.DB"));
         std::unique_ptr<TableStore> pevo32;
-        if (trouble == QLatin1String("page") || trouble == QLatin1String("held")) {
+        if (trouble == QLatin1String("page") || trouble == QLatin1String("held")
+            || trouble == QLatin1String("relocated")) {
             test::fillTable(viol, QStringLiteral("PevoViol"), 2000);
             test::spoilMiddlePage(viol, QStringLiteral("PevoViol"));
         } else if (trouble == QLatin1String("garbage")) {
@@ -178,9 +190,11 @@ private slots:
             QCOMPARE(r.out.contains(QLatin1String("\nDone\n")), trouble != QLatin1String("held"));
         if (trouble == QLatin1String("held"))
             QCOMPARE(contentOf(viol), before);
-        if (trouble == QLatin1String("page"))
+        if (trouble == QLatin1String("page") || trouble == QLatin1String("relocated")) {
             QCOMPARE(test::scalarOnFile(viol, QStringLiteral("PRAGMA integrity_check")).toString(),
                      QStringLiteral("ok"));
+            QVERIFY(QFile::exists(viol + QStringLiteral(".damaged")));
+        }
     }
 };
 
