@@ -100,16 +100,19 @@ void syncFolder(const QString& folder)
     }
 }
 
+bool rowidIsField(QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery alias = runStatement(
+        db, QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0 AND upper(type) = 'INTEGER'"),
+        {table});
+    return alias.next() && alias.value(0).toInt() > 0;
+}
+
 void remakeTable(QSqlDatabase& db, const QString& table, const QString& createSql, const QStringList& columns,
                  const QStringList& select, const QStringList& indexSql)
 {
     const QString previous = table + QStringLiteral("_before_change");
-    // A table with an autoinc field keeps its row numbers in that field; any other in the rowid.
-    QSqlQuery alias = runStatement(
-        db, QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0 AND upper(type) = 'INTEGER'"),
-        {table});
-    const bool rowidField = alias.next() && alias.value(0).toInt() > 0;
-    alias.finish();
+    const bool rowidField = rowidIsField(db, table);
     QSqlQuery seq = runStatement(db, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'sqlite_sequence'"));
     const bool sequences = seq.next();
     seq.finish();

@@ -41,6 +41,9 @@ void copyFileWhole(const QString& from, const QString& to);
 // Makes a rename in the folder last through a power cut.
 void syncFolder(const QString& folder);
 
+// True when the table keeps its row numbers in a field (an autoinc field), not in the rowid alone.
+bool rowidIsField(QSqlDatabase& db, const QString& table);
+
 // Makes `table` again from `createSql`, copying every row with its row number: `columns` of the
 // new table are filled from `select`, one expression over the old table each. The autoinc
 // counter is kept; `indexSql` statements run afterwards. Runs inside the caller's transaction.

@@ -13,6 +13,7 @@ trap 'rm -rf "$work"' EXIT
 export PEVO_HOME="$work/home" PEVO_CONFIG_DIR="$work/config" QT_QPA_PLATFORM=offscreen
 mkdir -p "$PEVO_CONFIG_DIR"
 
+. "$(dirname "$0")/tooltrial.sh"
 q() { sqlite3 -batch -noheader "$@"; }
 
 # table file, table name, fields to add in order (as Morphel adds them)
@@ -56,15 +57,8 @@ done
 failures=0 killed=0 partial=0
 for ((t = 1; t <= trials; t++)); do
   folder="$work/trial"
-  rm -rf "$folder"; cp -r "$template" "$folder"
-  printf '[Aliases]\nPEVODATA=%s\n' "$folder" > "$PEVO_CONFIG_DIR/aliases.ini"
-  "$bin/morphel" --batch >/dev/null 2>&1 &
-  pid=$!
   # A whole run takes a few seconds; the kill falls anywhere in it.
-  delay=$((RANDOM % 4000))
-  sleep "$((delay / 1000)).$(printf '%03d' $((delay % 1000)))"
-  kill -9 "$pid" 2>/dev/null && killed=$((killed + 1))
-  wait "$pid" 2>/dev/null
+  tool_trial "$template" "$folder" 4000 "$bin/morphel" && killed=$((killed + 1))
   for entry in "${tables[@]}"; do
     set -- $entry
     file=$1 table=$2; shift 2

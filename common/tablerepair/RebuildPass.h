@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace pevo {
+
+class TBDEUtil;
+class UserInteraction;
+
+// What the window, or a run without one, shows while the pass goes on.
+struct RebuildDisplay {
+    std::function<void(const QString& tablePath)> showTable;
+    // The running value may pass 100 or stay below it before the end sets 100.
+    std::function<void(int value)> setProgress;
+    std::function<void(const QString& text)> setStatus;
+};
+
+struct RebuildOutcome {
+    bool refused = false; // another program holds the data folder: nothing was touched
+    int unsalvaged = 0;   // tables of the system left damaged or unread
+};
+
+// One pass over the data folder: packs PevoViol.DB and TolvoViols.DB, then verifies every table
+// file in name order and rebuilds each one found damaged. Every table file is held exclusively for
+// the pass; when another program holds one, the pass refuses before anything is changed. Ends
+// with progress 100 and the status "Done", unless refused.
+RebuildOutcome rebuildTables(const QString& dataFolder, TBDEUtil& util, UserInteraction& ui,
+                             const RebuildDisplay& display);
+
+} // namespace pevo

@@ -1,0 +1,68 @@
+// Mendora: packs the violation tables and verifies every table of the aliased data folder,
+// rebuilding each damaged one. "mendora" shows the window "Rebuild Tables"; "mendora --batch"
+// runs the same pass without it, prints every notice and ends with 1 when a table is left
+// damaged or the data folder is in use. Any other argument (Pevo32 passes "PEVODATA") is ignored.
+#include "BatchInteraction.h"
+#include "dbRebuild.h"
+
+#include "errors/PevoError.h"
+#include "paths/DataFolder.h"
+#include "shell/DialogInteraction.h"
+#include "shell/GeneralErrorReport.h"
+#include "tablerepair/RebuildPass.h"
+#include "tablerepair/TableUtil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+#include <cstring>
+
+namespace {
+
+int batch()
+{
+    QString problem;
+    const QString folder = pevo::aliasedDataFolder(&problem);
+    QTextStream err(stderr);
+    if (!problem.isEmpty()) {
+        err << "mendora: " << pevo::displayText(problem) << Qt::endl;
+        return 2;
+    }
+    try {
+        pevo::TBDEUtil util;
+        pevo::BatchInteraction ui;
+        QTextStream out(stdout);
+        const pevo::RebuildDisplay display{
+            [&out](const QString& path) { out << "Table: " << QDir::toNativeSeparators(path) << Qt::endl; }, [](int) {},
+            [&out](const QString& text) {
+                if (!text.isEmpty())
+                    out << text << Qt::endl;
+            }};
+        const pevo::RebuildOutcome outcome = pevo::rebuildTables(folder, util, ui, display);
+        return outcome.refused || outcome.unsalvaged > 0 ? 1 : 0;
+    } catch (const pevo::PevoError& e) {
+        err << "mendora: " << pevo::displayText(e.message()) << Qt::endl;
+        return 1;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--batch") == 0) {
+            QCoreApplication app(argc, argv);
+            return batch();
+        }
+    pevo::PevoApplication app(argc, argv);
+    pevo::DialogInteraction ui;
+    pevo::PevoApplication::setInteraction(&ui);
+    QString problem;
+    const QString folder = pevo::aliasedDataFolder(&problem);
+    pevo::TfdbRebuild window(folder, problem, ui);
+    ui.setParent(&window);
+    window.show();
+    return app.exec();
+}
