@@ -3,9 +3,11 @@
 #include "pages/Fine.h"
 #include "pages/HHGSafetyCriteria.h"
 #include "pages/List.h"
+#include "pages/ListTolvo.h"
 #include "pages/Subject.h"
 #include "reports/ReportPreparation.h"
 #include "shell/AssessmentCommands.h"
+#include "shell/ImportCommand.h"
 #include "shell/PevoMain.h"
 #include "shell/PrintCommand.h"
 
@@ -22,6 +24,9 @@ void wireMainWindow(TfPevo& main, AssessmentCommands& commands)
     print->install();
     registerSubjectPage(main, commands.subjectHooks());
     registerListPage(main);
+    // The window owns the compliance-review side: its connection, Import and the list rebuild.
+    (new ReviewImportCommands(main, commands))->install();
+    registerListTolvoPage(main);
     registerCriteriaPage(main);
     registerFinePage(main);
 }
