@@ -43,6 +43,8 @@ ReviewImportCommands::ReviewImportCommands(TfPevo& main, AssessmentCommands& com
 
 ReviewImportCommands::~ReviewImportCommands() { delete m_picker; }
 
+TfImport* ReviewImportCommands::picker() const { return m_picker; }
+
 void ReviewImportCommands::install()
 {
     m_main.setReviewConnection(&m_connection);

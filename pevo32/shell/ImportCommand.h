@@ -30,7 +30,7 @@ public:
 
     ReviewDatabase& database() { return m_db; }
     ReviewImport& importer() { return m_import; }
-    TfImport* picker() const { return m_picker; }
+    TfImport* picker() const;
     // The inspection store's import, which Import runs instead while that preference is on.
     std::function<void()> inspectionImport;
 

@@ -107,7 +107,7 @@ private slots:
     void importThroughThePicker()
     {
         ReviewProgram p(m_file);
-        const QByteArray before = review::digest(p.gdb);
+        const QByteArray before = pevo::test::review::digest(p.gdb);
         QVERIFY(action(*p.main, "Import1")->isEnabled());
         p.pick = QStringList{"JULIET EXPRESS", "ALPHA FREIGHT"};
         action(*p.main, "Import1")->trigger();
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(p.offered.size(), 8);
         QVERIFY(!p.offered.contains(QStringLiteral("JULIET EXPRESS")));
         QVERIFY(p.ui.messages.isEmpty());
-        QCOMPARE(review::digest(p.gdb), before);
+        QCOMPARE(pevo::test::review::digest(p.gdb), before);
     }
 
     void reviewWithoutViolationsPicked()
@@ -155,10 +155,13 @@ private slots:
     void listPageUseBox()
     {
         ReviewProgram p(m_file);
-        const QByteArray before = review::digest(p.gdb);
+        const QByteArray before = pevo::test::review::digest(p.gdb);
         p.pick = QStringList{"JULIET EXPRESS"};
         action(*p.main, "Import1")->trigger();
         p.ui.clear();
+        // The Subject page's choices the import leaves to the user.
+        p.store.exec(QStringLiteral("update Pevo set HISTORYS = 10, GOODFAITH = 0, CULPABILITY = 0, GrUnknown = 1 "
+                                    "where REVKEY = 'RV10'"));
         p.open = QStringLiteral("JU");
         action(*p.main, "Open1")->trigger();
         QCOMPARE(p.state.CurrentRevKey, QStringLiteral("RV10"));
@@ -211,7 +214,7 @@ private slots:
                      .toString(),
                  QStringLiteral("1"));
         QVERIFY2(p.ui.messages.isEmpty(), qPrintable(p.said().join(u'|')));
-        QCOMPARE(review::digest(p.gdb), before);
+        QCOMPARE(pevo::test::review::digest(p.gdb), before);
     }
 };
 
