@@ -8,10 +8,14 @@
 #include "tables/TableStore.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QProcess>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace pevo;
 using namespace pevo::test;
@@ -123,6 +127,36 @@ private slots:
         QVERIFY2(r.err.contains(said), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(fingerprint(home.dataFolder()), before);
+    }
+
+    // The embedded engine keeps its lock files where a user without rights elsewhere may write.
+    void importsAsAnotherUser()
+    {
+        if (geteuid() != 0)
+            QSKIP("the tests run as a plain user already");
+        if (QProcess::execute(kAsOtherUser.first(), kAsOtherUser.mid(1) + QStringList{QStringLiteral("true")}) != 0)
+            QSKIP("no other user to run the program as");
+        TestHome home;
+        const QString db = m_sample.copy(QStringLiteral("other-user.gdb"));
+        for (const QString& start : {home.dataFolder(), home.configDir(), db})
+            for (QString dir = QFileInfo(start).path(); dir.startsWith(QDir::tempPath()) && dir != QDir::tempPath();
+                 dir = QFileInfo(dir).path())
+                QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ExeOther | QFile::ReadOther);
+        QFile::setPermissions(db, QFile::permissions(db) | QFile::ReadOther);
+        QFile::setPermissions(home.configDir(), QFile::permissions(home.configDir()) | QFile::ExeOther);
+        // The data folder belongs to that user.
+        QVERIFY(chown(QFile::encodeName(home.dataFolder()).constData(), 65534, 65534) == 0);
+        QDirIterator files(home.dataFolder(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            QVERIFY(chown(QFile::encodeName(files.next()).constData(), 65534, 65534) == 0);
+        const QByteArray before = review::digest(db);
+
+        const CliResult r =
+            runCli({"import-review", "3333333", "--review-db", db, "--data", home.dataFolder()}, home.configDir(), true);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("RV06\n"));
+        QCOMPARE(review::digest(db), before);
     }
 
     void failsPartWay()
