@@ -170,6 +170,8 @@ void ReviewDatabase::attachCopy()
     addDpbText(dpb, char(isc_dpb_user_name), userName().toUtf8());
     addDpbText(dpb, char(isc_dpb_password), password().toUtf8());
     addDpbText(dpb, char(isc_dpb_lc_ctype), QByteArrayLiteral("UTF8"));
+    // The engine in this process, never a server.
+    addDpbText(dpb, char(isc_dpb_config), QByteArrayLiteral("Providers = Engine12"));
     ISC_STATUS_ARRAY status;
     const QByteArray path = QFile::encodeName(at->copy);
     if (isc_attach_database(status, 0, path.constData(), &at->db, short(dpb.size()), dpb.data())) {
@@ -237,6 +239,7 @@ ReviewRows ReviewDatabase::query(const QString& sql, const QVariantList& values)
                             .arg(values.size())
                             .arg(sql));
     QList<QByteArray> inData;
+    inData.reserve(values.size());
     std::vector<short> inNull(std::max<size_t>(values.size(), 1));
     for (int i = 0; i < values.size(); ++i) {
         XSQLVAR& v = in.da()->sqlvar[i];

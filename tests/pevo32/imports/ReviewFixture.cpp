@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace pevo::test {
 
@@ -15,6 +16,14 @@ ReviewRun::ReviewRun(const QString& file)
     state.ProgramVersion = QStringLiteral("4");
     db.setDatabaseName(file);
 }
+
+void SampleReviewTest::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_sample.create(&error), qPrintable(error));
+}
+
+void SampleReviewTest::cleanup() { QVERIFY(m_sample.unchanged()); }
 
 QVariant ReviewRun::stored(const QString& table, const QString& key, const QString& field)
 {
@@ -163,6 +172,9 @@ INSERT INTO VIOLDATA VALUES ('RV10', '397.5(a)', '', '', '', 'F', 1, 1, 'Hazmat'
 
 INSERT INTO REVIEW VALUES ('RV11', 'KILO CARRIERS', '8888888', 'AB-11', '2024-12-02', 1000, 'C', NULL, NULL, 0, 1);
 INSERT INTO VIOLDATA VALUES ('RV11', 'A12.1', '', '', '', 'F', 1, 1, '', '', '382.201', '', 0, 0, 'R');
+
+INSERT INTO REVIEW VALUES ('RV12', 'LIMA TRUCKS', '1234567890', 'AB-12', '2024-12-03', 1000, 'C', NULL, NULL, 0, 1);
+INSERT INTO VIOLDATA VALUES ('RV12', '382.201', '', '', '', 'F', 1, 1, '', '', '382.201', '', 0, 0, 'R');
 )sql";
 
 } // namespace pevo::test::review

@@ -6,6 +6,7 @@
 #include "imports/ReviewImport.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -51,5 +52,18 @@ struct SampleFile {
 };
 
 } // namespace review
+
+// A test program over the sample reviews: the database is made once, and every test ends by
+// checking that nothing wrote it.
+class SampleReviewTest : public QObject {
+    Q_OBJECT
+protected:
+    review::SampleFile m_sample;
+    const QString& m_file = m_sample.file;
+
+private slots:
+    void initTestCase();
+    void cleanup();
+};
 
 } // namespace pevo::test

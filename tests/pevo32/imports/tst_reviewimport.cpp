@@ -14,22 +14,10 @@
 
 using namespace pevo;
 
-class TstReviewImport : public QObject {
+class TstReviewImport : public pevo::test::SampleReviewTest {
     Q_OBJECT
 
-    test::review::SampleFile m_sample;
-    const QString& m_file = m_sample.file;
-
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_sample.create(&error), qPrintable(error));
-    }
-
-    // Nothing the program does writes the review system's file.
-    void cleanup() { QVERIFY(m_sample.unchanged()); }
-
     void sizeFactor_data()
     {
         QTest::addColumn<double>("miles");
@@ -247,7 +235,7 @@ private slots:
         offered = run.import.importableReviews(&any);
         QVERIFY(any);
         QCOMPARE(offered.text(0, QStringLiteral("NAME_")), QStringLiteral("BRAVO MOVERS"));
-        QCOMPARE(offered.size(), 9);
+        QCOMPARE(offered.size(), 10);
         // Asked to import it again anyway, nothing is made twice.
         QCOMPARE(run.import.importReview(QStringLiteral("RV01"), QStringLiteral("ALPHA FREIGHT")),
                  ReviewImport::Outcome::AlreadyAssessed);
@@ -300,6 +288,18 @@ private slots:
         QCOMPARE(run.import.importReview(QStringLiteral("RV06"), QStringLiteral("FOXTROT HAZMAT")),
                  ReviewImport::Outcome::Imported);
         QCOMPARE(run.count(QStringLiteral("Pevo")), 1);
+    }
+
+    // A Norvik# the assessment cannot hold: the failure is told and nothing is kept, where the
+    // record creation used to end quietly as if the record had been made.
+    void recordCreationFailureIsReported()
+    {
+        test::ReviewRun run(m_file);
+        QVERIFY_THROWS_EXCEPTION(PevoError,
+                                 run.import.importReview(QStringLiteral("RV12"), QStringLiteral("LIMA TRUCKS")));
+        QCOMPARE(run.ui.kindsAndTexts(), QStringList{"Q:Unable to create record for your selection"});
+        QCOMPARE(run.count(QStringLiteral("Pevo"), QStringLiteral("RV12")), 0);
+        QCOMPARE(run.count(QStringLiteral("OverFlows"), QStringLiteral("RV12")), 0);
     }
 
     void missingDatabase()
@@ -364,7 +364,7 @@ private slots:
         // Embedded, the engine takes the account as given; the database still reads.
         ReviewDatabase db;
         db.setDatabaseName(m_file);
-        QCOMPARE(db.query(QStringLiteral("select count(*) from Review")).value(0, QStringLiteral("COUNT")).toInt(), 11);
+        QCOMPARE(db.query(QStringLiteral("select count(*) from Review")).value(0, QStringLiteral("COUNT")).toInt(), 12);
     }
 };
 

@@ -61,21 +61,10 @@ struct ListRun : test::ReviewRun {
 
 } // namespace
 
-class TstTolvoList : public QObject {
+class TstTolvoList : public pevo::test::SampleReviewTest {
     Q_OBJECT
 
-    test::review::SampleFile m_sample;
-    const QString& m_file = m_sample.file;
-
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_sample.create(&error), qPrintable(error));
-    }
-
-    void cleanup() { QVERIFY(m_sample.unchanged()); }
-
     void rebuiltFromTheReview()
     {
         ListRun run(m_file);

@@ -91,19 +91,10 @@ struct ReviewProgram : Program {
 
 } // namespace
 
-class TstListTolvo : public QObject {
+class TstListTolvo : public pevo::test::SampleReviewTest {
     Q_OBJECT
 
-    test::review::SampleFile m_sample;
-    const QString& m_file = m_sample.file;
-
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_sample.create(&error), qPrintable(error));
-    }
-
     void importThroughThePicker()
     {
         ReviewProgram p(m_file);
@@ -112,7 +103,7 @@ private slots:
         p.pick = QStringList{"JULIET EXPRESS", "ALPHA FREIGHT"};
         action(*p.main, "Import1")->trigger();
         QCOMPARE(p.pickerCaption, QStringLiteral("SELECT SUBJECT FOR ASSESSMENT FROM TOLVO"));
-        QCOMPARE(p.offered.size(), 10);
+        QCOMPARE(p.offered.size(), 11);
         QVERIFY(!p.offered.contains(QStringLiteral("GOLF DRIVER")));
         QCOMPARE(p.said(), QStringList{"I:Import Finished"});
         QCOMPARE(p.storedAssessment(QStringLiteral("RV10"), QStringLiteral("SOURCE")).toString(), QStringLiteral("C"));
@@ -124,7 +115,7 @@ private slots:
         p.ui.clear();
         p.pick.clear();
         action(*p.main, "Import1")->trigger();
-        QCOMPARE(p.offered.size(), 8);
+        QCOMPARE(p.offered.size(), 9);
         QVERIFY(!p.offered.contains(QStringLiteral("JULIET EXPRESS")));
         QVERIFY(p.ui.messages.isEmpty());
         QCOMPARE(pevo::test::review::digest(p.gdb), before);
@@ -140,16 +131,28 @@ private slots:
         QVERIFY(!p.storedAssessment(QStringLiteral("RV08"), QStringLiteral("NAME")).isValid());
     }
 
+    void failedImportIsNotReportedFinished_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("case type") << "KILO CARRIERS"
+                                   << "RV11";
+        QTest::newRow("record") << "LIMA TRUCKS"
+                                << "RV12";
+    }
     void failedImportIsNotReportedFinished()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
         ReviewProgram p(m_file);
-        p.pick = QStringList{"KILO CARRIERS"};
+        p.pick = QStringList{name};
         action(*p.main, "Import1")->trigger();
         const QStringList said = p.said();
         QVERIFY2(said.contains(QStringLiteral("Q:Unable to create record for your selection")),
                  qPrintable(said.join(u'|')));
         QVERIFY2(!said.contains(QStringLiteral("I:Import Finished")), qPrintable(said.join(u'|')));
-        QVERIFY(!p.storedAssessment(QStringLiteral("RV11"), QStringLiteral("NAME")).isValid());
+        QVERIFY(!p.storedAssessment(key, QStringLiteral("NAME")).isValid());
+        QVERIFY(!p.main->findChild<TfImport*>());
     }
 
     void listPageUseBox()

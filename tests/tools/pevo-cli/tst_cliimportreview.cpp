@@ -9,8 +9,8 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QProcess>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,21 +37,10 @@ QStringList keysIn(const QString& folder)
 
 } // namespace
 
-class TstCliImportReview : public QObject {
+class TstCliImportReview : public pevo::test::SampleReviewTest {
     Q_OBJECT
 
-    test::review::SampleFile m_sample;
-    const QString& m_file = m_sample.file;
-
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_sample.create(&error), qPrintable(error));
-    }
-
-    void cleanup() { QVERIFY(m_sample.unchanged()); }
-
     void imports_data()
     {
         QTest::addColumn<QStringList>("norviks");
@@ -152,8 +141,8 @@ private slots:
             QVERIFY(chown(QFile::encodeName(files.next()).constData(), 65534, 65534) == 0);
         const QByteArray before = review::digest(db);
 
-        const CliResult r =
-            runCli({"import-review", "3333333", "--review-db", db, "--data", home.dataFolder()}, home.configDir(), true);
+        const CliResult r = runCli({"import-review", "3333333", "--review-db", db, "--data", home.dataFolder()},
+                                   home.configDir(), true);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("RV06\n"));
         QCOMPARE(review::digest(db), before);
