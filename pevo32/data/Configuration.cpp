@@ -121,14 +121,17 @@ void Configuration::loadFineAmounts(Settings& s)
     s.MinimumCalcFineIndividual = locateRow(QStringLiteral("ADIND")) ? toInteger(number(C::VALUE)) : 0;
 }
 
+QString Configuration::tolvoFolder()
+{
+    if (!locateRow(kTolvo, kTolvoDir))
+        return {};
+    const QString folder = text(C::CFGINFO);
+    return folder.isEmpty() ? text(C::CFGDEFAULT) : folder;
+}
+
 bool Configuration::FindTolvoProgram(Settings& s)
 {
-    s.TolvoDataPath.clear();
-    if (locateRow(kTolvo, kTolvoDir)) {
-        s.TolvoDataPath = text(C::CFGINFO);
-        if (s.TolvoDataPath.isEmpty())
-            s.TolvoDataPath = text(C::CFGDEFAULT);
-    }
+    s.TolvoDataPath = tolvoFolder();
     const bool present =
         !s.TolvoDataPath.isEmpty() && !findFileNoCase(s.TolvoDataPath, QStringLiteral("Tolvo.exe")).isEmpty();
     editRow(kTolvo, kFindPath);

@@ -21,6 +21,8 @@ public:
 
     // Finds the compliance-review program; true when Tolvo.exe is present (locate then disabled).
     bool FindTolvoProgram(Settings& s);
+    // The folder the configuration names for the compliance-review program (TolvoDataPath).
+    QString tolvoFolder();
     // The locate command's choice; true when Tolvo.exe is present in the chosen folder.
     bool storeTolvoFolder(Settings& s, const QString& folder);
 

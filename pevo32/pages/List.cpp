@@ -33,7 +33,7 @@ namespace US = fields::PevoViolUS;
 
 namespace {
 
-const QStringList kDateRanges{QStringLiteral("After 9/27/2007"), QStringLiteral("Before 9/28/2007:After 4/28/2006")};
+const QStringList kDateRanges{QString::fromLatin1(kDefaultDateRange), QString::fromLatin1(kEarlierDateRange)};
 
 QTableView* listView(QWidget* parent)
 {

@@ -5,9 +5,11 @@
 #include "pages/Fine.h"
 #include "pages/HHGSafetyCriteria.h"
 #include "pages/List.h"
+#include "pages/ListTolvo.h"
 #include "pages/Subject.h"
 #include "reports/ReportPreparation.h"
 #include "shell/AssessmentCommands.h"
+#include "shell/ImportCommand.h"
 #include "shell/PevoMain.h"
 #include "shell/PrintCommand.h"
 
@@ -24,6 +26,9 @@ void wireMainWindow(TfPevo& main, AssessmentCommands& commands)
     print->install();
     registerSubjectPage(main, commands.subjectHooks());
     registerListPage(main);
+    // The window owns the compliance-review side: its connection, Import and the list rebuild.
+    (new ReviewImportCommands(main, commands))->install();
+    registerListTolvoPage(main);
     registerCriteriaPage(main);
     registerFinePage(main);
     main.commands.CriteriaEditor = [&main] { openCriteriaEditor(main); };

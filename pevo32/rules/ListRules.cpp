@@ -24,6 +24,7 @@ namespace US = fields::PevoViolUS;
 namespace CT = codes::CaseType;
 
 const char* const kDefaultDateRange = "After 9/27/2007";
+const char* const kEarlierDateRange = "Before 9/28/2007:After 4/28/2006";
 
 namespace {
 

@@ -12,6 +12,8 @@ class TfdmPevo;
 
 // Date range every violation cited here carries unless an import says otherwise.
 extern const char* const kDefaultDateRange;
+// The other date range a violation may carry.
+extern const char* const kEarlierDateRange;
 
 // Text and bound values of the catalogue offer for a case type; an empty text for a case type
 // that offers nothing (none chosen yet, or a letter the program does not know).

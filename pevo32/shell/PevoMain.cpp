@@ -898,6 +898,12 @@ void TfPevo::Restore1Click()
     tbtnOpen->setEnabled(any);
 }
 
+void TfPevo::setOpenEnabled(bool on)
+{
+    Open1->setEnabled(on);
+    tbtnOpen->setEnabled(on);
+}
+
 void TfPevo::LocateTOLVO1Click()
 {
     if (!m_picker)

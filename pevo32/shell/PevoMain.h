@@ -74,6 +74,8 @@ public:
     void enableNotOpened(bool on);
     void setMemoEnabled(bool on);
     void setLocateEnabled(bool on);
+    // "&Open" and its button, e.g. by whether Pevo.DB holds an assessment after an import.
+    void setOpenEnabled(bool on);
     bool coverShowing() const;
     // Enabling of Open, Delete, Backup, Archive, repair and Restore by whether Pevo.DB is empty.
     void applyEmptyTableEnabling();

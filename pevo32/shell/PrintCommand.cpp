@@ -11,6 +11,7 @@
 #include "shell/AssessmentCommands.h"
 #include "shell/PevoMain.h"
 #include "shell/ReportPreview.h"
+#include "shell/WaitCursor.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
@@ -25,14 +26,6 @@ namespace pevo {
 
 namespace {
 const QString kKey = QStringLiteral("REVKEY");
-
-// The hourglass for the length of a scope.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 } // namespace
 
 PrintCommand::PrintCommand(TfPevo& main, AssessmentCommands& commands)

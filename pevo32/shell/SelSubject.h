@@ -10,6 +10,7 @@ class QTableView;
 namespace pevo {
 
 class Dataset;
+class GridSearch;
 
 // The picker shared by Open and Delete.
 class TfSelSubject : public QDialog {
@@ -28,7 +29,7 @@ public:
     QTableView* grid() const { return m_grid; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
-    QString searchText() const { return m_search; }
+    QString searchText() const;
 
 signals:
     // Delete pressed on a row (Delete mode only).
@@ -40,8 +41,6 @@ protected:
 private:
     void okClicked();
     void refreshAfterReset();
-    bool searchFor(const QString& text);
-    void showSearch();
 
     Dataset& m_query;
     QAbstractProxyModel* m_model; // the query's rows as the grid shows them
@@ -49,8 +48,7 @@ private:
     QLabel* m_searchLabel;
     QPushButton* m_ok;
     QPushButton* m_cancel;
-    QString m_search;
-    int m_searchColumn = 0;
+    GridSearch* m_search;
     bool m_deleteMode = false;
     bool m_okAllowed = true;
 };

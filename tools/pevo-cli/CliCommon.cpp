@@ -18,11 +18,15 @@ int usage()
            "       pevo-cli calc KEY [--data FOLDER]\n"
            "       pevo-cli report-data KEY [--data FOLDER]\n"
            "       pevo-cli report KEY --pdf FILE [--data FOLDER]\n"
+           "       pevo-cli import-review NORVIK... [--review-db FILE] [--data FOLDER]\n"
            "  init-data DIR     create a fresh data folder with the shipped tables\n"
            "  calc KEY          recalculate the fines of assessment KEY and print the results as JSON\n"
            "  report-data KEY   recalculate assessment KEY, rebuild its report tables as printing does,\n"
            "                    and print its RepMain2 and RepViols2 rows as JSON\n"
            "  report KEY        the same preparation, then write the assessment report to the PDF FILE\n"
+           "  import-review     make an assessment of each importable review of the compliance-review\n"
+           "                    database with that Norvik# not yet assessed, and print the new keys;\n"
+           "                    FILE defaults to TolvoIbdata.gdb in the configured TOLVO folder\n"
            "  FOLDER defaults to the data folder of the alias PEVODATA\n";
     return 2;
 }

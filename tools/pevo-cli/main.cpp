@@ -47,6 +47,8 @@ int main(int argc, char** argv)
             return pevo::cli::reportData(args);
         if (command == QLatin1String("report"))
             return pevo::cli::report(args);
+        if (command == QLatin1String("import-review"))
+            return pevo::cli::importReview(args);
     } catch (const pevo::PevoError& e) {
         return pevo::cli::fail(e.message());
     }

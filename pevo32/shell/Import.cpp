@@ -1,0 +1,125 @@
+#include "shell/Import.h"
+
+#include "errors/PevoError.h"
+#include "imports/ReviewImport.h"
+#include "shell/PickerGrid.h"
+#include "ui/UserInteraction.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace pevo {
+
+TfImport::TfImport(ReviewImport& import, UserInteraction& ui, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_import(import), m_ui(ui)
+{
+    setObjectName(QStringLiteral("fImport"));
+    setWindowTitle(QStringLiteral("TOLVO Subject List"));
+    setModal(true);
+    resize(747, 500);
+
+    m_rows = new QStandardItemModel(0, 5, this);
+    m_rows->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Norvik#"), QStringLiteral("Review Date"),
+                                       QStringLiteral("Case #"), QStringLiteral("Revkey")});
+    dbgTolvo = makePickerGrid(this, QStringLiteral("dbgTolvo"), m_rows, {100, 110, 170});
+    dbgTolvo->setSelectionMode(QAbstractItemView::MultiSelection);
+    dbgTolvo->setColumnHidden(colRevkey, true);
+    dbgTolvo->installEventFilter(this);
+    connect(dbgTolvo, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.isValid())
+            okClicked();
+    });
+
+    auto* searchLabel = new QLabel(this);
+    m_search = new GridSearch(dbgTolvo, searchLabel, this);
+
+    btSelSubOk = new QPushButton(QStringLiteral("Ok"), this);
+    btSelSubOk->setObjectName(QStringLiteral("btSelSubOk"));
+    btSelSubOk->setToolTip(QStringLiteral("Select Highlighted Subject"));
+    btSelSubCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btSelSubCancel->setObjectName(QStringLiteral("btSelSubCancel"));
+    btSelSubCancel->setToolTip(QStringLiteral("No Selection"));
+    for (QPushButton* b : {btSelSubOk, btSelSubCancel}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(90);
+    }
+    connect(btSelSubOk, &QPushButton::clicked, this, &TfImport::okClicked);
+    connect(btSelSubCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(searchLabel, 1);
+    buttons->addWidget(btSelSubOk);
+    buttons->addWidget(btSelSubCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(dbgTolvo, 1);
+    layout->addLayout(buttons);
+    centreOnParent(this, parent);
+}
+
+void TfImport::FormShow()
+{
+    m_rows->removeRows(0, m_rows->rowCount());
+    bool any = false;
+    ReviewRows reviews;
+    try {
+        reviews = m_import.importableReviews(&any);
+    } catch (const PevoError&) {
+        m_ui.QuikMsg(QStringLiteral("Unable to access TOLVO review table."), 2);
+        throw;
+    }
+    if (!any)
+        m_ui.ShowMessageKind(QStringLiteral("No importable reviews types are available in TOLVO"),
+                             MessageKind::Information);
+    for (int r = 0; r < reviews.size(); ++r) {
+        const QDate date = reviews.value(r, QStringLiteral("REVDATE")).toDate();
+        QList<QStandardItem*> cells;
+        for (const QString& text :
+             {reviews.text(r, QStringLiteral("NAME_")), reviews.text(r, QStringLiteral("FED_NUM")),
+              date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy")) : QString(),
+              reviews.text(r, QStringLiteral("PROSCNUMB")), reviews.text(r, QStringLiteral("REVKEY"))})
+            cells << new QStandardItem(text);
+        m_rows->appendRow(cells);
+    }
+    const bool offered = !reviews.isEmpty();
+    btSelSubOk->setEnabled(offered);
+    if (offered) {
+        setWindowTitle(QStringLiteral("SELECT SUBJECT FOR ASSESSMENT FROM TOLVO"));
+        dbgTolvo->selectionModel()->setCurrentIndex(m_rows->index(0, m_search->column()),
+                                                    QItemSelectionModel::NoUpdate);
+        dbgTolvo->setFocus();
+    } else {
+        btSelSubCancel->setFocus();
+    }
+    m_search->reset();
+}
+
+QList<QPair<QString, QString>> TfImport::selectedReviews() const
+{
+    QList<QPair<QString, QString>> picked;
+    // The selection model keeps rows in the order they were chosen.
+    for (const QModelIndex& i : dbgTolvo->selectionModel()->selectedRows(colRevkey))
+        picked << qMakePair(i.data().toString(), m_rows->index(i.row(), colName).data().toString());
+    return picked;
+}
+
+void TfImport::okClicked()
+{
+    if (!btSelSubOk->isEnabled())
+        return;
+    if (selectedReviews().isEmpty())
+        reject();
+    else
+        accept();
+}
+
+bool TfImport::eventFilter(QObject* watched, QEvent* e)
+{
+    return m_search->gridKey(watched, e, [this] { okClicked(); }) || QDialog::eventFilter(watched, e);
+}
+
+} // namespace pevo
