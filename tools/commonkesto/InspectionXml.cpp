@@ -4,8 +4,11 @@
 #include "util/Finally.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
 
@@ -25,6 +28,17 @@ void keepFirst(void* data, xmlErrorPtr error)
         return;
     first->line = error->line;
     first->message = QString::fromUtf8(error->message ? error->message : "unknown error").trimmed();
+}
+
+// Line of the DOCTYPE of the file being read on this thread; 0 when it has none.
+thread_local int doctypeLine = 0;
+
+// A DOCTYPE stops the parser where it stands: no entity of it is declared, fetched or expanded.
+void refuseDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    doctypeLine = std::max(1, xmlSAX2GetLineNumber(ctxt));
+    xmlStopParser(ctxt);
 }
 
 PevoError fileError(const QString& path, const QString& what, int line, const QString& detail)
@@ -106,29 +120,36 @@ InspectionFile readInspectionXml(const QString& path)
     if (!QFile::exists(path))
         throw PevoError(QStringLiteral("The inspection file %1 does not exist. Choose an existing file.")
                             .arg(QDir::toNativeSeparators(path)));
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw PevoError(QStringLiteral("The inspection file %1 cannot be read (%2). Check that you may read it.")
+                            .arg(QDir::toNativeSeparators(path), in.errorString()));
+    const QByteArray text = in.readAll();
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(text.constData(), int(text.size()));
     if (!ctxt)
         throw PevoError(QStringLiteral("Out of memory reading %1.").arg(QDir::toNativeSeparators(path)));
     const Finally freeCtxt{[&] { xmlFreeParserCtxt(ctxt); }};
+    // No network, no DTD loading, and entities stay unexpanded (XML_PARSE_NOENT is never set).
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    doctypeLine = 0;
+    ctxt->sax->internalSubset = refuseDoctype;
     // The parser goes on after a fault; the first one is where the file went wrong.
     FirstError parseError;
     xmlSetStructuredErrorFunc(&parseError, keepFirst);
-    // No network, no DTD loading, and entities stay unexpanded (XML_PARSE_NOENT is never set).
-    xmlDocPtr doc = xmlCtxtReadFile(ctxt, QFile::encodeName(path).constData(), nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlParseDocument(ctxt);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
+    xmlDocPtr doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
     const Finally freeDoc{[&] { xmlFreeDoc(doc); }};
+    if (doctypeLine > 0 || (doc && (doc->intSubset || doc->extSubset)))
+        throw fileError(path, QStringLiteral("has a DOCTYPE"), doctypeLine,
+                        QStringLiteral("document type declarations and entities are not accepted in inspection "
+                                       "files"));
     if (!doc || !ctxt->wellFormed) {
         if (const xmlError* e = xmlCtxtGetLastError(ctxt); parseError.message.isEmpty() && e)
             keepFirst(&parseError, const_cast<xmlErrorPtr>(e));
         throw fileError(path, QStringLiteral("is not well-formed XML"), parseError.line,
                         parseError.message.isEmpty() ? QStringLiteral("unreadable") : parseError.message);
-    }
-    if (doc->intSubset || doc->extSubset) {
-        auto* dtd = doc->intSubset ? doc->intSubset : doc->extSubset;
-        throw fileError(path, QStringLiteral("has a DOCTYPE"), int(xmlGetLineNo(reinterpret_cast<xmlNodePtr>(dtd))),
-                        QStringLiteral("document type declarations and entities are not accepted in inspection "
-                                       "files"));
     }
 
     xmlSchemaPtr schema = compiledSchema();

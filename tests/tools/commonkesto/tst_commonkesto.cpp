@@ -104,11 +104,11 @@ void TstCommonKesto::refusedFileLeavesTheStoreAsItWas_data()
                  " <!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">\n"
                  "]>\n"
                  "<DravikData>\n  <review REVKEY=\"K1\" NAME_=\"&lol9;\"/>\n</DravikData>\n"
-        << QStringLiteral("line");
+        << QStringLiteral("has a DOCTYPE at line 2");
     QTest::newRow("external entity") << head
             + "<!DOCTYPE DravikData [\n <!ENTITY secret SYSTEM \"file:///etc/hostname\">\n]>\n"
               "<DravikData>\n  <review REVKEY=\"K1\" NAME_=\"&secret;\"/>\n</DravikData>\n"
-                                     << QStringLiteral("line");
+                                     << QStringLiteral("has a DOCTYPE at line 2");
     QFile sample(sampleDravikXml());
     QVERIFY(sample.open(QIODevice::ReadOnly));
     // The same file with the same date again: the same load, so refused whole.
