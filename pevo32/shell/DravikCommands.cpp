@@ -5,6 +5,7 @@
 #include "paths/ProgramHome.h"
 #include "shell/AssessmentCommands.h"
 #include "shell/DravikPicker.h"
+#include "shell/Import.h"
 #include "shell/ImportCommand.h"
 #include "shell/PevoMain.h"
 #include "shell/WaitCursor.h"
