@@ -10,6 +10,7 @@
 #include "reports/ReportPreparation.h"
 #include "shell/AssessmentCommands.h"
 #include "shell/DravikCommands.h"
+#include "shell/Import.h"
 #include "shell/ImportCommand.h"
 #include "shell/PevoMain.h"
 #include "shell/PrintCommand.h"

@@ -30,6 +30,8 @@ DravikCommands::DravikCommands(TfPevo& main, AssessmentCommands& commands)
 
 DravikCommands::~DravikCommands() { delete m_picker; }
 
+TfDravikImport* DravikCommands::picker() const { return m_picker; }
+
 void DravikCommands::install(ReviewImportCommands& review)
 {
     review.inspectionImport = [this] { ImportInspectionReview(); };

@@ -31,7 +31,7 @@ public:
 
     // The file chosen in the "Dravik XML" dialog; empty when cancelled. Tests set it.
     std::function<QString()> chooseXmlFile;
-    TfDravikImport* picker() const { return m_picker; }
+    TfDravikImport* picker() const;
 
 private:
     TfPevo& m_main;
