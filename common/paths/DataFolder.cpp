@@ -104,7 +104,7 @@ void createDataFolder(const QString& folder, const std::function<void(const QStr
     try {
         {
             TableStore store(building);
-            for (const TableDef& def : schema::allTables()) {
+            for (const TableDef& def : schema::tablesOf(TableFolder::Data)) {
                 store.createTable(def);
                 QFile shipped(QStringLiteral(":/shipped/tables/%1.tsv").arg(def.tableName()));
                 if (shipped.open(QIODevice::ReadOnly | QIODevice::Text))

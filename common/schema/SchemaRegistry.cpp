@@ -8,10 +8,19 @@ const QList<TableDef>& allTables()
 {
     static const QList<TableDef> all = [] {
         QList<TableDef> t;
-        t << caseTables() << referenceTables() << configTables() << reportTables() << importTables();
+        t << caseTables() << referenceTables() << configTables() << reportTables() << importTables() << dravikTables();
         return t;
     }();
     return all;
+}
+
+QList<TableDef> tablesOf(TableFolder folder)
+{
+    QList<TableDef> t;
+    for (const TableDef& def : allTables())
+        if (def.folder == folder)
+            t << def;
+    return t;
 }
 
 const TableDef* findTable(const QString& nameOrFile)

@@ -7,6 +7,9 @@ namespace pevo::schema {
 // Every table the system knows, each defined once.
 const QList<TableDef>& allTables();
 
+// The tables of one folder kind: what a new folder of that kind is made of and upgraded over.
+QList<TableDef> tablesOf(TableFolder folder);
+
 // Finds a table by its name or file name in any letter case ("Pevo", "PEVO.DB", "gravitylu.DB").
 const TableDef* findTable(const QString& nameOrFile);
 
@@ -21,5 +24,6 @@ QList<TableDef> referenceTables(); // catalogue, types, amounts, criterion table
 QList<TableDef> configTables();    // PEVOCFG.DB
 QList<TableDef> reportTables();    // RepMain2.DB, RepViols2.DB
 QList<TableDef> importTables();    // TolvoViols.DB
+QList<TableDef> dravikTables();    // the inspection store: review, violdata, CTFR, vehicle_data, vehicle_types
 
 } // namespace pevo::schema

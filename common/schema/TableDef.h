@@ -32,6 +32,10 @@ struct SecondaryIndex {
     bool caseInsensitive = false;
 };
 
+// The folder a table lives in: the data folder, or the inspection store, whose tables the
+// inspection system's loader makes and which a data folder never holds.
+enum class TableFolder { Data, InspectionStore };
+
 struct TableDef {
     QString fileName;        // as the file is named in the data folder, e.g. "Pevo.DB"
     QList<FieldDef> fields;  // in table order
@@ -39,6 +43,7 @@ struct TableDef {
     QStringList uniqueKey;   // fields that together identify a row, when the table has such a key
     QList<ConditionIndex> conditionIndexes = {};
     QList<SecondaryIndex> secondaryIndexes = {};
+    TableFolder folder = TableFolder::Data;
 
     // Table name inside the file: the file's base name ("Pevo.DB" holds table "Pevo").
     QString tableName() const;
@@ -53,8 +58,8 @@ inline FieldDef int32(const QString& n) { return {n, FieldType::Int32, 0, false}
 inline FieldDef int64(const QString& n) { return {n, FieldType::Int64, 0, false}; }
 inline FieldDef flt(const QString& n) { return {n, FieldType::Float, 0, false}; }
 inline FieldDef money(const QString& n) { return {n, FieldType::Money, 0, false}; }
-inline FieldDef date(const QString& n) { return {n, FieldType::Date, 0, false}; }
-inline FieldDef time(const QString& n) { return {n, FieldType::Time, 0, false}; }
+inline FieldDef date(const QString& n, bool required = false) { return {n, FieldType::Date, 0, required}; }
+inline FieldDef time(const QString& n, bool required = false) { return {n, FieldType::Time, 0, required}; }
 inline FieldDef logical(const QString& n) { return {n, FieldType::Logical, 0, false}; }
 inline FieldDef memo(const QString& n) { return {n, FieldType::Memo, 0, false}; }
 inline FieldDef autoinc(const QString& n) { return {n, FieldType::AutoInc, 0, false}; }

@@ -151,7 +151,7 @@ QStringList upgradeDataFolder(const TableStore& store)
 {
     const QString copyFolder = QDir(store.folder()).filePath(kCopyFolder);
     QStringList changed;
-    for (const TableDef& def : allTables()) {
+    for (const TableDef& def : tablesOf(TableFolder::Data)) {
         const QString path = store.filePath(def.tableName());
         if (!QFileInfo(path).isFile())
             continue;

@@ -19,16 +19,18 @@ namespace {
 // Debian's SQLite attaches at most ten files to one connection.
 constexpr int kMaxAttached = 10;
 
-QString nextConnectionName()
+// Qt's connection names are process-wide; a library that carries its own copy of this code
+// (the inspection loader) has its own counter, so the store's address keeps the names apart.
+QString nextConnectionName(const void* store)
 {
     static QAtomicInt counter;
-    return QStringLiteral("pevo-store-%1").arg(counter.fetchAndAddRelaxed(1));
+    return QStringLiteral("pevo-store-%1-%2").arg(counter.fetchAndAddRelaxed(1)).arg(quintptr(store), 0, 16);
 }
 
 } // namespace
 
 TableStore::TableStore(const QString& dataFolder)
-    : m_folder(QDir(dataFolder).absolutePath()), m_connection(nextConnectionName())
+    : m_folder(QDir(dataFolder).absolutePath()), m_connection(nextConnectionName(this))
 {
     const QFileInfo info(m_folder);
     if (info.exists() && !info.isDir())

@@ -9,6 +9,8 @@
 #include "pages/Subject.h"
 #include "reports/ReportPreparation.h"
 #include "shell/AssessmentCommands.h"
+#include "shell/DravikCommands.h"
+#include "shell/Import.h"
 #include "shell/ImportCommand.h"
 #include "shell/PevoMain.h"
 #include "shell/PrintCommand.h"
@@ -27,7 +29,10 @@ void wireMainWindow(TfPevo& main, AssessmentCommands& commands)
     registerSubjectPage(main, commands.subjectHooks());
     registerListPage(main);
     // The window owns the compliance-review side: its connection, Import and the list rebuild.
-    (new ReviewImportCommands(main, commands))->install();
+    auto* review = new ReviewImportCommands(main, commands);
+    review->install();
+    // With "Import from Dravik" on, Import takes a load of the inspection store instead.
+    (new DravikCommands(main, commands))->install(*review);
     registerListTolvoPage(main);
     registerCriteriaPage(main);
     registerFinePage(main);

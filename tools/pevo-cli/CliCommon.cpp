@@ -19,6 +19,8 @@ int usage()
            "       pevo-cli report-data KEY [--data FOLDER]\n"
            "       pevo-cli report KEY --pdf FILE [--data FOLDER]\n"
            "       pevo-cli import-review NORVIK... [--review-db FILE] [--data FOLDER]\n"
+           "       pevo-cli load-inspection-xml FILE\n"
+           "       pevo-cli import-inspection REVIEW [--data FOLDER]\n"
            "  init-data DIR     create a fresh data folder with the shipped tables\n"
            "  calc KEY          recalculate the fines of assessment KEY and print the results as JSON\n"
            "  report-data KEY   recalculate assessment KEY, rebuild its report tables as printing does,\n"
@@ -27,6 +29,10 @@ int usage()
            "  import-review     make an assessment of each importable review of the compliance-review\n"
            "                    database with that Norvik# not yet assessed, and print the new keys;\n"
            "                    FILE defaults to TolvoIbdata.gdb in the configured TOLVO folder\n"
+           "  load-inspection-xml  load an inspection XML FILE into the inspection store through\n"
+           "                    libCommonKesto.so, as the Load Dravik command does\n"
+           "  import-inspection make an assessment of the newest load of REVIEW (a review key) in the\n"
+           "                    inspection store, as Import does with Import from Dravik on\n"
            "  FOLDER defaults to the data folder of the alias PEVODATA\n";
     return 2;
 }

@@ -9,6 +9,8 @@ int initData(const QStringList& args);
 int calc(const QStringList& args);
 int reportData(const QStringList& args);
 int importReview(const QStringList& args);
+int loadInspectionXml(const QStringList& args);
+int importInspection(const QStringList& args);
 // Needs a GUI application (fonts); main makes one for it.
 int report(const QStringList& args);
 

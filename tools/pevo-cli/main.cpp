@@ -49,6 +49,10 @@ int main(int argc, char** argv)
             return pevo::cli::report(args);
         if (command == QLatin1String("import-review"))
             return pevo::cli::importReview(args);
+        if (command == QLatin1String("load-inspection-xml"))
+            return pevo::cli::loadInspectionXml(args);
+        if (command == QLatin1String("import-inspection"))
+            return pevo::cli::importInspection(args);
     } catch (const pevo::PevoError& e) {
         return pevo::cli::fail(e.message());
     }

@@ -119,7 +119,7 @@ void TstSchemaUpgrade::memoTextRoundTrips_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
-    for (const TableDef& def : schema::allTables())
+    for (const TableDef& def : schema::tablesOf(TableFolder::Data))
         for (const FieldDef& f : def.fields)
             if (f.type == FieldType::Memo)
                 for (const QString& text :
@@ -208,7 +208,7 @@ void TstSchemaUpgrade::previousFolderIsConvertedOnce()
 {
     test::TestHome home;
     const QString folder = home.dataFolder();
-    for (const TableDef& def : schema::allTables())
+    for (const TableDef& def : schema::tablesOf(TableFolder::Data))
         makePrevious(folder, def.tableName());
     const QString viol = QDir(folder).filePath(QStringLiteral("PevoViol.DB"));
     // Rows as the previous version kept them; record 3 was deleted, so the counter stands at 3.
@@ -228,7 +228,7 @@ void TstSchemaUpgrade::previousFolderIsConvertedOnce()
     {
         TableStore store(folder); // opening converts
     }
-    for (const TableDef& def : schema::allTables()) {
+    for (const TableDef& def : schema::tablesOf(TableFolder::Data)) {
         const QString file = QDir(folder).filePath(def.fileName);
         QCOMPARE(test::scalarOnFile(
                      file, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(def.tableName()))

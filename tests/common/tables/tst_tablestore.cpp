@@ -36,7 +36,7 @@ private slots:
 void TstTableStore::everyTableFileHoldsItsOneTable()
 {
     test::TestHome home;
-    for (const TableDef& def : schema::allTables()) {
+    for (const TableDef& def : schema::tablesOf(TableFolder::Data)) {
         const QString file = QDir(home.dataFolder()).filePath(def.fileName);
         QVERIFY2(QFile::exists(file), qPrintable(def.fileName));
         const QString tables =
@@ -179,7 +179,7 @@ void TstTableStore::moreTablesThanAttachSlots()
     test::TestHome home;
     TableStore store(home.dataFolder());
     QList<Dataset*> all;
-    for (const TableDef& def : schema::allTables()) {
+    for (const TableDef& def : schema::tablesOf(TableFolder::Data)) {
         auto* ds = new Dataset(store, def.tableName(), this);
         ds->setTableName(def.tableName());
         ds->open();
@@ -200,7 +200,7 @@ void TstTableStore::moreTablesThanAttachSlots()
 void TstTableStore::everyOrderIsServedByAnIndex()
 {
     test::TestHome home;
-    for (const TableDef& def : schema::allTables()) {
+    for (const TableDef& def : schema::tablesOf(TableFolder::Data)) {
         if (def.indexFields.isEmpty())
             continue;
         const QString file = QDir(home.dataFolder()).filePath(def.fileName);

@@ -72,7 +72,7 @@ void TstInitData::killedPartWayThenRunAgain_data()
     QTest::addColumn<int>("tablesMade"); // before the kill
     QTest::newRow("after the first table") << 1;
     QTest::newRow("half way") << 12;
-    QTest::newRow("before the last table") << int(pevo::schema::allTables().size()) - 1;
+    QTest::newRow("before the last table") << int(pevo::schema::tablesOf(pevo::TableFolder::Data).size()) - 1;
 }
 
 void TstInitData::killedPartWayThenRunAgain()
@@ -96,12 +96,12 @@ void TstInitData::killedPartWayThenRunAgain()
 
     // Whole or not at all: a folder that is there is a complete data folder.
     if (QFileInfo::exists(folder))
-        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), pevo::schema::allTables().size());
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), pevo::schema::tablesOf(pevo::TableFolder::Data).size());
     const int expected = QFileInfo::exists(folder) ? 2 : 0; // 2: already whole, so refused
     QString out;
     QCOMPARE(run({QStringLiteral("init-data"), folder}, &out), expected);
     QVERIFY(pevo::isValidDataFolder(folder));
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), pevo::schema::allTables().size());
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), pevo::schema::tablesOf(pevo::TableFolder::Data).size());
     QVERIFY(pevo::test::scalarOnFile(QDir(folder).filePath(QStringLiteral("PevoViolUS.DB")),
                                      QStringLiteral("SELECT count(*) FROM PevoViolUS"))
                 .toInt()
