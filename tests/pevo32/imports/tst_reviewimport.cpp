@@ -229,7 +229,8 @@ private slots:
         // Individual reviews (type E) are not importable; the rest come by name.
         QCOMPARE(names,
                  (QStringList{"ALPHA FREIGHT", "BRAVO MOVERS", "CHARLIE VANS", "DELTA TANK", "ECHO SHIPPERS",
-                              "FOXTROT HAZMAT", "HOTEL LINES", "INDIA CARTAGE", "JULIET EXPRESS", "KILO CARRIERS"}));
+                              "FOXTROT HAZMAT", "HOTEL LINES", "INDIA CARTAGE", "JULIET EXPRESS", "KILO CARRIERS",
+                              "LIMA TRUCKS"}));
         // A review already assessed is not offered again.
         run.import.importReview(QStringLiteral("RV01"), QStringLiteral("ALPHA FREIGHT"));
         offered = run.import.importableReviews(&any);
