@@ -20,6 +20,12 @@ qint64 DriveFreeSpace(const QString& path)
     return info.bytesAvailable();
 }
 
+bool onRemovableDrive(const QString& folder)
+{
+    const QString root = QStorageInfo(folder).rootPath();
+    return root.startsWith(QLatin1String("/media/")) || root.startsWith(QLatin1String("/run/media/"));
+}
+
 bool CheckDestinationDrive(const QString& destination, UserInteraction& ui)
 {
     const QString shown = QDir::toNativeSeparators(destination);

@@ -14,6 +14,10 @@ class UserInteraction;
 // Bytes available to the user on the volume that holds `path`; -1 when that cannot be read.
 qint64 DriveFreeSpace(const QString& path);
 
+// Whether the folder lies on a removable medium (mounted under /media or /run/media): such a
+// folder is not kept in BRA.ini as the next default.
+bool onRemovableDrive(const QString& folder);
+
 // The destination must exist, be a folder and be readable and writable: a folder that cannot be
 // reached gives "Disk Not in drive", one that cannot be written says so. False on failure.
 bool CheckDestinationDrive(const QString& destination, UserInteraction& ui);
