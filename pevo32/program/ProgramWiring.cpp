@@ -13,6 +13,8 @@
 #include "shell/PrintCommand.h"
 #include "util/Finally.h"
 
+#include <QPushButton>
+
 namespace pevo {
 
 namespace {
@@ -46,8 +48,8 @@ void wireMainWindow(TfPevo& main, AssessmentCommands& commands)
     auto* print = new PrintCommand(main, commands);
     print->prepareReportTables = [](TfdmPevo& dm, const QString&) { PrepareReportTables(dm); };
     print->install();
-    commands.Backup = [&main] { runBackupWindow(main, false); };
-    commands.Archive = [&main] { runBackupWindow(main, true); };
+    main.commands.Backup = [&main] { runBackupWindow(main, false); };
+    main.commands.Archive = [&main] { runBackupWindow(main, true); };
     registerSubjectPage(main, commands.subjectHooks());
     registerListPage(main);
     registerCriteriaPage(main);
