@@ -21,6 +21,7 @@ int usage()
            "       pevo-cli import-review NORVIK... [--review-db FILE] [--data FOLDER]\n"
            "       pevo-cli load-inspection-xml FILE\n"
            "       pevo-cli import-inspection REVIEW [--data FOLDER]\n"
+           "       pevo-cli backup DEST KEY... [--archive] [--zip] [--data FOLDER]\n"
            "  init-data DIR     create a fresh data folder with the shipped tables\n"
            "  calc KEY          recalculate the fines of assessment KEY and print the results as JSON\n"
            "  report-data KEY   recalculate assessment KEY, rebuild its report tables as printing does,\n"
@@ -33,6 +34,9 @@ int usage()
            "                    libCommonKesto.so, as the Load Dravik command does\n"
            "  import-inspection make an assessment of the newest load of REVIEW (a review key) in the\n"
            "                    inspection store, as Import does with Import from Dravik on\n"
+           "  backup DEST KEY   copy the assessments into the backup set in the folder DEST; with\n"
+           "                    --archive remove them from the data folder once the set holds them,\n"
+           "                    with --zip pack the set into the zip file BRA.ini names\n"
            "  FOLDER defaults to the data folder of the alias PEVODATA\n";
     return 2;
 }
@@ -44,6 +48,18 @@ int fail(const QString& message)
 }
 
 void ConsoleInteraction::say(const QString& text) { QTextStream(stderr) << "pevo-cli: " << displayText(text) << '\n'; }
+
+QString checkedDataFolder(const QString& folder, bool given, QString* problem)
+{
+    QString checked = folder;
+    if (given)
+        *problem = dataFolderProblem(folder);
+    else
+        checked = aliasedDataFolder(problem);
+    if (problem->isEmpty())
+        *problem = fieldSetProblem(checked);
+    return problem->isEmpty() ? checked : QString();
+}
 
 std::optional<AssessmentArgs> assessmentArgs(const QStringList& args, int* exitCode)
 {
@@ -70,12 +86,7 @@ std::optional<AssessmentArgs> assessmentArgs(const QStringList& args, int* exitC
         return std::nullopt;
     }
     QString problem;
-    if (folderGiven)
-        problem = dataFolderProblem(a.folder);
-    else
-        a.folder = aliasedDataFolder(&problem);
-    if (problem.isEmpty())
-        problem = fieldSetProblem(a.folder);
+    a.folder = checkedDataFolder(a.folder, folderGiven, &problem);
     if (!problem.isEmpty()) {
         fail(problem);
         return std::nullopt;

@@ -11,6 +11,7 @@ int reportData(const QStringList& args);
 int importReview(const QStringList& args);
 int loadInspectionXml(const QStringList& args);
 int importInspection(const QStringList& args);
+int backup(const QStringList& args);
 // Needs a GUI application (fonts); main makes one for it.
 int report(const QStringList& args);
 
