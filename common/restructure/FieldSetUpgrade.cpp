@@ -1,6 +1,7 @@
 #include "restructure/FieldSetUpgrade.h"
 
 #include "errors/PevoError.h"
+#include "paths/FileNoCase.h"
 #include "restructure/RestructureTable.h"
 #include "schema/LaterFields.h"
 #include "tables/TableFile.h"
@@ -18,11 +19,14 @@ bool hasField(const QStringList& fields, const QString& name) { return fields.co
 
 } // namespace
 
-int upgradeFieldSet(const QString& folder, const std::function<void(const QString&, const QString&)>& added)
+int upgradeFieldSet(const QString& folder, const std::function<void(const QString&, const QString&)>& added,
+                    MissingTables missing)
 {
     int count = 0;
     std::list<RestructureTable> tables;
     for (const schema::LaterFields& later : schema::laterFields()) {
+        if (missing == MissingTables::PassOver && findFileNoCase(folder, later.fileName).isEmpty())
+            continue;
         RestructureTable& table = tables.emplace_back(folder, later.fileName);
         table.close();
         table.setExclusive(true);

@@ -73,6 +73,23 @@ QStringList TableFile::columns(const QString& table)
     return names;
 }
 
+QList<FieldDef> declaredFields(QSqlDatabase db, const QString& schema, const QString& table)
+{
+    QSqlQuery q = runStatement(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(quoted(schema), quoted(table)));
+    QList<FieldDef> fields;
+    while (q.next()) {
+        FieldDef f{q.value(1).toString(), FieldType::Memo, 0, q.value(3).toBool()};
+        const QString type = q.value(2).toString();
+        // The declared type of an autoinc field reads back as plain INTEGER; its key tells it.
+        if (q.value(5).toInt() > 0 && type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+            f.type = FieldType::AutoInc;
+        else if (!parseSqlType(type, &f.type, &f.size))
+            f.type = FieldType::Memo;
+        fields << f;
+    }
+    return fields;
+}
+
 void copyFileWhole(const QString& from, const QString& to)
 {
     QFile in(from);

@@ -3,6 +3,8 @@
 // One table file reached directly, without a table store: for the work that changes or replaces
 // whole files (structure upgrades, restructure) and for checks of a file's fields.
 
+#include "schema/TableDef.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -31,6 +33,10 @@ private:
     QString m_connection;
     QSqlDatabase m_db;
 };
+
+// The fields of `table` in the database `schema` ("main" for a file opened alone) as the file
+// declares them, in order; a type the system does not know reads as memo.
+QList<FieldDef> declaredFields(QSqlDatabase db, const QString& schema, const QString& table);
 
 // One statement with bound values on a connection; throws PevoError with the engine's text.
 QSqlQuery runStatement(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});

@@ -18,11 +18,15 @@ int usage()
            "       pevo-cli calc KEY [--data FOLDER]\n"
            "       pevo-cli report-data KEY [--data FOLDER]\n"
            "       pevo-cli report KEY --pdf FILE [--data FOLDER]\n"
+           "       pevo-cli backup DEST KEY... [--archive] [--zip] [--data FOLDER]\n"
            "  init-data DIR     create a fresh data folder with the shipped tables\n"
            "  calc KEY          recalculate the fines of assessment KEY and print the results as JSON\n"
            "  report-data KEY   recalculate assessment KEY, rebuild its report tables as printing does,\n"
            "                    and print its RepMain2 and RepViols2 rows as JSON\n"
            "  report KEY        the same preparation, then write the assessment report to the PDF FILE\n"
+           "  backup DEST KEY   copy the assessments into the backup set in the folder DEST; with\n"
+           "                    --archive remove them from the data folder once the set holds them,\n"
+           "                    with --zip pack the set into the zip file BRA.ini names\n"
            "  FOLDER defaults to the data folder of the alias PEVODATA\n";
     return 2;
 }
@@ -34,6 +38,18 @@ int fail(const QString& message)
 }
 
 void ConsoleInteraction::say(const QString& text) { QTextStream(stderr) << "pevo-cli: " << displayText(text) << '\n'; }
+
+QString checkedDataFolder(const QString& folder, bool given, QString* problem)
+{
+    QString checked = folder;
+    if (given)
+        *problem = dataFolderProblem(folder);
+    else
+        checked = aliasedDataFolder(problem);
+    if (problem->isEmpty())
+        *problem = fieldSetProblem(checked);
+    return problem->isEmpty() ? checked : QString();
+}
 
 std::optional<AssessmentArgs> assessmentArgs(const QStringList& args, int* exitCode)
 {
@@ -60,12 +76,7 @@ std::optional<AssessmentArgs> assessmentArgs(const QStringList& args, int* exitC
         return std::nullopt;
     }
     QString problem;
-    if (folderGiven)
-        problem = dataFolderProblem(a.folder);
-    else
-        a.folder = aliasedDataFolder(&problem);
-    if (problem.isEmpty())
-        problem = fieldSetProblem(a.folder);
+    a.folder = checkedDataFolder(a.folder, folderGiven, &problem);
     if (!problem.isEmpty()) {
         fail(problem);
         return std::nullopt;

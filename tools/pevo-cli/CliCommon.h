@@ -39,6 +39,10 @@ struct AssessmentArgs {
     QString folder;
 };
 
+// The data folder of --data (when `given` is set) or of the alias PEVODATA, with its field set
+// checked; empty with *problem set when it cannot be used.
+QString checkedDataFolder(const QString& folder, bool given, QString* problem);
+
 // Reads KEY [--data FOLDER] (FOLDER defaults to the alias PEVODATA) and checks that the folder
 // holds the assessment, before anything is opened for writing. Without a value, *exitCode is
 // what the command returns, the reason already printed.

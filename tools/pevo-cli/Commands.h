@@ -8,6 +8,7 @@ namespace pevo::cli {
 int initData(const QStringList& args);
 int calc(const QStringList& args);
 int reportData(const QStringList& args);
+int backup(const QStringList& args);
 // Needs a GUI application (fonts); main makes one for it.
 int report(const QStringList& args);
 

@@ -45,6 +45,8 @@ int main(int argc, char** argv)
             return pevo::cli::calc(args);
         if (command == QLatin1String("report-data"))
             return pevo::cli::reportData(args);
+        if (command == QLatin1String("backup"))
+            return pevo::cli::backup(args);
         if (command == QLatin1String("report"))
             return pevo::cli::report(args);
     } catch (const pevo::PevoError& e) {

@@ -1,0 +1,272 @@
+#include "backup/BackupSet.h"
+
+#include "errors/PevoError.h"
+#include "paths/FileNoCase.h"
+#include "schema/SchemaRegistry.h"
+#include "tables/TableFile.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QTime>
+
+namespace pevo {
+
+const QString kTimeBack = QStringLiteral("TimeBack");
+const QString kDateBack = QStringLiteral("DateBack");
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("pevo-backup-set-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString baseName(const QString& fileName) { return QFileInfo(fileName).completeBaseName(); }
+
+bool hasField(const QList<FieldDef>& fields, const QString& name)
+{
+    for (const FieldDef& f : fields)
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString tablePath(const QString& folder, const QString& fileName)
+{
+    const QString found = findFileNoCase(folder, fileName);
+    return found.isEmpty() ? QDir(folder).filePath(fileName) : found;
+}
+
+QList<FieldDef> liveTableFields(const QString& liveFolder, const QString& fileName)
+{
+    if (const TableDef* def = schema::findTable(fileName))
+        return def->fields;
+    const QString path = tablePath(liveFolder, fileName);
+    TableFile file(path, TableFile::Access::ReadOnly);
+    const QString table = file.tableName(baseName(fileName));
+    if (table.isEmpty())
+        throw PevoError(
+            QStringLiteral("%1 holds no table %2.").arg(QDir::toNativeSeparators(path), baseName(fileName)));
+    return declaredFields(file.database(), QStringLiteral("main"), table);
+}
+
+TableDef backupSetTableDef(const QString& fileName, const QList<FieldDef>& liveFields)
+{
+    TableDef def{fileName, liveFields, {}, {}};
+    def.fields << text(kTimeBack, 5) << date(kDateBack);
+    return def;
+}
+
+void createSetTable(const QString& folder, const TableDef& def)
+{
+    const QString target = QDir(folder).filePath(def.fileName);
+    const QString partial = QDir(folder).filePath(QLatin1Char('.') + def.fileName + QStringLiteral(".creating"));
+    QFile::remove(partial); // left by a run that was cut short
+    try {
+        TableFile file(partial);
+        file.run(createTableSql(def));
+    } catch (const PevoError& e) {
+        QFile::remove(partial);
+        throw PevoError(QStringLiteral("The backup table %1 cannot be created (%2). Make sure the folder can be "
+                                       "written.")
+                            .arg(QDir::toNativeSeparators(target), e.message()));
+    }
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        throw PevoError(QStringLiteral("The backup table %1 cannot be created: the name cannot be taken in %2.")
+                            .arg(def.fileName, QDir::toNativeSeparators(folder)));
+    }
+    syncFolder(folder);
+}
+
+bool holdsBackupSet(const QString& folder, const BraConfig& config)
+{
+    const QString path = findFileNoCase(folder, config.mainFile());
+    if (path.isEmpty())
+        return false;
+    try {
+        TableFile file(path, TableFile::Access::ReadOnly);
+        const QString table = file.tableName(baseName(config.mainFile()));
+        const QStringList columns = table.isEmpty() ? QStringList() : file.columns(table);
+        return columns.contains(kTimeBack, Qt::CaseInsensitive) || columns.contains(kDateBack, Qt::CaseInsensitive);
+    } catch (const PevoError&) {
+        return false;
+    }
+}
+
+QString runTimeText(const QTime& time) { return time.toString(QStringLiteral("HH:mm")); }
+
+QString identityCondition(const BraConfig& config)
+{
+    return QStringLiteral("%1 = ? AND %2 = ? AND %3 = ?")
+        .arg(quoted(config.uniqueKey), quoted(kTimeBack), quoted(kDateBack));
+}
+
+QVariantList identityValues(const CopyIdentity& id) { return {id.key, id.timeBack, id.dateBack.toString(Qt::ISODate)}; }
+
+int CopyRecords(const TableSide& source, const QString& where, const QVariantList& values, const TableSide& target,
+                const QStringList& leaveOut, const QVariantMap& extra)
+{
+    QStringList from, to;
+    for (const FieldDef& f : source.fields) {
+        if (f.type == FieldType::AutoInc || leaveOut.contains(f.name, Qt::CaseInsensitive) || extra.contains(f.name)
+            || !hasField(target.fields, f.name))
+            continue;
+        from << quoted(f.name);
+        to << quoted(f.name);
+    }
+    QVariantList extraValues;
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+        to << quoted(it.key());
+        extraValues << it.value();
+    }
+    if (from.isEmpty())
+        return 0;
+    QSqlDatabase sourceDb = source.db;
+    QSqlQuery rows = runStatement(sourceDb,
+                                  QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid")
+                                      .arg(from.join(QLatin1String(", ")), source.table,
+                                           where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+                                  values);
+    QStringList marks;
+    for (int i = 0; i < to.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlDatabase targetDb = target.db;
+    QSqlQuery insert(targetDb);
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(target.table, to.join(QLatin1String(", ")), marks.join(QLatin1String(", ")))))
+        throw PevoError(insert.lastError().text());
+    int copied = 0;
+    while (rows.next()) {
+        for (int i = 0; i < from.size(); ++i)
+            insert.bindValue(i, rows.value(i));
+        for (int i = 0; i < extraValues.size(); ++i)
+            insert.bindValue(int(from.size()) + i, extraValues[i]);
+        if (!insert.exec())
+            throw PevoError(insert.lastError().text());
+        ++copied;
+    }
+    return copied;
+}
+
+BackupSetConnection::BackupSetConnection(const QString& folder, const BraConfig& config)
+    : m_folder(QDir(folder).absolutePath()), m_connection(nextConnectionName())
+{
+    const QString mainPath = findFileNoCase(m_folder, config.mainFile());
+    if (mainPath.isEmpty())
+        throw PevoError(QStringLiteral("The folder %1 holds no backup set: %2 is missing.")
+                            .arg(QDir::toNativeSeparators(m_folder), config.mainFile()));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(mainPath);
+    if (!db.open())
+        throw PevoError(QStringLiteral("The backup table %1 cannot be opened (%2).")
+                            .arg(QDir::toNativeSeparators(mainPath), db.lastError().text()));
+    run(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    run(QStringLiteral("PRAGMA synchronous=FULL"));
+    lock(mainPath);
+    const auto attachTable = [this](const QString& schemaName, const QString& fileName, const QString& path) {
+        QSqlQuery q = run(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name = ? "
+                                         "COLLATE NOCASE")
+                              .arg(quoted(schemaName)),
+                          {baseName(fileName)});
+        if (!q.next())
+            throw PevoError(QStringLiteral("%1 is no backup table: it holds no table %2.")
+                                .arg(QDir::toNativeSeparators(path), baseName(fileName)));
+        m_files << fileName;
+        m_names[fileName.toLower()] = {schemaName, q.value(0).toString()};
+    };
+    attachTable(QStringLiteral("main"), config.mainFile(), mainPath);
+    for (const QString& child : config.childTables) {
+        const QString file = tableFileName(child);
+        const QString path = findFileNoCase(m_folder, file);
+        if (path.isEmpty() || has(file))
+            continue;
+        lock(path);
+        try {
+            run(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoted(baseName(file))), {path});
+            run(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(quoted(baseName(file))));
+            attachTable(baseName(file), file, path);
+        } catch (const PevoError& e) {
+            throw PevoError(QStringLiteral("The backup table %1 cannot be opened: %2")
+                                .arg(QDir::toNativeSeparators(path), e.message()));
+        }
+    }
+}
+
+BackupSetConnection::~BackupSetConnection()
+{
+    {
+        QSqlDatabase db = database();
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+void BackupSetConnection::lock(const QString& path)
+{
+    auto l = std::make_unique<TableFileLock>();
+    if (!l->acquire(path, TableFileLock::Mode::Shared))
+        throw PevoError(QStringLiteral("The backup table %1 is being changed by another program. Wait until it has "
+                                       "finished, then try again.")
+                            .arg(QDir::toNativeSeparators(path)));
+    m_locks[path] = std::move(l);
+}
+
+QSqlDatabase BackupSetConnection::database() const { return QSqlDatabase::database(m_connection, false); }
+
+QSqlQuery BackupSetConnection::run(const QString& sql, const QVariantList& values)
+{
+    QSqlDatabase db = database();
+    try {
+        return runStatement(db, sql, values);
+    } catch (const PevoError& e) {
+        throw PevoError(QStringLiteral("The backup set in %1 cannot be used (%2). Make sure the folder can be read "
+                                       "and written.")
+                            .arg(QDir::toNativeSeparators(m_folder), e.message()));
+    }
+}
+
+bool BackupSetConnection::has(const QString& fileName) const { return m_names.count(fileName.toLower()) > 0; }
+
+QString BackupSetConnection::qualified(const QString& fileName) const
+{
+    const auto it = m_names.find(fileName.toLower());
+    return it == m_names.end() ? QString() : quoted(it->second.first) + QLatin1Char('.') + quoted(it->second.second);
+}
+
+TableSide BackupSetConnection::side(const QString& fileName)
+{
+    const QString table = qualified(fileName);
+    if (table.isEmpty())
+        throw PevoError(QStringLiteral("The backup set in %1 holds no table %2.")
+                            .arg(QDir::toNativeSeparators(m_folder), fileName));
+    const auto& [schemaName, name] = m_names.at(fileName.toLower());
+    QSqlDatabase db = database();
+    return {db, table, declaredFields(db, schemaName, name)};
+}
+
+BackupSetConnection::Transaction::Transaction(BackupSetConnection& set) : m_set(set)
+{
+    m_set.run(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+BackupSetConnection::Transaction::~Transaction()
+{
+    if (!m_done)
+        QSqlQuery(m_set.database()).exec(QStringLiteral("ROLLBACK"));
+}
+
+void BackupSetConnection::Transaction::commit()
+{
+    m_set.run(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+} // namespace pevo

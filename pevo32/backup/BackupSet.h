@@ -1,0 +1,114 @@
+#pragma once
+
+// The backup-set format: a folder holding, for the main table and each child table, a table file
+// of the same name with the live table's fields followed by TimeBack and DateBack. A copy of a
+// subject is the rows stamped with (key, TimeBack, DateBack); the set's main table lists them.
+
+#include "backup/BraConfig.h"
+#include "schema/TableDef.h"
+#include "tables/TableFileLock.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
+#include <QVariantMap>
+#include <map>
+#include <memory>
+
+namespace pevo {
+
+extern const QString kTimeBack; // "hh:mm" at which the subject's turn began
+extern const QString kDateBack; // the day of the run
+
+// Path of a table file in a folder, found in any letter case; for a missing file, the name as given.
+QString tablePath(const QString& folder, const QString& fileName);
+
+// The live table's fields: the registry's when it knows the table, else as the file declares them.
+QList<FieldDef> liveTableFields(const QString& liveFolder, const QString& fileName);
+
+// A set table: the live fields, then TimeBack (text 5) and DateBack (date); no key and no index, so
+// the rows stay in the order they were added and a subject may be held many times.
+TableDef backupSetTableDef(const QString& fileName, const QList<FieldDef>& liveFields);
+
+// Creates a set table in `folder`, whole or not at all. Throws PevoError naming the file.
+void createSetTable(const QString& folder, const TableDef& def);
+
+// True when the folder holds the main table and it has a TimeBack or DateBack field (any case);
+// a live data folder therefore does not count.
+bool holdsBackupSet(const QString& folder, const BraConfig& config);
+
+// What identifies one copy of a subject in a set.
+struct CopyIdentity {
+    QString key;
+    QString timeBack;
+    QDate dateBack;
+};
+// "hh:mm" of a time, as TimeBack holds it.
+QString runTimeText(const QTime& time);
+// Condition over a set table that picks one copy, and its values in order.
+QString identityCondition(const BraConfig& config);
+QVariantList identityValues(const CopyIdentity& id);
+
+// One side of a copy: a connection, the table as a statement names it on that connection
+// (e.g. "PevoViol"."PevoViol") and its fields as the file has them.
+struct TableSide {
+    QSqlDatabase db;
+    QString table;
+    QList<FieldDef> fields;
+};
+
+// Appends to the target every source row that meets `where` (bound `values`; empty: every row),
+// in the source's order. Copied are the source fields that are no autoinc field, that the target
+// has (any letter case) and that `leaveOut` does not name; `extra` sets further target fields.
+// Values pass unchanged. Runs inside the caller's transaction; returns the rows copied.
+int CopyRecords(const TableSide& source, const QString& where, const QVariantList& values, const TableSide& target,
+                const QStringList& leaveOut = {}, const QVariantMap& extra = {});
+
+// One connection over a backup set: its main table file is the main database, each child table
+// file present is attached under its table name, so a change over them commits whole. Journal
+// DELETE and synchronous FULL: a commit is on disk when it returns. Holds a shared lock on each
+// file while open. Throws PevoError naming the file when the main table is missing or unreadable.
+class BackupSetConnection {
+public:
+    BackupSetConnection(const QString& folder, const BraConfig& config);
+    ~BackupSetConnection();
+    BackupSetConnection(const BackupSetConnection&) = delete;
+    BackupSetConnection& operator=(const BackupSetConnection&) = delete;
+
+    QString folder() const { return m_folder; }
+    QSqlDatabase database() const;
+    QSqlQuery run(const QString& sql, const QVariantList& values = {});
+
+    // Whether the set holds the table (main or child), by file name as BRA.ini gives it.
+    bool has(const QString& fileName) const;
+    // The table as statements name it, e.g. "main"."Pevo"; empty when the set lacks it.
+    QString qualified(const QString& fileName) const;
+    TableSide side(const QString& fileName);
+    // File names present: the main table, then the children in list order.
+    QStringList tables() const { return m_files; }
+
+    // All-or-nothing change over the set's tables; leaving the scope without commit() rolls back.
+    class Transaction {
+    public:
+        explicit Transaction(BackupSetConnection& set);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+
+    private:
+        BackupSetConnection& m_set;
+        bool m_done = false;
+    };
+
+private:
+    void lock(const QString& path);
+    QString m_folder;
+    QString m_connection;
+    QStringList m_files;
+    std::map<QString, std::pair<QString, QString>> m_names; // lower-case file name -> schema, table
+    std::map<QString, std::unique_ptr<TableFileLock>> m_locks;
+};
+
+} // namespace pevo

@@ -1,0 +1,406 @@
+#include "BackupFixture.h"
+#include "CliRun.h"
+#include "RecordingInteraction.h"
+
+#include "backup/BackupRun.h"
+#include "backup/CompressDestination.h"
+#include "backup/DestinationUpgrade.h"
+#include "tables/TableFile.h"
+#include "tables/TableStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <zip.h>
+
+using namespace pevo;
+using namespace pevo::test;
+
+namespace {
+
+const QStringList kSetFiles{"Pevo.DB", "PevoViol.DB", "OverFlows.db", "TolvoViols.DB", "RepMain2.DB", "RepViols2.DB"};
+
+// A run as the window makes it, over the fixture's data folder, with the test's clock.
+struct Run {
+    Run(BackupHome& b, BraMode mode, TestClock& clock)
+        : store(b.home.dataFolder()), run(b.config, mode, store, b.home.home(), ui)
+    {
+        run.destination = b.set();
+        run.now = [&clock] { return clock(); };
+    }
+    TableStore store;
+    RecordingInteraction ui;
+    BackupRun run;
+};
+
+// One backup of the subjects before the test changes what it made.
+void backUp(BackupHome& b, TestClock& clock, const QStringList& keys = {"K1"}, int written = 1)
+{
+    Run r(b, BraMode::Backup, clock);
+    QCOMPARE(r.run.Run(keys), written);
+}
+
+QStringList zipEntries(const QString& path)
+{
+    QStringList names;
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!z)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(z, quint64(i), 0));
+    zip_discard(z);
+    names.sort();
+    return names;
+}
+
+QStringList stamps(const QString& file)
+{
+    QStringList s;
+    TableFile f(file);
+    QSqlQuery q = f.run("SELECT REVKEY || ' ' || TimeBack || ' ' || DateBack FROM " + QFileInfo(file).completeBaseName()
+                        + " ORDER BY rowid");
+    while (q.next())
+        s << q.value(0).toString();
+    return s;
+}
+
+} // namespace
+
+class TestBackupRun : public QObject {
+    Q_OBJECT
+private slots:
+    void firstWriteCreatesEveryTable();
+    void sameMinuteTwiceAddedOnce();
+    void sameMinuteArchiveKeepsLive();
+    void minuteLaterSecondCopy();
+    void minuteMayChangeBetweenSubjects();
+    void archiveRemovesWholeSubjects();
+    void subjectWithoutChildRows_data();
+    void subjectWithoutChildRows();
+    void zipExcludesNames();
+    void noZipWithoutName();
+    void versionFileOncePerVersion();
+    void olderSetUpgraded();
+    void wideRevenueTextsKept();
+    void fullDestination();
+    void missingDestination();
+    void failureOnLaterSubjectRecovers();
+    void archiveRefusesSetNotWhole();
+    void cancelBetweenSubjects();
+};
+
+void TestBackupRun::firstWriteCreatesEveryTable()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    execOnFile(b.live("OverFlows.db"), "DELETE FROM OverFlows");
+    TestClock clock;
+    Run r(b, BraMode::Backup, clock);
+    QCOMPARE(r.run.Run({"K1"}), 1);
+    for (const QString& f : kSetFiles)
+        QVERIFY2(QFile::exists(b.inSet(f)), qPrintable(f));
+    QCOMPARE(BackupHome::rows(b.inSet("OverFlows.db")), 0);
+    QCOMPARE(BackupHome::rows(b.inSet("PevoViol.DB"), "K1"), 3);
+    QCOMPARE(stamps(b.inSet("Pevo.DB")), QStringList{"K1 10:00 2026-03-04"});
+    QCOMPARE(scalarOnFile(b.inSet("Pevo.DB"), "SELECT NOTE FROM Pevo").toString(), QStringLiteral("007"));
+    QCOMPARE(BackupHome::rows(b.live("Pevo.DB"), "K1"), 1); // a backup leaves the live tables alone
+    QVERIFY(QFile::exists(b.inSet("Ver4.txt")));
+    QVERIFY(QFile::exists(b.inSet("BackUp.PEVO")));
+    QCOMPARE(r.ui.kindsAndTexts(), QStringList{"Q:Backup completed."});
+    QCOMPARE(r.ui.messages.last().seconds, 1.5);
+    QCOMPARE(r.run.written(), QStringList{"K1"});
+}
+
+void TestBackupRun::sameMinuteTwiceAddedOnce()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    TestClock clock;
+    Run r(b, BraMode::Backup, clock);
+    QCOMPARE(r.run.Run({"K1"}), 1);
+    r.ui.clear();
+    clock.at = clock.at.addSecs(20);
+    QCOMPARE(r.run.Run({"K1"}), 0);
+    QCOMPARE(r.run.skipped(), QStringList{"K1"});
+    QVERIFY(r.ui.messages.isEmpty());
+    QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB")), 1);
+    QCOMPARE(BackupHome::rows(b.inSet("PevoViol.DB")), 3);
+}
+
+void TestBackupRun::sameMinuteArchiveKeepsLive()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    TestClock clock;
+    backUp(b, clock);
+    Run r(b, BraMode::Archive, clock);
+    QCOMPARE(r.run.Run({"K1"}), 0);
+    QCOMPARE(BackupHome::rows(b.live("Pevo.DB"), "K1"), 1);
+    QCOMPARE(BackupHome::rows(b.live("PevoViol.DB"), "K1"), 3);
+}
+
+void TestBackupRun::minuteLaterSecondCopy()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    TestClock clock;
+    Run r(b, BraMode::Backup, clock);
+    QCOMPARE(r.run.Run({"K1"}), 1);
+    clock.at = clock.at.addSecs(60);
+    QCOMPARE(r.run.Run({"K1"}), 1);
+    QCOMPARE(stamps(b.inSet("Pevo.DB")), (QStringList{"K1 10:00 2026-03-04", "K1 10:01 2026-03-04"}));
+    QCOMPARE(stamps(b.inSet("PevoViol.DB")).count("K1 10:01 2026-03-04"), 3);
+}
+
+void TestBackupRun::minuteMayChangeBetweenSubjects()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    b.addSubject("K2");
+    TestClock clock;
+    clock.at.setTime(QTime(23, 59, 59));
+    Run r(b, BraMode::Backup, clock);
+    r.run.progress = [&clock](int done, int) {
+        if (done == 1)
+            clock.at = clock.at.addSecs(1);
+        return true;
+    };
+    QCOMPARE(r.run.Run({"K1", "K2"}), 2);
+    QCOMPARE(stamps(b.inSet("Pevo.DB")), (QStringList{"K1 23:59 2026-03-04", "K2 00:00 2026-03-05"}));
+}
+
+void TestBackupRun::archiveRemovesWholeSubjects()
+{
+    BackupHome b;
+    for (const char* k : {"K1", "K2", "K3"})
+        b.addSubject(k);
+    TestClock clock;
+    Run r(b, BraMode::Archive, clock);
+    QCOMPARE(r.run.Run({"K3", "K1"}), 2);
+    for (const QString& f : kSetFiles) {
+        QCOMPARE(BackupHome::rows(b.live(f), "K1"), 0);
+        QCOMPARE(BackupHome::rows(b.live(f), "K3"), 0);
+        QCOMPARE(BackupHome::rows(b.live(f), "K2"), f == "PevoViol.DB" ? 3 : 1);
+        QCOMPARE(BackupHome::rows(b.inSet(f), "K1"), f == "PevoViol.DB" ? 3 : 1);
+    }
+    QCOMPARE(stamps(b.inSet("Pevo.DB")), (QStringList{"K3 10:00 2026-03-04", "K1 10:00 2026-03-04"}));
+    QVERIFY(QFile::exists(b.inSet("Archive.PEVO")));
+    QCOMPARE(r.ui.kindsAndTexts(), QStringList{"Q:Archive completed."});
+}
+
+void TestBackupRun::subjectWithoutChildRows_data()
+{
+    QTest::addColumn<bool>("archive");
+    QTest::newRow("backup") << false;
+    QTest::newRow("archive") << true;
+}
+
+// Such a subject is held with its main row alone, so that archiving it loses nothing.
+void TestBackupRun::subjectWithoutChildRows()
+{
+    QFETCH(bool, archive);
+    BackupHome b;
+    b.addSubject("K1", false);
+    TestClock clock;
+    Run r(b, archive ? BraMode::Archive : BraMode::Backup, clock);
+    QCOMPARE(r.run.Run({"K1"}), 1);
+    QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB"), "K1"), 1);
+    QCOMPARE(BackupHome::rows(b.live("Pevo.DB"), "K1"), archive ? 0 : 1);
+}
+
+void TestBackupRun::zipExcludesNames()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    for (const char* name : {"tool.EXE", "Pevo.lck", "Archive.PEVO", "notes.txt"})
+        writeFile(b.inSet(name), "x");
+    TestClock clock;
+    Run r(b, BraMode::Backup, clock);
+    QCOMPARE(r.run.Run({"K1"}), 1);
+    QStringList expected = kSetFiles;
+    expected << "Ver4.txt"
+             << "notes.txt";
+    expected.sort();
+    QCOMPARE(zipEntries(b.inSet("BackUp.PEVO")), expected);
+    QVERIFY(QDir(b.home.home()).entryList({"TempZip"}, QDir::Dirs).size() == 1);
+    QVERIFY(QDir(QDir(b.home.home()).filePath("TempZip")).entryList(QDir::Files).isEmpty());
+    // A second run packs its own zip name out again.
+    clock.at = clock.at.addSecs(60);
+    QCOMPARE(r.run.Run({"K1"}), 1);
+    QCOMPARE(zipEntries(b.inSet("BackUp.PEVO")), expected);
+}
+
+void TestBackupRun::noZipWithoutName()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    b.config.backupZipName.clear();
+    TestClock clock;
+    Run r(b, BraMode::Backup, clock);
+    QCOMPARE(r.run.Run({"K1"}), 1);
+    QVERIFY(QDir(b.set()).entryList({"*.PEVO", "*.zip"}, QDir::Files).isEmpty());
+}
+
+void TestBackupRun::versionFileOncePerVersion()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    TestClock clock;
+    backUp(b, clock);
+    writeFile(QDir(b.home.home()).filePath("Ver.Txt"), "version five");
+    b.config.version = "5";
+    clock.at = clock.at.addSecs(60);
+    Run r(b, BraMode::Backup, clock);
+    QCOMPARE(r.run.Run({"K1"}), 1);
+    QCOMPARE(readFile(b.inSet("Ver4.txt")), readFile(":/shipped/Ver.Txt"));
+    QCOMPARE(readFile(b.inSet("Ver5.txt")), QByteArray("version five"));
+}
+
+void TestBackupRun::olderSetUpgraded()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    TestClock clock;
+    backUp(b, clock);
+    // An older set: later fields missing, revenue texts narrower.
+    execOnFile(b.inSet("PevoViol.DB"), "ALTER TABLE PevoViol DROP COLUMN Harm");
+    execOnFile(b.inSet("Pevo.DB"), "ALTER TABLE Pevo DROP COLUMN GrUnknown");
+    execOnFile(b.inSet("RepMain2.DB"), "ALTER TABLE RepMain2 DROP COLUMN Prior_G");
+    execOnFile(b.inSet("RepMain2.DB"), "ALTER TABLE RepMain2 DROP COLUMN ADJ_G_Revenue_S");
+    execOnFile(b.inSet("RepMain2.DB"), "ALTER TABLE RepMain2 ADD COLUMN \"ADJ_G_Revenue_S\" VARCHAR(12)");
+    execOnFile(b.inSet("RepMain2.DB"), "UPDATE RepMain2 SET ADJ_G_Revenue_S = '$1,000'");
+    clock.at = clock.at.addSecs(60);
+    Run r(b, BraMode::Backup, clock);
+    QVERIFY2(r.run.Run({"K1"}) == 1, qPrintable(r.ui.kindsAndTexts().join('\n')));
+    const auto declared = [](const QString& file, const QString& field) {
+        TableFile f(file);
+        for (const FieldDef& d : declaredFields(f.database(), "main", QFileInfo(file).completeBaseName()))
+            if (d.name.compare(field, Qt::CaseInsensitive) == 0)
+                return sqlType(d);
+        return QString();
+    };
+    QCOMPARE(declared(b.inSet("PevoViol.DB"), "Harm"), QStringLiteral("SMALLINT"));
+    QCOMPARE(declared(b.inSet("Pevo.DB"), "GrUnknown"), QStringLiteral("BOOLEAN"));
+    QCOMPARE(declared(b.inSet("RepMain2.DB"), "Prior_G"), QStringLiteral("VARCHAR(2)"));
+    QCOMPARE(declared(b.inSet("RepMain2.DB"), "ADJ_G_Revenue_S"), QStringLiteral("VARCHAR(16)"));
+    QCOMPARE(BackupHome::rows(b.inSet("PevoViol.DB"), "K1"), 6);
+    QCOMPARE(
+        scalarOnFile(b.inSet("RepMain2.DB"), "SELECT ADJ_G_Revenue_S FROM RepMain2 ORDER BY rowid LIMIT 1").toString(),
+        QStringLiteral("$1,000"));
+}
+
+void TestBackupRun::wideRevenueTextsKept()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    TestClock clock;
+    backUp(b, clock);
+    execOnFile(b.inSet("RepMain2.DB"), "UPDATE RepMain2 SET ADJ_G_Revenue_S = '$1,000,000,000.00'");
+    const QByteArray before = readFile(b.inSet("RepMain2.DB"));
+    UpgradeDestinationTables(b.set());
+    QCOMPARE(readFile(b.inSet("RepMain2.DB")), before);
+}
+
+void TestBackupRun::fullDestination()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    const QByteArray live = fingerprint(b.home.dataFolder());
+    TestClock clock;
+    Run r(b, BraMode::Archive, clock);
+    r.run.freeSpace = [](const QString&) { return qint64(100); };
+    QCOMPARE(r.run.Run({"K1"}), 0);
+    QCOMPARE(r.ui.messages.size(), 1);
+    QCOMPARE(r.ui.messages[0].kind, QStringLiteral("E"));
+    QVERIFY(r.ui.messages[0].text.startsWith("Insufficient space available on disk."));
+    QVERIFY(r.ui.messages[0].text.contains(QDir::toNativeSeparators(b.set())));
+    QVERIFY(QDir(b.set()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(fingerprint(b.home.dataFolder()), live);
+}
+
+void TestBackupRun::missingDestination()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    TestClock clock;
+    Run r(b, BraMode::Backup, clock);
+    r.run.destination = b.home.path("nowhere");
+    QCOMPARE(r.run.Run({"K1"}), 0);
+    QCOMPARE(r.ui.messages.size(), 1);
+    QVERIFY(r.ui.messages[0].text.startsWith("Disk Not in drive"));
+    QVERIFY(r.ui.messages[0].text.contains(QDir::toNativeSeparators(b.home.path("nowhere"))));
+    QVERIFY(!QFile::exists(b.home.path("nowhere")));
+}
+
+void TestBackupRun::failureOnLaterSubjectRecovers()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    b.addSubject("K2");
+    TestClock clock;
+    Run r(b, BraMode::Archive, clock);
+    r.run.progress = [&b](int done, int) {
+        if (done == 1)
+            spoilFile(b.inSet("RepViols2.DB"));
+        return true;
+    };
+    QCOMPARE(r.run.Run({"K1", "K2"}), -1);
+    QCOMPARE(r.ui.messages.size(), 1);
+    QCOMPARE(r.ui.messages[0].kind, QStringLiteral("E"));
+    QVERIFY(r.ui.messages[0].text.startsWith("Incomplete Archive.  Will attempt recovery.\n\r"));
+    QVERIFY2(r.ui.messages[0].text.contains("RepViols2"), qPrintable(r.ui.messages[0].text));
+    // K1 is archived whole; K2 whole in the live tables and absent from the set.
+    for (const QString& f : kSetFiles) {
+        QCOMPARE(BackupHome::rows(b.live(f), "K1"), 0);
+        QCOMPARE(BackupHome::rows(b.live(f), "K2"), f == "PevoViol.DB" ? 3 : 1);
+        if (f != "RepViols2.DB")
+            QCOMPARE(BackupHome::rows(b.inSet(f), "K2"), 0);
+    }
+    QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB"), "K1"), 1);
+}
+
+// A set that does not keep what was written to it: the subject stays in the live tables.
+void TestBackupRun::archiveRefusesSetNotWhole()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    TestClock clock;
+    backUp(b, clock, {"K2"}, 0); // makes the set's tables without writing a subject
+    QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB")), 0);
+    execOnFile(b.inSet("PevoViol.DB"),
+               "CREATE TRIGGER lose AFTER INSERT ON PevoViol WHEN NEW.VKEY = 'V2' BEGIN DELETE FROM PevoViol WHERE "
+               "rowid = NEW.rowid; END");
+    Run r(b, BraMode::Archive, clock);
+    QCOMPARE(r.run.Run({"K1"}), -1);
+    QVERIFY(r.ui.messages[0].text.startsWith("Incomplete Archive.  Will attempt recovery."));
+    QVERIFY2(r.ui.messages[0].text.contains("PevoViol.DB"), qPrintable(r.ui.messages[0].text));
+    for (const QString& f : kSetFiles)
+        QCOMPARE(BackupHome::rows(b.live(f), "K1"), f == "PevoViol.DB" ? 3 : 1);
+    QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB"), "K1"), 0); // the recovery took the copy out again
+}
+
+void TestBackupRun::cancelBetweenSubjects()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    b.addSubject("K2");
+    TestClock clock;
+    Run r(b, BraMode::Archive, clock);
+    QList<int> asked;
+    r.run.progress = [&asked](int done, int total) {
+        asked << done << total;
+        return done < 1;
+    };
+    QCOMPARE(r.run.Run({"K1", "K2"}), 1);
+    QCOMPARE(asked, (QList<int>{0, 2, 1, 2}));
+    QVERIFY(r.run.cancelled());
+    QCOMPARE(r.ui.kindsAndTexts(), QStringList{"Q:Archive stopped after 1 of 2 subject(s)."});
+    QCOMPARE(BackupHome::rows(b.live("Pevo.DB"), "K2"), 1);
+    QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB")), 1);
+    QVERIFY(zipEntries(b.inSet("Archive.PEVO")).contains("Pevo.DB"));
+}
+
+QTEST_GUILESS_MAIN(TestBackupRun)
+#include "tst_backuprun.moc"

@@ -1,0 +1,211 @@
+#include "TableRows.h"
+#include "TestHome.h"
+
+#include "backup/BackupSet.h"
+#include "errors/PevoError.h"
+#include "schema/SchemaRegistry.h"
+#include "tables/TableFile.h"
+#include "tables/TableStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pevo;
+
+namespace {
+
+BraConfig config()
+{
+    BraConfig c;
+    c.table = QStringLiteral("Pevo.DB");
+    c.childTables = {QStringLiteral("PevoViol.DB"), QStringLiteral("RepMain2.DB")};
+    return c;
+}
+
+void makeSet(const QString& folder, const BraConfig& c)
+{
+    for (const QString& f : c.tableFiles())
+        createSetTable(folder, backupSetTableDef(f, schema::findTable(f)->fields));
+}
+
+} // namespace
+
+class TestBackupSet : public QObject {
+    Q_OBJECT
+private slots:
+    void setTableHasLiveFieldsAndStamps();
+    void setTableHasNoIndexOrKey();
+    void recognisesASet_data();
+    void recognisesASet();
+    void copyRecordsRules();
+    void copyRecordsLeavesOutNamedFields();
+    void identityPicksOneCopy();
+    void transactionIsWholeOverEveryTable();
+    void connectionNamesMissingMainTable();
+};
+
+void TestBackupSet::setTableHasLiveFieldsAndStamps()
+{
+    QTemporaryDir dir;
+    const TableDef* live = schema::findTable("PevoViol.DB");
+    createSetTable(dir.path(), backupSetTableDef("PevoViol.DB", liveTableFields(dir.path(), "PevoViol.DB")));
+    TableFile file(QDir(dir.path()).filePath("PevoViol.DB"));
+    const QList<FieldDef> fields = declaredFields(file.database(), "main", "PevoViol");
+    QCOMPARE(fields.size(), live->fields.size() + 2);
+    for (int i = 0; i < live->fields.size(); ++i) {
+        QCOMPARE(fields[i].name, live->fields[i].name);
+        QCOMPARE(int(fields[i].type), int(live->fields[i].type));
+        QCOMPARE(fields[i].size, live->fields[i].size);
+    }
+    QCOMPARE(fields[live->fields.size()].name, kTimeBack);
+    QCOMPARE(int(fields[live->fields.size()].type), int(FieldType::Text));
+    QCOMPARE(fields[live->fields.size()].size, 5);
+    QCOMPARE(fields.last().name, kDateBack);
+    QCOMPARE(int(fields.last().type), int(FieldType::Date));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() == 1); // nothing left beside it
+}
+
+void TestBackupSet::setTableHasNoIndexOrKey()
+{
+    QTemporaryDir dir;
+    createSetTable(dir.path(), backupSetTableDef("Pevo.DB", schema::findTable("Pevo")->fields));
+    const QString file = QDir(dir.path()).filePath("Pevo.DB");
+    QCOMPARE(test::scalarOnFile(file, "SELECT count(*) FROM sqlite_master WHERE type = 'index'").toInt(), 0);
+    // The same subject may be held twice.
+    test::execOnFile(file,
+                     "INSERT INTO Pevo (REVKEY, NAME, TimeBack, DateBack) VALUES ('K1', 'N', '10:00', '2026-01-01')");
+    test::execOnFile(file,
+                     "INSERT INTO Pevo (REVKEY, NAME, TimeBack, DateBack) VALUES ('K1', 'N', '10:01', '2026-01-01')");
+    QCOMPARE(test::scalarOnFile(file, "SELECT count(*) FROM Pevo").toInt(), 2);
+}
+
+void TestBackupSet::recognisesASet_data()
+{
+    QTest::addColumn<QString>("createSql");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("isSet");
+    QTest::newRow("TimeBack") << "CREATE TABLE Pevo (REVKEY VARCHAR(13), TimeBack VARCHAR(5))"
+                              << "Pevo.DB" << true;
+    QTest::newRow("datebback only, other case") << "CREATE TABLE PEVO (REVKEY VARCHAR(13), dateback DATE)"
+                                                << "PEVO.db" << true;
+    QTest::newRow("live table") << "CREATE TABLE Pevo (REVKEY VARCHAR(13))"
+                                << "Pevo.DB" << false;
+    QTest::newRow("no main table") << "CREATE TABLE Other (TimeBack VARCHAR(5))"
+                                   << "Other.DB" << false;
+}
+
+void TestBackupSet::recognisesASet()
+{
+    QFETCH(QString, createSql);
+    QFETCH(QString, fileName);
+    QFETCH(bool, isSet);
+    QTemporaryDir dir;
+    test::execOnFile(QDir(dir.path()).filePath(fileName), createSql);
+    QCOMPARE(holdsBackupSet(dir.path(), config()), isSet);
+}
+
+void TestBackupSet::copyRecordsRules()
+{
+    test::TestHome home;
+    TableStore store(home.dataFolder());
+    test::addRow(store, "PevoViol", {{"REVKEY", "K1"}, {"VKEY", "A"}, {"DESCRIPTN", "007"}});
+    test::addRow(store, "PevoViol", {{"REVKEY", "K2"}, {"VKEY", "B"}});
+    test::addRow(store, "PevoViol", {{"REVKEY", "K1"}, {"VKEY", "C"}});
+    QTemporaryDir dir;
+    const BraConfig c = config();
+    makeSet(dir.path(), c);
+    // An earlier copy in the set numbers the set's rows on.
+    test::execOnFile(QDir(dir.path()).filePath("PevoViol.DB"), "INSERT INTO PevoViol (REVKEY) VALUES ('K0')");
+    BackupSetConnection set(dir.path(), c);
+    store.attach({"PevoViol"});
+    const TableSide live{store.database(), "\"PevoViol\".\"PevoViol\"", schema::findTable("PevoViol")->fields};
+    BackupSetConnection::Transaction tx(set);
+    const int copied = CopyRecords(live, "\"REVKEY\" = ?", {"K1"}, set.side("PevoViol.DB"), {},
+                                   {{kTimeBack, "10:00"}, {kDateBack, "2026-01-02"}});
+    tx.commit();
+    QCOMPARE(copied, 2);
+    QSqlQuery q = set.run("SELECT REVKEY, VKEY, DESCRIPTN, TimeBack, DateBack, Record FROM PevoViol.PevoViol "
+                          "ORDER BY rowid");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("K0"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toString(), QStringLiteral("A"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("007"));
+    QCOMPARE(q.value(3).toString(), QStringLiteral("10:00"));
+    QCOMPARE(q.value(4).toString(), QStringLiteral("2026-01-02"));
+    QCOMPARE(q.value(5).toInt(), 2); // the autoinc is the set's own
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toString(), QStringLiteral("C"));
+    QVERIFY(!q.next());
+}
+
+void TestBackupSet::copyRecordsLeavesOutNamedFields()
+{
+    QTemporaryDir dir;
+    const BraConfig c = config();
+    makeSet(dir.path(), c);
+    const QString file = QDir(dir.path()).filePath("Pevo.DB");
+    test::execOnFile(file,
+                     "INSERT INTO Pevo (REVKEY, NAME, TimeBack, DateBack) VALUES ('K1', 'Acme', '10:00', "
+                     "'2026-01-02')");
+    test::execOnFile(file, "CREATE TABLE Target (REVKEY VARCHAR(13), NAME VARCHAR(40), Other VARCHAR(2))");
+    BackupSetConnection set(dir.path(), c);
+    const TableSide target{set.database(), "\"main\".\"Target\"", declaredFields(set.database(), "main", "Target")};
+    QCOMPARE(CopyRecords(set.side("Pevo.DB"), {}, {}, target, {"name"}), 1);
+    QSqlQuery q = set.run("SELECT REVKEY, NAME FROM Target");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("K1"));
+    QVERIFY(q.value(1).isNull());
+}
+
+void TestBackupSet::identityPicksOneCopy()
+{
+    QTemporaryDir dir;
+    const BraConfig c = config();
+    makeSet(dir.path(), c);
+    const QString file = QDir(dir.path()).filePath("Pevo.DB");
+    test::execOnFile(file,
+                     "INSERT INTO Pevo (REVKEY, NAME, TimeBack, DateBack) VALUES ('K1', 'N', '10:00', '2026-01-02')");
+    test::execOnFile(file,
+                     "INSERT INTO Pevo (REVKEY, NAME, TimeBack, DateBack) VALUES ('K1', 'N', '10:01', '2026-01-02')");
+    BackupSetConnection set(dir.path(), c);
+    QCOMPARE(runTimeText(QTime(9, 5, 59)), QStringLiteral("09:05"));
+    QSqlQuery q = set.run("SELECT count(*) FROM " + set.qualified("Pevo.DB") + " WHERE " + identityCondition(c),
+                          identityValues({"K1", "10:01", QDate(2026, 1, 2)}));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
+void TestBackupSet::transactionIsWholeOverEveryTable()
+{
+    QTemporaryDir dir;
+    const BraConfig c = config();
+    makeSet(dir.path(), c);
+    {
+        BackupSetConnection set(dir.path(), c);
+        QCOMPARE(set.tables(), c.tableFiles());
+        BackupSetConnection::Transaction tx(set);
+        set.run("INSERT INTO " + set.qualified("Pevo.DB") + " (REVKEY, NAME) VALUES ('K1', 'N')");
+        set.run("INSERT INTO " + set.qualified("RepMain2.DB") + " (Revkey) VALUES ('K1')");
+    } // not committed
+    QCOMPARE(test::scalarOnFile(QDir(dir.path()).filePath("Pevo.DB"), "SELECT count(*) FROM Pevo").toInt(), 0);
+    QCOMPARE(test::scalarOnFile(QDir(dir.path()).filePath("RepMain2.DB"), "SELECT count(*) FROM RepMain2").toInt(), 0);
+}
+
+void TestBackupSet::connectionNamesMissingMainTable()
+{
+    QTemporaryDir dir;
+    try {
+        BackupSetConnection set(dir.path(), config());
+        QFAIL("no error");
+    } catch (const PevoError& e) {
+        QVERIFY(e.message().contains(QDir::toNativeSeparators(dir.path())));
+        QVERIFY(e.message().contains("Pevo.DB"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestBackupSet)
+#include "tst_backupset.moc"
