@@ -9,6 +9,10 @@ int initData(const QStringList& args);
 int calc(const QStringList& args);
 int reportData(const QStringList& args);
 int backup(const QStringList& args);
+// Restores subjects of a backup set (its folder or zip) into the data folder.
+int restore(const QStringList& args);
+// Lists the copies a backup set holds, as the restore window lists them.
+int backupList(const QStringList& args);
 // Needs a GUI application (fonts); main makes one for it.
 int report(const QStringList& args);
 

@@ -49,6 +49,10 @@ int main(int argc, char** argv)
             return pevo::cli::backup(args);
         if (command == QLatin1String("report"))
             return pevo::cli::report(args);
+        if (command == QLatin1String("restore"))
+            return pevo::cli::restore(args);
+        if (command == QLatin1String("backup-list"))
+            return pevo::cli::backupList(args);
     } catch (const pevo::PevoError& e) {
         return pevo::cli::fail(e.message());
     }

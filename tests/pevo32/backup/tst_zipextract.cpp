@@ -28,7 +28,8 @@ QMap<QString, QByteArray> tree(const QString& folder)
     const std::function<void(const QString&)> walk = [&](const QString& dir) {
         for (const QFileInfo& fi :
              QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            files.insert(root.relativeFilePath(fi.filePath()), fi.isDir() ? QByteArray("<dir>") : readAll(fi.filePath()));
+            files.insert(root.relativeFilePath(fi.filePath()),
+                         fi.isDir() ? QByteArray("<dir>") : readAll(fi.filePath()));
             if (fi.isDir() && !fi.isSymLink())
                 walk(fi.filePath());
         }
@@ -70,16 +71,15 @@ void TstZipExtract::init()
 
 void TstZipExtract::keepsOnlyTheFileNames()
 {
-    writeZip(m_zip, {{QStringLiteral("Pevo.DB"), "main"},
-                     {QStringLiteral("deep/inside/PevoViol.DB"), "child"},
-                     {QStringLiteral("win\\style\\RepMain2.DB"), "report"},
-                     {QStringLiteral("folder/"), {}}});
+    writeZip(m_zip,
+             {{QStringLiteral("Pevo.DB"), "main"},
+              {QStringLiteral("deep/inside/PevoViol.DB"), "child"},
+              {QStringLiteral("win\\style\\RepMain2.DB"), "report"},
+              {QStringLiteral("folder/"), {}}});
     const QStringList placed = extractZip(m_zip, m_target);
     QCOMPARE(placed, (QStringList{"Pevo.DB", "PevoViol.DB", "RepMain2.DB"}));
-    const QMap<QString, QByteArray> expected{{"Pevo.DB", "main"},
-                                             {"PevoViol.DB", "child"},
-                                             {"RepMain2.DB", "report"},
-                                             {"notes.txt", "kept"}};
+    const QMap<QString, QByteArray> expected{
+        {"Pevo.DB", "main"}, {"PevoViol.DB", "child"}, {"RepMain2.DB", "report"}, {"notes.txt", "kept"}};
     QCOMPARE(tree(m_target), expected);
 }
 
@@ -101,13 +101,18 @@ void TstZipExtract::refusesUnsafeEntries_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("why");
     const ZipEntry good{QStringLiteral("Pevo.DB"), "main"};
-    QTest::newRow("parent") << QList<ZipEntry>{good, {"../x", "evil"}} << "../x" << "climbs out";
-    QTest::newRow("parent deeper") << QList<ZipEntry>{good, {"a/../../x", "evil"}} << "a/../../x" << "climbs out";
-    QTest::newRow("parent backslash") << QList<ZipEntry>{good, {"..\\x", "evil"}} << "..\\x" << "climbs out";
-    QTest::newRow("absolute") << QList<ZipEntry>{good, {"/abs", "evil"}} << "/abs" << "absolute path";
+    QTest::newRow("parent") << QList<ZipEntry>{good, {"../x", "evil"}} << "../x"
+                            << "climbs out";
+    QTest::newRow("parent deeper") << QList<ZipEntry>{good, {"a/../../x", "evil"}} << "a/../../x"
+                                   << "climbs out";
+    QTest::newRow("parent backslash") << QList<ZipEntry>{good, {"..\\x", "evil"}} << "..\\x"
+                                      << "climbs out";
+    QTest::newRow("absolute") << QList<ZipEntry>{good, {"/abs", "evil"}} << "/abs"
+                              << "absolute path";
     QTest::newRow("absolute deep") << QList<ZipEntry>{{"/tmp/abs/x", "evil"}, good} << "/tmp/abs/x"
                                    << "absolute path";
-    QTest::newRow("drive") << QList<ZipEntry>{good, {"C:\\x", "evil"}} << "C:\\x" << "names a drive";
+    QTest::newRow("drive") << QList<ZipEntry>{good, {"C:\\x", "evil"}} << "C:\\x"
+                           << "names a drive";
     QTest::newRow("symlink") << QList<ZipEntry>{good, {"PevoViol.DB", "/etc/passwd", true}} << "PevoViol.DB"
                              << "symbolic link";
     QTest::newRow("same name twice") << QList<ZipEntry>{good, {"other/pevo.db", "second"}} << "other/pevo.db"
