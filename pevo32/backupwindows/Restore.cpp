@@ -2,6 +2,7 @@
 
 #include "backup/OpenBackupFolder.h"
 #include "backup/RestoreRun.h"
+#include "backupwindows/GetPath2.h"
 #include "backupwindows/ListingModel.h"
 #include "errors/PevoError.h"
 #include "paths/FileNoCase.h"
@@ -477,6 +478,19 @@ bool TfRestore::eventFilter(QObject* watched, QEvent* e)
     if (k->key() != Qt::Key_Shift && k->key() != Qt::Key_Control)
         m_search.clear();
     return QDialog::eventFilter(watched, e);
+}
+
+void showRestoreWindow(TableStore& store, UserInteraction& ui, const QString& programHome, QWidget* parent)
+{
+    TfRestore w(store, ui, programHome, parent);
+    w.setMode(QStringLiteral("Restore"));
+    w.pickFolder = [&w](const QString& caption, const QString& fileFilter) {
+        TfGetPath2 picker(&w);
+        picker.setWindowTitle(caption);
+        picker.setFileFilter(fileFilter);
+        return picker.pick() ? picker.selectedFolder() : QString();
+    };
+    w.exec();
 }
 
 } // namespace pevo

@@ -99,4 +99,8 @@ private:
     QPushButton *bbBRARs, *bbChangePath, *bbClose;
 };
 
+// The main window's Restore command: the window over the program's live tables, with the folder
+// picker TfGetPath2, shown modally.
+void showRestoreWindow(TableStore& store, UserInteraction& ui, const QString& programHome, QWidget* parent);
+
 } // namespace pevo

@@ -1,9 +1,12 @@
 #include "program/ProgramWiring.h"
 
+#include "backupwindows/Restore.h"
+#include "data/DataModule.h"
 #include "pages/Fine.h"
 #include "pages/HHGSafetyCriteria.h"
 #include "pages/List.h"
 #include "pages/Subject.h"
+#include "paths/ProgramHome.h"
 #include "reports/ReportPreparation.h"
 #include "shell/AssessmentCommands.h"
 #include "shell/PevoMain.h"
@@ -24,6 +27,8 @@ void wireMainWindow(TfPevo& main, AssessmentCommands& commands)
     registerListPage(main);
     registerCriteriaPage(main);
     registerFinePage(main);
+    // The window re-enables Open by the table's contents afterwards.
+    main.commands.Restore = [&main] { showRestoreWindow(main.dataModule()->store(), main.ui(), programHome(), &main); };
 }
 
 } // namespace pevo

@@ -13,7 +13,8 @@ cli="$bin/pevo-cli"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export PEVO_HOME="$work/home" PEVO_CONFIG_DIR="$work/config" QT_QPA_PLATFORM=offscreen
-mkdir -p "$PEVO_CONFIG_DIR"
+mkdir -p "$PEVO_CONFIG_DIR" "$PEVO_HOME"
+cp "$(dirname "$0")/../../data/BRA.ini" "$PEVO_HOME/BRA.ini"
 
 q() { sqlite3 -batch -noheader "$@"; }
 
