@@ -1,9 +1,9 @@
 #include "program/ProgramWiring.h"
 
+#include "backupwindows/Bra.h"
+#include "backupwindows/Restore.h"
 #include "data/DataModule.h"
 #include "pages/CritEd.h"
-#include "backupwindows/Bra.h"
-#include "data/DataModule.h"
 #include "pages/Fine.h"
 #include "pages/HHGSafetyCriteria.h"
 #include "pages/List.h"
@@ -66,6 +66,8 @@ void wireMainWindow(TfPevo& main, AssessmentCommands& commands)
     registerListTolvoPage(main);
     registerCriteriaPage(main);
     registerFinePage(main);
+    // The window re-enables Open by the table's contents afterwards.
+    main.commands.Restore = [&main] { showRestoreWindow(main.dataModule()->store(), main.ui(), programHome(), &main); };
     main.commands.CriteriaEditor = [&main] { openCriteriaEditor(main); };
 }
 

@@ -22,6 +22,8 @@ int usage()
            "       pevo-cli load-inspection-xml FILE\n"
            "       pevo-cli import-inspection REVIEW [--data FOLDER]\n"
            "       pevo-cli backup DEST KEY... [--archive] [--zip] [--data FOLDER]\n"
+           "       pevo-cli restore SOURCE [KEY...] [--data FOLDER]\n"
+           "       pevo-cli backup-list SOURCE\n"
            "  init-data DIR     create a fresh data folder with the shipped tables\n"
            "  calc KEY          recalculate the fines of assessment KEY and print the results as JSON\n"
            "  report-data KEY   recalculate assessment KEY, rebuild its report tables as printing does,\n"
@@ -37,6 +39,9 @@ int usage()
            "  backup DEST KEY   copy the assessments into the backup set in the folder DEST; with\n"
            "                    --archive remove them from the data folder once the set holds them,\n"
            "                    with --zip pack the set into the zip file BRA.ini names\n"
+           "  restore SOURCE    put the subjects KEY... (no KEY: every subject) of the backup set SOURCE,\n"
+           "                    a set folder or its zip file, back into the data folder\n"
+           "  backup-list SOURCE  list the copies of subjects the backup set SOURCE holds, as JSON\n"
            "  FOLDER defaults to the data folder of the alias PEVODATA\n";
     return 2;
 }

@@ -12,6 +12,10 @@ int importReview(const QStringList& args);
 int loadInspectionXml(const QStringList& args);
 int importInspection(const QStringList& args);
 int backup(const QStringList& args);
+// Restores subjects of a backup set (its folder or zip) into the data folder.
+int restore(const QStringList& args);
+// Lists the copies a backup set holds, as the restore window lists them.
+int backupList(const QStringList& args);
 // Needs a GUI application (fonts); main makes one for it.
 int report(const QStringList& args);
 

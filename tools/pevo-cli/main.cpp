@@ -55,6 +55,10 @@ int main(int argc, char** argv)
             return pevo::cli::loadInspectionXml(args);
         if (command == QLatin1String("import-inspection"))
             return pevo::cli::importInspection(args);
+        if (command == QLatin1String("restore"))
+            return pevo::cli::restore(args);
+        if (command == QLatin1String("backup-list"))
+            return pevo::cli::backupList(args);
     } catch (const pevo::PevoError& e) {
         return pevo::cli::fail(e.message());
     }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "backup/BraConfig.h"
+
+namespace pevo {
+
+class UserInteraction;
+
+// Whether a folder holds the main table (any letter case), set or not.
+bool holdsMainTable(const QString& folder, const BraConfig& config);
+
+// A chosen folder made ready for listing: a folder without the main table but with the backup
+// or archive zip (any letter case) has it unpacked in place. Returns the folder to list, or
+// empty text after telling the user why there is none ("Invalid directory selection" for a
+// folder holding no backup set, such as a live data folder; the zip's fault for a refused zip).
+QString OpenBackupFolder(const BraConfig& config, const QString& folder, UserInteraction& ui);
+
+} // namespace pevo

@@ -1,0 +1,43 @@
+#include "backupwindows/ListingModel.h"
+
+#include <QDate>
+
+namespace pevo {
+
+void ListingModel::setRows(const QList<ListingRow>& rows)
+{
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+int ListingModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+int ListingModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QVariant ListingModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    const ListingRow& r = m_rows[index.row()];
+    switch (index.column()) {
+    case 0:
+        return r.name;
+    case 1: {
+        const QDate d = QDate::fromString(r.dateBack, Qt::ISODate);
+        return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : r.dateBack;
+    }
+    default:
+        return r.timeBack;
+    }
+}
+
+QVariant ListingModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char* titles[] = {"Name", "Date", "Time"};
+    return section >= 0 && section < 3 ? QString::fromLatin1(titles[section]) : QVariant();
+}
+
+} // namespace pevo

@@ -1,0 +1,496 @@
+#include "backupwindows/Restore.h"
+
+#include "backup/OpenBackupFolder.h"
+#include "backup/RestoreRun.h"
+#include "backupwindows/GetPath2.h"
+#include "backupwindows/ListingModel.h"
+#include "errors/PevoError.h"
+#include "paths/FileNoCase.h"
+#include "ui/UserInteraction.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pevo {
+
+namespace {
+
+const QString kChangePathHint = QStringLiteral("Select folder containing Backed up or Archived tables.");
+
+QGroupBox* choice(QWidget* parent, const char* name, const QStringList& items, QButtonGroup** group)
+{
+    auto* box = new QGroupBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QVBoxLayout(box);
+    *group = new QButtonGroup(box);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(items[i], box);
+        b->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(name)).arg(i));
+        (*group)->addButton(b, i);
+        layout->addWidget(b);
+    }
+    (*group)->button(0)->setChecked(true);
+    return box;
+}
+
+QToolButton* navButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    return b;
+}
+
+// Hourglass while it lives.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TfRestore::TfRestore(TableStore& live, UserInteraction& ui, const QString& programFolder, QWidget* parent)
+    : QDialog(parent), m_live(live), m_ui(ui), m_programFolder(programFolder)
+{
+    setObjectName(QStringLiteral("fRestore"));
+    setWindowTitle(QStringLiteral("Restore"));
+    setModal(true);
+    resize(560, 560);
+
+    auto* menuBar = new QMenuBar(this);
+    m_selectMenu = menuBar->addMenu(QStringLiteral("&Select"));
+    m_selectMenu->setObjectName(QStringLiteral("SelectMenu"));
+    m_selectAll = m_selectMenu->addAction(QStringLiteral("&Select All"), this, &TfRestore::selectAll);
+    m_deselectAll = m_selectMenu->addAction(QStringLiteral("&Deselect All"), this, &TfRestore::deselectAll);
+    m_invert = m_selectMenu->addAction(QStringLiteral("&Invert Selection"), this, &TfRestore::invertSelection);
+    const std::tuple<QAction*, const char*, const char*, const char*> actions[] = {
+        {m_selectAll, "SelectAll1", "Ctrl+S", "Choose all items"},
+        {m_deselectAll, "DeselectAll1", "Ctrl+D", "Clear selection(s)"},
+        {m_invert, "InvertSelection1", "Ctrl+I", "Reverse selection(s)"}};
+    for (const auto& [a, name, keys, hint] : actions) {
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setStatusTip(QString::fromLatin1(hint));
+        a->setToolTip(QString::fromLatin1(hint));
+        addAction(a); // the shortcuts work while the menu bar is disabled too, as long as the action is enabled
+    }
+
+    m_model = new ListingModel(this);
+    dbgRestore = new QTableView(this);
+    dbgRestore->setObjectName(QStringLiteral("dbgRestore"));
+    dbgRestore->setModel(m_model);
+    dbgRestore->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgRestore->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgRestore->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    dbgRestore->setTabKeyNavigation(false);
+    dbgRestore->verticalHeader()->hide();
+    dbgRestore->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    dbgRestore->setColumnWidth(1, 100);
+    dbgRestore->setColumnWidth(2, 70);
+    dbgRestore->setContextMenuPolicy(Qt::CustomContextMenu);
+    dbgRestore->installEventFilter(this);
+    connect(dbgRestore, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_selectMenu->exec(dbgRestore->viewport()->mapToGlobal(at)); });
+    connect(dbgRestore, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.isValid() && bbBRARs->isEnabled())
+            bbBRARsClick();
+    });
+
+    BraPanel = new QLabel(QStringLiteral("No Files Available for Restore in Selected Path"), this);
+    BraPanel->setObjectName(QStringLiteral("BraPanel"));
+    BraPanel->setAlignment(Qt::AlignCenter);
+    BraPanel->setFrameShape(QFrame::Panel);
+    BraPanel->setWordWrap(true);
+    m_listArea = new QStackedWidget(this);
+    m_listArea->addWidget(dbgRestore);
+    m_listArea->addWidget(BraPanel);
+
+    m_first = navButton(this, "nvFirst", QStringLiteral("|<"), QStringLiteral("First record"));
+    m_prior = navButton(this, "nvPrior", QStringLiteral("<"), QStringLiteral("Prior record"));
+    m_next = navButton(this, "nvNext", QStringLiteral(">"), QStringLiteral("Next record"));
+    m_last = navButton(this, "nvLast", QStringLiteral(">|"), QStringLiteral("Last record"));
+    m_delete = navButton(this, "nvDelete", QStringLiteral("Delete"), QStringLiteral("Delete record"));
+    const auto moveTo = [this](int row) {
+        if (m_model->rowCount() == 0)
+            return;
+        row = std::clamp(row, 0, m_model->rowCount() - 1);
+        dbgRestore->setCurrentIndex(m_model->index(row, 0));
+    };
+    connect(m_first, &QToolButton::clicked, this, [moveTo] { moveTo(0); });
+    connect(m_prior, &QToolButton::clicked, this, [this, moveTo] { moveTo(dbgRestore->currentIndex().row() - 1); });
+    connect(m_next, &QToolButton::clicked, this, [this, moveTo] { moveTo(dbgRestore->currentIndex().row() + 1); });
+    connect(m_last, &QToolButton::clicked, this, [this, moveTo] { moveTo(m_model->rowCount() - 1); });
+    connect(m_delete, &QToolButton::clicked, this, &TfRestore::deleteFocusedRow);
+
+    rgRestore =
+        choice(this, "rgRestore", {QStringLiteral("Restore from Backup"), QStringLiteral("Restore from Archive")},
+               &m_restoreGroup);
+    rgDisplay = choice(this, "rgDisplay", {QStringLiteral("Restore Only"), QStringLiteral("Restore or Delete")},
+                       &m_displayGroup);
+    rgDisplay->setToolTip(QStringLiteral("Change display order"));
+    rgDisplay->hide();
+    connect(m_restoreGroup, &QButtonGroup::idClicked, this, [this] { SwitchBackupKind(); });
+    connect(m_displayGroup, &QButtonGroup::idClicked, this, [this] { LoadListing(m_folder); });
+
+    ePath = new QLabel(this);
+    ePath->setObjectName(QStringLiteral("ePath"));
+    ePath->setTextFormat(Qt::PlainText);
+    QFont bold = ePath->font();
+    bold.setBold(true);
+    ePath->setFont(bold);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("pbRestore"));
+    m_progress->setValue(0);
+
+    bbBRARs = new QPushButton(QStringLiteral("Restore"), this);
+    bbBRARs->setObjectName(QStringLiteral("bbBRARs"));
+    bbBRARs->setToolTip(QStringLiteral("Begin Restoring selected subject(s)."));
+    bbChangePath = new QPushButton(QStringLiteral("Restore from..."), this);
+    bbChangePath->setObjectName(QStringLiteral("bbChangePath"));
+    bbClose = new QPushButton(QStringLiteral("Close"), this);
+    bbClose->setObjectName(QStringLiteral("bbClose"));
+    bbClose->setToolTip(QStringLiteral("Exit and return to main program."));
+    for (QPushButton* b : {bbBRARs, bbChangePath, bbClose})
+        b->setAutoDefault(false);
+    connect(bbBRARs, &QPushButton::clicked, this, &TfRestore::bbBRARsClick);
+    connect(bbChangePath, &QPushButton::clicked, this, &TfRestore::bbChangePathClick);
+    connect(bbClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* navigator = new QHBoxLayout;
+    for (QToolButton* b : {m_first, m_prior, m_next, m_last, m_delete})
+        navigator->addWidget(b);
+    navigator->addStretch(1);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(rgRestore);
+    choices->addWidget(rgDisplay);
+    choices->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ePath, 1);
+    buttons->addWidget(bbBRARs);
+    buttons->addWidget(bbChangePath);
+    buttons->addWidget(bbClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(m_listArea, 1);
+    layout->addLayout(navigator);
+    layout->addLayout(choices);
+    layout->addWidget(m_progress);
+    layout->addLayout(buttons);
+    setHint();
+}
+
+TfRestore::~TfRestore() = default;
+
+void TfRestore::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+bool TfRestore::panelShown() const { return m_listArea->currentWidget() == BraPanel; }
+
+bool TfRestore::archiveChosen() const { return m_restoreGroup->checkedId() == 1; }
+
+bool TfRestore::restoreOrDelete() const { return m_displayGroup->checkedId() == 1; }
+
+bool TfRestore::orderedListing() const { return !restoreOrDelete() && m_run && m_run->orderOffered(); }
+
+void TfRestore::setListedFolder(const QString& folder)
+{
+    m_folder = folder.trimmed();
+    ePath->setText(QDir::toNativeSeparators(m_folder));
+}
+
+void TfRestore::showPanel(bool shown)
+{
+    BraPanel->setMinimumHeight(shown ? 378 : 0);
+    m_listArea->setCurrentWidget(shown ? static_cast<QWidget*>(BraPanel) : dbgRestore);
+}
+
+void TfRestore::enableChoices(bool on)
+{
+    rgRestore->setEnabled(on);
+    rgDisplay->setEnabled(on);
+}
+
+void TfRestore::setHint() { bbChangePath->setToolTip(kChangePathHint); }
+
+void TfRestore::FormShow()
+{
+    try {
+        m_config = readBraConfig(m_programFolder);
+        m_run = std::make_unique<RestoreRun>(m_config, m_live, m_ui, m_programFolder);
+    } catch (const PevoError& e) {
+        m_ui.ShowMessageKind(e.message(), MessageKind::Error);
+        showPanel(true);
+        enableChoices(false);
+        bbChangePath->setEnabled(false);
+        UpdateRestoreControls();
+        return;
+    }
+    ShowInitialListing();
+    try {
+        BusyCursor busy;
+        m_run->prepare();
+    } catch (const PevoError& e) {
+        // Restoring still goes subject by subject; only the undo of a failed run is lost.
+        m_ui.ShowMessageKind(e.message(), MessageKind::Warning);
+    }
+    if (m_model->rowCount() > 0)
+        dbgRestore->setCurrentIndex(m_model->index(0, 0));
+}
+
+void TfRestore::ShowInitialListing()
+{
+    QString backup = m_config.backupDir;
+    if (!QFileInfo(backup.trimmed()).isDir())
+        backup = m_config.backupDir = QDir(m_programFolder).filePath(QStringLiteral("Backup"));
+    setListedFolder(backup);
+    const bool inBackup = holdsMainTable(backup, m_config);
+    const bool inArchive = holdsMainTable(m_config.archiveDir, m_config);
+    if (!inBackup && !inArchive) {
+        showPanel(true);
+        enableChoices(false);
+        UpdateRestoreControls();
+        return;
+    }
+    if (!m_run->orderOffered())
+        m_displayGroup->button(1)->setChecked(true);
+    // An archive-only set is listed at once.
+    m_restoreGroup->button(!inBackup && inArchive ? 1 : 0)->setChecked(true);
+    SwitchBackupKind();
+    setHint();
+}
+
+// Reads the listed folder's rows; false (with the panel shown) when there are none.
+bool TfRestore::openListing()
+{
+    m_rows.clear();
+    if (m_run && holdsMainTable(m_folder, m_config)) {
+        try {
+            m_rows = m_run->listing(m_folder, orderedListing());
+        } catch (const PevoError& e) {
+            m_ui.ShowMessageKind(e.message(), MessageKind::Error);
+        }
+    }
+    m_model->setRows(m_rows);
+    const bool any = !m_rows.isEmpty();
+    showPanel(!any);
+    enableChoices(any);
+    bbBRARs->setEnabled(any);
+    if (any)
+        dbgRestore->setCurrentIndex(m_model->index(0, 0));
+    return any;
+}
+
+void TfRestore::closeListing()
+{
+    m_rows.clear();
+    m_model->setRows(m_rows);
+}
+
+void TfRestore::LoadListing(const QString& folder)
+{
+    closeListing();
+    setListedFolder(folder);
+    openListing();
+    dbgRestore->viewport()->update();
+    UpdateRestoreControls();
+}
+
+void TfRestore::UpdateRestoreControls()
+{
+    const bool listed = !panelShown();
+    m_selectMenu->setEnabled(listed);
+    for (QAction* a : {m_selectAll, m_deselectAll, m_invert})
+        a->setEnabled(listed);
+    bbBRARs->setEnabled(listed);
+    bbBRARs->setFocusPolicy(listed ? Qt::StrongFocus : Qt::NoFocus);
+    rgDisplay->setVisible(listed && m_run && m_run->orderOffered());
+    m_delete->setEnabled(listed && restoreOrDelete());
+    setHint();
+}
+
+void TfRestore::SwitchBackupKind()
+{
+    closeListing();
+    setListedFolder(archiveChosen() ? m_config.archiveDir : m_config.backupDir);
+    openListing();
+    UpdateRestoreControls();
+}
+
+void TfRestore::bbChangePathClick()
+{
+    if (!pickFolder)
+        return;
+    bbChangePath->setEnabled(false);
+    const QString caption = archiveChosen() ? QStringLiteral("Select Folder containing Archived files")
+                                            : QStringLiteral("Select Folder containing Backup files");
+    const QString chosen = pickFolder(caption, QStringLiteral("*.db;*.pevo"));
+    if (!chosen.isEmpty()) {
+        setListedFolder(chosen);
+        bool known = holdsMainTable(chosen, m_config);
+        for (const QString& zip : {m_config.backupZipName, m_config.archiveZipName})
+            known = known || (!zip.isEmpty() && !findFileNoCase(chosen.trimmed(), zip).isEmpty());
+        if (known) {
+            OpenBackupFolder();
+        } else {
+            closeListing();
+            showPanel(true);
+            enableChoices(false);
+            UpdateRestoreControls();
+        }
+    }
+    bbChangePath->setEnabled(true);
+}
+
+void TfRestore::OpenBackupFolder()
+{
+    bbBRARs->setEnabled(false);
+    bbClose->setEnabled(false);
+    QString folder;
+    {
+        BusyCursor busy;
+        folder = pevo::OpenBackupFolder(m_config, m_folder, m_ui);
+    }
+    bbClose->setEnabled(true);
+    if (folder.isEmpty()) {
+        // Nothing to list: back to the configured folder of the chosen kind, shown empty.
+        closeListing();
+        setListedFolder(archiveChosen() ? m_config.archiveDir : m_config.backupDir);
+        showPanel(true);
+        enableChoices(false);
+        UpdateRestoreControls();
+        return;
+    }
+    LoadListing(folder);
+    if (bbBRARs->isEnabled() && bbBRARs->isVisible())
+        bbBRARs->setFocus();
+}
+
+void TfRestore::bbBRARsClick()
+{
+    QStringList keys; // in listing order
+    const QModelIndexList chosen = dbgRestore->selectionModel()->selectedRows();
+    for (int row = 0; row < m_rows.size(); ++row)
+        for (const QModelIndex& i : chosen)
+            if (i.row() == row)
+                keys << m_rows[row].key;
+    if (keys.isEmpty() || !m_run)
+        return;
+    m_progress->setRange(0, int(keys.size()));
+    m_progress->setValue(0);
+    {
+        BusyCursor busy;
+        m_run->RestoreSelected(m_folder, m_rows, keys, [this](int done, int total) {
+            m_progress->setRange(0, total);
+            m_progress->setValue(done);
+            m_progress->repaint();
+        });
+    }
+    LoadListing(m_folder);
+}
+
+void TfRestore::deleteFocusedRow()
+{
+    const int row = dbgRestore->currentIndex().row();
+    if (!m_delete->isEnabled() || row < 0 || row >= m_rows.size())
+        return;
+    try {
+        deleteListingRow(m_folder, m_config, m_rows[row].rowid);
+    } catch (const PevoError& e) {
+        m_ui.ShowMessageKind(e.message(), MessageKind::Error);
+    }
+    LoadListing(m_folder);
+    if (m_model->rowCount() > 0)
+        dbgRestore->setCurrentIndex(m_model->index(std::min(row, m_model->rowCount() - 1), 0));
+}
+
+void TfRestore::selectAll()
+{
+    dbgRestore->setFocus();
+    dbgRestore->clearSelection();
+    dbgRestore->selectAll();
+}
+
+void TfRestore::deselectAll() { dbgRestore->clearSelection(); }
+
+void TfRestore::invertSelection()
+{
+    QItemSelectionModel* s = dbgRestore->selectionModel();
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        s->select(m_model->index(row, 0), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
+bool TfRestore::searchFor(const QString& text)
+{
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (m_model->index(row, 0).data().toString().startsWith(text, Qt::CaseInsensitive)) {
+            dbgRestore->setCurrentIndex(m_model->index(row, 0));
+            dbgRestore->scrollTo(dbgRestore->currentIndex());
+            return true;
+        }
+    return false;
+}
+
+// Typing in the listing finds the first name that starts with what was typed so far.
+bool TfRestore::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == dbgRestore && e->type() == QEvent::FocusOut)
+        m_search.clear();
+    if (watched != dbgRestore || e->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Backspace && !m_search.isEmpty()) {
+        m_search.chop(1);
+        if (!m_search.isEmpty())
+            searchFor(m_search);
+        return true;
+    }
+    const QString typed = k->text();
+    if (typed.size() == 1 && typed.at(0).isPrint() && (!typed.at(0).isSpace() || !m_search.isEmpty())
+        && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (searchFor(m_search + typed))
+            m_search += typed;
+        return true;
+    }
+    if (k->key() != Qt::Key_Shift && k->key() != Qt::Key_Control)
+        m_search.clear();
+    return QDialog::eventFilter(watched, e);
+}
+
+void showRestoreWindow(TableStore& store, UserInteraction& ui, const QString& programHome, QWidget* parent)
+{
+    TfRestore w(store, ui, programHome, parent);
+    w.setMode(QStringLiteral("Restore"));
+    w.pickFolder = [&w](const QString& caption, const QString& fileFilter) {
+        TfGetPath2 picker(&w);
+        picker.setWindowTitle(caption);
+        picker.setFileFilter(fileFilter);
+        return picker.pick() ? picker.selectedFolder() : QString();
+    };
+    w.exec();
+}
+
+} // namespace pevo

@@ -1,0 +1,355 @@
+#include "RestoreFixture.h"
+#include "TableRows.h"
+#include "TestHome.h"
+#include "ZipFiles.h"
+#include "backup/OpenBackupFolder.h"
+#include "backup/RestoreRun.h"
+#include "backup/SafetyCopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace pevo;
+using namespace pevo::test;
+
+namespace {
+
+const QStringList kLeftOut{"Record", "RESERVED5", "INC"}; // numbered by the table they are in
+
+QString file(const QString& folder, const QString& table) { return QDir(folder).filePath(table); }
+
+int rowsOf(const QString& folder, const QString& table, const QString& key)
+{
+    return int(tableRows(file(folder, table), {}, key).size());
+}
+
+QStringList keysOf(const QList<ListingRow>& rows)
+{
+    QStringList keys;
+    for (const ListingRow& r : rows)
+        keys << r.key;
+    return keys;
+}
+
+} // namespace
+
+class TstRestoreRun : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void restoresEveryRowOfTheCopy();
+    void roundTripThroughTheZip();
+    void existingSubjectIsReportedAndSkipped();
+    void finishedEvenWhenEveryoneExisted();
+    void firstCopyInListingOrder_data();
+    void firstCopyInListingOrder();
+    void subjectSelectedTwiceIsRestoredOnce();
+    void orphanChildRowsAreReplaced();
+    void progressHearsOfEachSubject();
+    void failedSubjectLeavesNothingAndIsRecovered();
+    void failedRecoveryIsReported();
+    void missingLiveChildTableIsNamed();
+    void openBackupFolder_data();
+    void openBackupFolder();
+    void unsafeZipIsRefused();
+    void deleteListingRowKeepsChildRows();
+
+private:
+    // A set in the backup folder holding K1 (3 violations) and K2 (2), taken from the live
+    // tables, which then lose both subjects.
+    void makeSet(bool withZip = false);
+    RestoreRun& run();
+    std::unique_ptr<RestoreFixture> f;
+    std::unique_ptr<RestoreRun> m_run;
+    QMap<QString, QStringList> m_before; // per table: the rows K1 and K2 had when backed up
+};
+
+void TstRestoreRun::init() { f = std::make_unique<RestoreFixture>(); }
+
+void TstRestoreRun::cleanup()
+{
+    m_run.reset();
+    f.reset();
+    m_before.clear();
+}
+
+RestoreRun& TstRestoreRun::run()
+{
+    if (!m_run) {
+        m_run = std::make_unique<RestoreRun>(f->config(), *f->store, f->ui, f->home.home());
+        m_run->prepare();
+    }
+    return *m_run;
+}
+
+void TstRestoreRun::makeSet(bool withZip)
+{
+    addSubject(*f->store, QStringLiteral("K1"), QStringLiteral("ALPHA CARRIER"), 3);
+    addSubject(*f->store, QStringLiteral("K2"), QStringLiteral("BETA SHIPPER"), 2);
+    f->store->detachAll();
+    for (const QString& t : setTables())
+        m_before[t] = tableRows(file(f->live(), t), kLeftOut);
+    f->archive(f->backupDir(), {"K1", "K2"}, QDateTime(QDate(2026, 12, 1), QTime(10, 30)), withZip);
+}
+
+void TstRestoreRun::restoresEveryRowOfTheCopy()
+{
+    makeSet();
+    const auto listing = run().listing(f->backupDir(), true);
+    QCOMPARE(keysOf(listing), (QStringList{"K1", "K2"}));
+    const RestoreOutcome done = run().RestoreSelected(f->backupDir(), listing, {"K1", "K2"});
+    QCOMPARE(done.restored, (QStringList{"K1", "K2"}));
+    QVERIFY(!done.failed);
+    f->store->detachAll();
+    for (const QString& t : setTables())
+        QCOMPARE(tableRows(file(f->live(), t), kLeftOut), m_before[t]);
+    QCOMPARE(f->ui.texts(), QStringList{"Restore Finished"});
+    QCOMPARE(f->ui.messages.last().seconds, 1.5);
+    // The copies stay in the set.
+    QCOMPARE(run().listing(f->backupDir(), true).size(), 2);
+}
+
+// Archive packs the set; a folder holding only that zip is unpacked and restored from, giving
+// back every row of every table.
+void TstRestoreRun::roundTripThroughTheZip()
+{
+    makeSet(true);
+    const QString stick = f->home.path(QStringLiteral("stick"));
+    QVERIFY(QDir().mkpath(stick));
+    QVERIFY(QFile::copy(file(f->backupDir(), "Archive.PEVO"), file(stick, "Archive.PEVO")));
+    const QString folder = OpenBackupFolder(f->config(), stick, f->ui);
+    QCOMPARE(folder, stick);
+    const auto listing = run().listing(folder, true);
+    QCOMPARE(keysOf(listing), (QStringList{"K1", "K2"}));
+    const RestoreOutcome done = run().RestoreSelected(folder, listing, {"K1", "K2"});
+    QCOMPARE(done.restored, (QStringList{"K1", "K2"}));
+    f->store->detachAll();
+    for (const QString& t : setTables())
+        QCOMPARE(tableRows(file(f->live(), t), kLeftOut), m_before[t]);
+    QCOMPARE(f->ui.texts(), QStringList{"Restore Finished"});
+}
+
+void TstRestoreRun::existingSubjectIsReportedAndSkipped()
+{
+    makeSet();
+    addRow(*f->store, QStringLiteral("Pevo"), {{"REVKEY", "K1"}, {"NAME", "LIVE K1"}});
+    f->store->detachAll();
+    const QStringList liveK1 = tableRows(file(f->live(), "Pevo.DB"), {}, "K1");
+    const RestoreOutcome done =
+        run().RestoreSelected(f->backupDir(), run().listing(f->backupDir(), true), {"K1", "K2"});
+    QCOMPARE(done.alreadyExisted, QStringList{"K1"});
+    QCOMPARE(done.restored, QStringList{"K2"});
+    QCOMPARE(f->ui.kindsAndTexts(), (QStringList{"I:ALPHA CARRIER already exists.", "Q:Restore Finished"}));
+    f->store->detachAll();
+    QCOMPARE(tableRows(file(f->live(), "Pevo.DB"), {}, "K1"), liveK1);
+    QCOMPARE(rowsOf(f->live(), "PevoViol.DB", "K1"), 0);
+    QCOMPARE(rowsOf(f->live(), "PevoViol.DB", "K2"), 2);
+}
+
+void TstRestoreRun::finishedEvenWhenEveryoneExisted()
+{
+    makeSet();
+    run().RestoreSelected(f->backupDir(), run().listing(f->backupDir(), true), {"K1", "K2"});
+    f->ui.clear();
+    const RestoreOutcome again =
+        run().RestoreSelected(f->backupDir(), run().listing(f->backupDir(), true), {"K1", "K2"});
+    QCOMPARE(again.restored, QStringList());
+    QCOMPARE(f->ui.texts(),
+             (QStringList{"ALPHA CARRIER already exists.", "BETA SHIPPER already exists.", "Restore Finished"}));
+    QCOMPARE(rowsOf(f->live(), "PevoViol.DB", "K1"), 3);
+}
+
+void TstRestoreRun::firstCopyInListingOrder_data()
+{
+    QTest::addColumn<bool>("ordered");
+    QTest::addColumn<int>("violations"); // which copy came back
+    // Ordered: the earliest date, and within it the latest time. Unordered: as the set holds them.
+    QTest::newRow("ordered") << true << 3;
+    QTest::newRow("unordered") << false << 1;
+}
+
+void TstRestoreRun::firstCopyInListingOrder()
+{
+    QFETCH(bool, ordered);
+    QFETCH(int, violations);
+    const struct {
+        const char *time, *date;
+        int violations;
+    } copies[] = {
+        {"09:00", "2026-12-01", 1}, {"08:00", "2026-11-30", 2}, {"12:00", "2026-11-30", 3}, {"23:00", "2026-12-02", 4}};
+    for (const auto& c : copies)
+        f->backUp(f->backupDir(), QStringLiteral("K1"), QStringLiteral("ALPHA CARRIER"), c.violations,
+                  QString::fromLatin1(c.time), QString::fromLatin1(c.date));
+    const auto listing = run().listing(f->backupDir(), ordered);
+    QCOMPARE(listing.size(), 4);
+    // Select a later row of the subject: the first row in listing order is still the copy restored.
+    run().RestoreSelected(f->backupDir(), listing, {listing.last().key});
+    f->store->detachAll();
+    QCOMPARE(rowsOf(f->live(), "PevoViol.DB", "K1"), violations);
+    QCOMPARE(rowsOf(f->live(), "Pevo.DB", "K1"), 1);
+}
+
+void TstRestoreRun::subjectSelectedTwiceIsRestoredOnce()
+{
+    makeSet();
+    f->backUp(f->backupDir(), QStringLiteral("K1"), QStringLiteral("ALPHA AGAIN"), 1, QStringLiteral("11:00"),
+              QStringLiteral("2026-12-02"));
+    const RestoreOutcome done =
+        run().RestoreSelected(f->backupDir(), run().listing(f->backupDir(), true), {"K1", "K1", "K2"});
+    QCOMPARE(done.restored, (QStringList{"K1", "K2"}));
+    QCOMPARE(f->ui.texts(), QStringList{"Restore Finished"});
+}
+
+void TstRestoreRun::orphanChildRowsAreReplaced()
+{
+    makeSet();
+    addRow(*f->store, QStringLiteral("PevoViol"), {{"REVKEY", "K2"}, {"VKEY", "ORPHAN"}});
+    addRow(*f->store, QStringLiteral("OverFlows"), {{"Revkey", "K2"}, {"R7A", "ORPHAN"}});
+    f->store->detachAll();
+    const RestoreOutcome done = run().RestoreSelected(f->backupDir(), run().listing(f->backupDir(), true), {"K2"});
+    QCOMPARE(done.orphansRemoved, 2);
+    f->store->detachAll();
+    QCOMPARE(tableRows(file(f->live(), "PevoViol.DB"), kLeftOut), m_before["PevoViol.DB"].mid(3));
+    QCOMPARE(tableRows(file(f->live(), "OverFlows.db"), kLeftOut), m_before["OverFlows.db"].mid(1));
+}
+
+void TstRestoreRun::progressHearsOfEachSubject()
+{
+    makeSet();
+    QList<std::pair<int, int>> heard;
+    run().RestoreSelected(f->backupDir(), run().listing(f->backupDir(), true), {"K1", "K2"},
+                          [&heard](int done, int total) {
+                              heard.append({done, total});
+                          });
+    QCOMPARE(heard, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
+}
+
+void TstRestoreRun::failedSubjectLeavesNothingAndIsRecovered()
+{
+    makeSet();
+    run(); // the safety copy: the live tables without K1 and K2
+    // The second violation of K2 is refused after K2's main row and first violation went in.
+    execOnFile(file(f->live(), "PevoViol.DB"),
+               "CREATE TRIGGER refuse BEFORE INSERT ON PevoViol WHEN NEW.VKEY = 'K2-V1' "
+               "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+    const RestoreOutcome done =
+        run().RestoreSelected(f->backupDir(), run().listing(f->backupDir(), true), {"K1", "K2"});
+    QVERIFY(done.failed);
+    QCOMPARE(done.restored, QStringList{"K1"});
+    QCOMPARE(f->ui.messages.size(), 1);
+    QCOMPARE(f->ui.messages[0].kind, QStringLiteral("E"));
+    QVERIFY2(f->ui.messages[0].text.startsWith(QStringLiteral("Restore incomplete. Will attempt recovery.")),
+             qPrintable(f->ui.messages[0].text));
+    QVERIFY2(f->ui.messages[0].text.contains(QStringLiteral("refused by the test")),
+             qPrintable(f->ui.messages[0].text));
+    // Recovery puts every live table back as it was when the run began: K1 is gone again, and K2
+    // never came in part.
+    f->store->detachAll();
+    for (const QString& t : setTables()) {
+        QCOMPARE(rowsOf(f->live(), t, "K1"), 0);
+        QCOMPARE(rowsOf(f->live(), t, "K2"), 0);
+    }
+}
+
+void TstRestoreRun::failedRecoveryIsReported()
+{
+    makeSet();
+    run();
+    execOnFile(file(f->live(), "PevoViol.DB"),
+               "CREATE TRIGGER refuse BEFORE INSERT ON PevoViol BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    // The safety copy of a child table can no longer be read back.
+    spoilFile(QDir(origDataFolder(f->home.home())).filePath(QStringLiteral("PevoViol.DB")));
+    run().RestoreSelected(f->backupDir(), run().listing(f->backupDir(), true), {"K1"});
+    QCOMPARE(f->ui.messages.size(), 2);
+    QVERIFY(f->ui.messages[0].text.startsWith(QStringLiteral("Restore incomplete. Will attempt recovery.")));
+    QCOMPARE(f->ui.messages[1].kind, QStringLiteral("E"));
+    QVERIFY2(f->ui.messages[1].text.startsWith(QStringLiteral("Recovery failed.")), qPrintable(f->ui.messages[1].text));
+    // K1 itself was never half restored.
+    f->store->detachAll();
+    QCOMPARE(rowsOf(f->live(), "Pevo.DB", "K1"), 0);
+}
+
+void TstRestoreRun::missingLiveChildTableIsNamed()
+{
+    makeSet();
+    run();
+    f->store->detachAll();
+    QVERIFY(QFile::remove(file(f->live(), "OverFlows.db")));
+    const RestoreOutcome done = run().RestoreSelected(f->backupDir(), run().listing(f->backupDir(), true), {"K1"});
+    QVERIFY(done.failed);
+    QVERIFY2(f->ui.messages[0].text.contains(QStringLiteral("OverFlows.db")), qPrintable(f->ui.messages[0].text));
+}
+
+void TstRestoreRun::openBackupFolder_data()
+{
+    QTest::addColumn<QString>("content"); // "set", "zip:NAME", "live", "empty"
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("set folder") << "set" << true;
+    QTest::newRow("only BackUp.PEVO") << "zip:BackUp.PEVO" << true;
+    QTest::newRow("only backup.pevo") << "zip:backup.pevo" << true;
+    QTest::newRow("only ARCHIVE.PEVO") << "zip:ARCHIVE.PEVO" << true;
+    QTest::newRow("live data folder") << "live" << false;
+    QTest::newRow("empty folder") << "empty" << false;
+    QTest::newRow("zip without a set") << "zip-other:BackUp.PEVO" << false;
+}
+
+void TstRestoreRun::openBackupFolder()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, listed);
+    makeSet();
+    QString chosen = f->home.path(QStringLiteral("chosen"));
+    QDir().mkpath(chosen);
+    if (content == QLatin1String("set")) {
+        chosen = f->backupDir();
+    } else if (content == QLatin1String("live")) {
+        chosen = f->live();
+    } else if (content.startsWith(QLatin1String("zip"))) {
+        QList<ZipEntry> entries;
+        if (content.startsWith(QLatin1String("zip:")))
+            for (const QString& t : setTables()) {
+                QFile in(file(f->backupDir(), t));
+                QVERIFY(in.open(QIODevice::ReadOnly));
+                entries.append({QStringLiteral("set/") + t, in.readAll()});
+            }
+        else
+            entries.append({QStringLiteral("notes.txt"), "no set"});
+        writeZip(QDir(chosen).filePath(content.section(QLatin1Char(':'), 1)), entries);
+    }
+    const QString folder = OpenBackupFolder(f->config(), chosen, f->ui);
+    if (!listed) {
+        QCOMPARE(folder, QString());
+        QCOMPARE(f->ui.kindsAndTexts(), QStringList{"E:Invalid directory selection"});
+        return;
+    }
+    QCOMPARE(folder, chosen);
+    QVERIFY(f->ui.messages.isEmpty());
+    QCOMPARE(keysOf(run().listing(folder, true)), (QStringList{"K1", "K2"}));
+}
+
+void TstRestoreRun::unsafeZipIsRefused()
+{
+    const QString chosen = f->home.path(QStringLiteral("chosen"));
+    QDir().mkpath(chosen);
+    writeZip(QDir(chosen).filePath(QStringLiteral("BackUp.PEVO")),
+             {{QStringLiteral("Pevo.DB"), "x"}, {QStringLiteral("../x"), "escaped"}});
+    QCOMPARE(OpenBackupFolder(f->config(), chosen, f->ui), QString());
+    QCOMPARE(f->ui.messages.size(), 1);
+    QVERIFY2(f->ui.messages[0].text.contains(QStringLiteral("\"../x\"")), qPrintable(f->ui.messages[0].text));
+    QVERIFY(!QFileInfo::exists(f->home.path(QStringLiteral("x"))));
+    QVERIFY(!QFileInfo::exists(QDir(chosen).filePath(QStringLiteral("Pevo.DB"))));
+}
+
+void TstRestoreRun::deleteListingRowKeepsChildRows()
+{
+    makeSet();
+    const auto listing = run().listing(f->backupDir(), true);
+    deleteListingRow(f->backupDir(), f->config(), listing[0].rowid);
+    QCOMPARE(keysOf(run().listing(f->backupDir(), true)), QStringList{"K2"});
+    QCOMPARE(rowsOf(f->backupDir(), "PevoViol.DB", "K1"), 3);
+}
+
+QTEST_GUILESS_MAIN(TstRestoreRun)
+#include "tst_restorerun.moc"

@@ -1,0 +1,260 @@
+#include "RestoreFixture.h"
+#include "TestHome.h"
+#include "WindowParts.h"
+#include "ZipFiles.h"
+#include "backupwindows/Restore.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace pevo;
+using namespace pevo::test;
+
+namespace {
+
+QStringList names(QTableView* grid)
+{
+    QStringList n;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        n << grid->model()->index(row, 0).data().toString();
+    return n;
+}
+
+int selectedCount(QTableView* grid) { return int(grid->selectionModel()->selectedRows().size()); }
+
+} // namespace
+
+class TstRestoreWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void listsTheBackupFolderOnOpening();
+    void archiveOnlySetIsListedAtOnce();
+    void nothingToListShowsThePanel();
+    void emptyIndexListListsUnorderedWithDelete();
+    void restoresTheSelectionWithProgress();
+    void selectMenuKeys();
+    void incrementalSearchOnName();
+    void choiceSwitchesFolder();
+    void folderHoldingOnlyTheZipIsUnpackedAndListed();
+    void liveDataFolderIsRefused();
+    void navigatorDeleteRemovesTheRow();
+
+private:
+    TfRestore& open(bool indexList = true, const std::function<void(RestoreFixture&)>& arrange = {});
+    std::unique_ptr<RestoreFixture> f;
+    std::unique_ptr<TfRestore> w;
+    QStringList m_pickedCaptions;
+    QString m_pick;
+};
+
+void TstRestoreWindow::cleanup()
+{
+    w.reset();
+    f.reset();
+    m_pickedCaptions.clear();
+    m_pick.clear();
+}
+
+TfRestore& TstRestoreWindow::open(bool indexList, const std::function<void(RestoreFixture&)>& arrange)
+{
+    f = std::make_unique<RestoreFixture>(indexList);
+    if (arrange)
+        arrange(*f);
+    else {
+        f->backUp(f->backupDir(), "K2", "BETA SHIPPER", 2, "10:31");
+        f->backUp(f->backupDir(), "K1", "ALPHA CARRIER", 3, "10:30", "2026-11-30");
+    }
+    w = std::make_unique<TfRestore>(*f->store, f->ui, f->home.home());
+    w->setMode(QStringLiteral("Restore"));
+    w->pickFolder = [this](const QString& caption, const QString& filter) {
+        m_pickedCaptions << caption + QLatin1Char('|') + filter;
+        return m_pick;
+    };
+    w->show();
+    QApplication::setActiveWindow(w.get()); // shortcuts reach the active window only
+    return *w;
+}
+
+void TstRestoreWindow::listsTheBackupFolderOnOpening()
+{
+    TfRestore& r = open();
+    auto* grid = part<QTableView>(r, "dbgRestore");
+    QCOMPARE(names(grid), (QStringList{"ALPHA CARRIER", "BETA SHIPPER"}));
+    QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Date"));
+    QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("11/30/2026"));
+    QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("10:30"));
+    QVERIFY(!r.panelShown());
+    QCOMPARE(QDir::cleanPath(part<QLabel>(r, "ePath")->text()), f->backupDir());
+    QVERIFY(part<QRadioButton>(r, "rgRestore_0")->isChecked());
+    QVERIFY(part<QGroupBox>(r, "rgDisplay")->isVisible());
+    QVERIFY(part<QRadioButton>(r, "rgDisplay_0")->isChecked());
+    QVERIFY(!part<QToolButton>(r, "nvDelete")->isEnabled());
+    QVERIFY(part<QPushButton>(r, "bbBRARs")->isEnabled());
+    QCOMPARE(part<QPushButton>(r, "bbChangePath")->toolTip(),
+             QStringLiteral("Select folder containing Backed up or Archived tables."));
+    // The safety copy was taken.
+    QVERIFY(QFileInfo::exists(QDir(f->home.home()).filePath(QStringLiteral("OrigData/Pevo.DB"))));
+    QVERIFY(f->ui.messages.isEmpty());
+}
+
+void TstRestoreWindow::archiveOnlySetIsListedAtOnce()
+{
+    TfRestore& r = open(true, [](RestoreFixture& fx) { fx.backUp(fx.archiveDir(), "K9", "ARCHIVED ONE", 1); });
+    QVERIFY(part<QRadioButton>(r, "rgRestore_1")->isChecked());
+    QCOMPARE(names(part<QTableView>(r, "dbgRestore")), QStringList{"ARCHIVED ONE"});
+    QCOMPARE(QDir::cleanPath(r.listedFolder()), f->archiveDir());
+    QVERIFY(!r.panelShown());
+}
+
+void TstRestoreWindow::nothingToListShowsThePanel()
+{
+    TfRestore& r = open(true, [](RestoreFixture&) {});
+    QVERIFY(r.panelShown());
+    auto* panel = part<QLabel>(r, "BraPanel");
+    QCOMPARE(panel->text(), QStringLiteral("No Files Available for Restore in Selected Path"));
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->minimumHeight(), 378);
+    QVERIFY(!part<QPushButton>(r, "bbBRARs")->isEnabled());
+    QVERIFY(!part<QMenu>(r, "SelectMenu")->isEnabled());
+    QVERIFY(!action(r, "SelectAll1")->isEnabled());
+    QVERIFY(!part<QGroupBox>(r, "rgDisplay")->isVisible());
+    QVERIFY(!part<QToolButton>(r, "nvDelete")->isEnabled());
+    QVERIFY(part<QPushButton>(r, "bbChangePath")->isEnabled());
+}
+
+void TstRestoreWindow::emptyIndexListListsUnorderedWithDelete()
+{
+    TfRestore& r = open(false);
+    QCOMPARE(names(part<QTableView>(r, "dbgRestore")), (QStringList{"BETA SHIPPER", "ALPHA CARRIER"}));
+    QVERIFY(part<QRadioButton>(r, "rgDisplay_1")->isChecked());
+    QVERIFY(!part<QGroupBox>(r, "rgDisplay")->isVisible());
+    QVERIFY(part<QToolButton>(r, "nvDelete")->isEnabled());
+}
+
+void TstRestoreWindow::restoresTheSelectionWithProgress()
+{
+    TfRestore& r = open();
+    auto* grid = part<QTableView>(r, "dbgRestore");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(selectedCount(grid), 2);
+    QTest::mouseClick(part<QPushButton>(r, "bbBRARs"), Qt::LeftButton);
+    QCOMPARE(f->ui.kindsAndTexts(), QStringList{"Q:Restore Finished"});
+    auto* progress = part<QProgressBar>(r, "pbRestore");
+    QCOMPARE(progress->maximum(), 2);
+    QCOMPARE(progress->value(), 2);
+    f->store->detachAll();
+    QCOMPARE(tableRows(QDir(f->live()).filePath("Pevo.DB")).size(), 2);
+    QCOMPARE(tableRows(QDir(f->live()).filePath("PevoViol.DB")).size(), 5);
+    // The copies stay listed; restoring them again reports them.
+    QCOMPARE(names(grid).size(), 2);
+    f->ui.clear();
+    QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier);
+    QTest::mouseClick(part<QPushButton>(r, "bbBRARs"), Qt::LeftButton);
+    QCOMPARE(f->ui.texts(),
+             (QStringList{"ALPHA CARRIER already exists.", "BETA SHIPPER already exists.", "Restore Finished"}));
+}
+
+void TstRestoreWindow::selectMenuKeys()
+{
+    TfRestore& r = open();
+    auto* grid = part<QTableView>(r, "dbgRestore");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(selectedCount(grid), 2);
+    QTest::keyClick(grid, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(selectedCount(grid), 0);
+    grid->selectRow(1);
+    QTest::keyClick(grid, Qt::Key_I, Qt::ControlModifier);
+    QCOMPARE(grid->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(grid->selectionModel()->selectedRows().first().row(), 0);
+    // Nothing selected: Restore does nothing.
+    QTest::keyClick(grid, Qt::Key_D, Qt::ControlModifier);
+    QTest::mouseClick(part<QPushButton>(r, "bbBRARs"), Qt::LeftButton);
+    QVERIFY(f->ui.messages.isEmpty());
+}
+
+void TstRestoreWindow::incrementalSearchOnName()
+{
+    TfRestore& r = open();
+    auto* grid = part<QTableView>(r, "dbgRestore");
+    grid->setFocus();
+    QTest::keyClicks(grid, QStringLiteral("be"));
+    QCOMPARE(grid->currentIndex().row(), 1);
+    QTest::keyClick(grid, Qt::Key_Backspace);
+    QTest::keyClick(grid, Qt::Key_Backspace);
+    QTest::keyClicks(grid, QStringLiteral("alz"));
+    QCOMPARE(grid->currentIndex().row(), 0); // "alz" matches nothing: stays on "AL"
+}
+
+void TstRestoreWindow::choiceSwitchesFolder()
+{
+    TfRestore& r = open();
+    QTest::mouseClick(part<QRadioButton>(r, "rgRestore_1"), Qt::LeftButton);
+    QCOMPARE(QDir::cleanPath(r.listedFolder()), f->archiveDir());
+    QVERIFY(r.panelShown());
+    QTest::mouseClick(part<QPushButton>(r, "bbChangePath"), Qt::LeftButton);
+    QCOMPARE(m_pickedCaptions, QStringList{"Select Folder containing Archived files|*.db;*.pevo"});
+}
+
+void TstRestoreWindow::folderHoldingOnlyTheZipIsUnpackedAndListed()
+{
+    TfRestore& r = open();
+    m_pick = f->home.path(QStringLiteral("stick"));
+    QDir().mkpath(m_pick);
+    QList<ZipEntry> entries;
+    for (const QString& t : setTables()) {
+        QFile in(QDir(f->backupDir()).filePath(t));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        entries.append({t, in.readAll()});
+    }
+    writeZip(QDir(m_pick).filePath(QStringLiteral("backup.pevo")), entries);
+    QTest::mouseClick(part<QPushButton>(r, "bbChangePath"), Qt::LeftButton);
+    QCOMPARE(m_pickedCaptions, QStringList{"Select Folder containing Backup files|*.db;*.pevo"});
+    QCOMPARE(QDir::cleanPath(r.listedFolder()), m_pick);
+    QCOMPARE(names(part<QTableView>(r, "dbgRestore")), (QStringList{"ALPHA CARRIER", "BETA SHIPPER"}));
+    QVERIFY(QFileInfo::exists(QDir(m_pick).filePath(QStringLiteral("Pevo.DB"))));
+    QVERIFY(f->ui.messages.isEmpty());
+}
+
+void TstRestoreWindow::liveDataFolderIsRefused()
+{
+    TfRestore& r = open();
+    m_pick = f->live();
+    QTest::mouseClick(part<QPushButton>(r, "bbChangePath"), Qt::LeftButton);
+    QCOMPARE(f->ui.kindsAndTexts(), QStringList{"E:Invalid directory selection"});
+    QCOMPARE(QDir::cleanPath(r.listedFolder()), f->backupDir());
+    QVERIFY(r.panelShown());
+    QVERIFY(!part<QPushButton>(r, "bbBRARs")->isEnabled());
+}
+
+void TstRestoreWindow::navigatorDeleteRemovesTheRow()
+{
+    TfRestore& r = open();
+    QTest::mouseClick(part<QRadioButton>(r, "rgDisplay_1"), Qt::LeftButton);
+    auto* grid = part<QTableView>(r, "dbgRestore");
+    QCOMPARE(names(grid), (QStringList{"BETA SHIPPER", "ALPHA CARRIER"})); // unordered now
+    auto* remove = part<QToolButton>(r, "nvDelete");
+    QVERIFY(remove->isEnabled());
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(names(grid), QStringList{"ALPHA CARRIER"});
+    QVERIFY(f->ui.messages.isEmpty());
+    // Its child rows stay in the set.
+    QCOMPARE(tableRows(QDir(f->backupDir()).filePath("PevoViol.DB"), {}, "K2").size(), 2);
+}
+
+QTEST_MAIN(TstRestoreWindow)
+#include "tst_restorewindow.moc"
