@@ -25,9 +25,8 @@ QList<TableDef> dravikTables()
     TableDef viol{QStringLiteral("violdata.db"),
                   {text(V::revkey, 13, true), date(V::loaddate, true), time(V::loadtime, true), text(V::Source, 2),
                    text(V::FEDSTATE, 1), text(V::Section1_F, 20), text(V::Section2_F, 20), text(V::Section1_S, 20),
-                   text(V::Section2_S, 20), text(V::VKey, 26), text(V::VKey2, 26), memo(V::Example),
-                   int16(V::ViolDscv), int16(V::ViolChkd), int16(V::DrvhInViol), int16(V::DrvhChkd),
-                   memo(V::Descriptn), logical(V::s222)},
+                   text(V::Section2_S, 20), text(V::VKey, 26), text(V::VKey2, 26), memo(V::Example), int16(V::ViolDscv),
+                   int16(V::ViolChkd), int16(V::DrvhInViol), int16(V::DrvhChkd), memo(V::Descriptn), logical(V::s222)},
                   {V::revkey, V::loaddate, V::loadtime},
                   {}};
     TableDef ctfr{QStringLiteral("CTFR.db"),

@@ -153,8 +153,9 @@ void DravikImport::CopyInspectionViolations(const DravikLoad& load)
     for (const QVariantList& row : std::as_const(staged))
         data.exec(QStringLiteral("INSERT INTO temp.TolvoViols1 VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"), row);
     // INC is numbered by the table; repeated catalogue keys are kept as they are.
-    const QString columns = QStringLiteral("REVKEY, FEDSTATE, VKEY, SOURCE, USE, SECTION1_F, SECTION2_F, VIOLDSCV, "
-                                           "VIOLCHKD, NDSCV, DRVHINVIOL, DRVHCHKD, DESCRIPTN, EXAMPLE, RESERVED4, \"222\"");
+    const QString columns =
+        QStringLiteral("REVKEY, FEDSTATE, VKEY, SOURCE, USE, SECTION1_F, SECTION2_F, VIOLDSCV, "
+                       "VIOLCHKD, NDSCV, DRVHINVIOL, DRVHCHKD, DESCRIPTN, EXAMPLE, RESERVED4, \"222\"");
     data.exec(QStringLiteral("INSERT INTO TolvoViols (%1) SELECT * FROM temp.TolvoViols1 ORDER BY rowid").arg(columns),
               {}, {QStringLiteral("TolvoViols")});
     data.exec(QStringLiteral("DROP TABLE temp.TolvoViols1"));
@@ -210,8 +211,8 @@ void DravikImport::CreateInspectionAssessment(const DravikLoad& load)
     t.setFilter({{P::REVKEY, load.revkey}});
     t.open();
     if (!t.isEmpty())
-        throw PevoError(QStringLiteral("The review %1 is already an assessment; it is not imported again.")
-                            .arg(load.revkey));
+        throw PevoError(
+            QStringLiteral("The review %1 is already an assessment; it is not imported again.").arg(load.revkey));
     const QString revType = review[4].toString();
     t.append();
     t.setValue(P::REVKEY, review[0]);
@@ -227,8 +228,8 @@ void DravikImport::CreateInspectionAssessment(const DravikLoad& load)
     t.setValue(P::FACTOR6, review[10].toString() == QLatin1String("U") ? 6 : 1);
     t.setValue(P::SOURCE, QStringLiteral("S"));
     t.setValue(P::ASSESSED, 0.0);
-    for (const char* f : {P::SCAS_H, P::SCAS_S, P::MAXFINE_S, P::MAXFINE_H, P::ADJGROSS_S, P::RESERVED1, P::CALC_FINE,
-                          P::PREDATORY})
+    for (const char* f :
+         {P::SCAS_H, P::SCAS_S, P::MAXFINE_S, P::MAXFINE_H, P::ADJGROSS_S, P::RESERVED1, P::CALC_FINE, P::PREDATORY})
         t.setValue(QString::fromLatin1(f), 0);
     t.setValue(P::RESERVED2, 0.0);
     t.setValue(P::RESERVED4, QStringLiteral("0"));
@@ -237,8 +238,8 @@ void DravikImport::CreateInspectionAssessment(const DravikLoad& load)
     t.setValue(P::SIZE, ReviewSizeFactor(review[7].toDouble(), review[9].toInt()));
     t.setValue(P::TRAILERS, trailers);
     const QString caseType = revType == QLatin1String(codes::ReviewType::Individual)
-                                 ? QString::fromLatin1(CT::Individual)
-                                 : InspectionCaseType(violationCategories(load.revkey));
+        ? QString::fromLatin1(CT::Individual)
+        : InspectionCaseType(violationCategories(load.revkey));
     t.setValue(P::CASETYPE, caseType);
     t.setValue(P::C_ORGCASETYPE, caseType);
     t.post();

@@ -24,7 +24,6 @@ namespace {
 
 namespace C = fields::Criterion;
 
-
 // A grid with its navigator, which here only saves the row being edited.
 QWidget* gridWithPost(QTableView* view, Dataset& ds, UserInteraction& ui, QWidget* parent)
 {
@@ -50,7 +49,8 @@ QWidget* gridWithPost(QTableView* view, Dataset& ds, UserInteraction& ui, QWidge
 
 } // namespace
 
-TfCritEd::TfCritEd(TableStore& store, UserInteraction& ui, QWidget* parent) : QWidget(parent, Qt::Window), m_editing(store)
+TfCritEd::TfCritEd(TableStore& store, UserInteraction& ui, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_editing(store)
 {
     setObjectName(QStringLiteral("TfCritEd"));
     setWindowTitle(tr("Criteria Editor"));

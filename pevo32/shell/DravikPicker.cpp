@@ -82,8 +82,8 @@ void TfDravikImport::FormShow()
     }
     for (const DravikLoad& l : std::as_const(m_loads)) {
         QList<QStandardItem*> cells;
-        for (const QString& text : {l.name, shownDate(l.loadDate), l.loadTime, l.fedNum, shownDate(l.revDate),
-                                    l.proscNumb, l.revkey})
+        for (const QString& text :
+             {l.name, shownDate(l.loadDate), l.loadTime, l.fedNum, shownDate(l.revDate), l.proscNumb, l.revkey})
             cells << new QStandardItem(text);
         m_rows->appendRow(cells);
     }

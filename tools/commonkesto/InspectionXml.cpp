@@ -4,8 +4,8 @@
 #include "util/Finally.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFile>
+#include <algorithm>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -99,9 +99,8 @@ InspectionFile rowsOf(xmlNodePtr root)
         const QVariant key = row.values.value(QStringLiteral("REVKEY"));
         for (xmlNodePtr child : elements(e)) {
             XmlRow part{name(child), attributes(child)};
-            part.values.insert(part.table == QLatin1String("vehicle_data") ? QStringLiteral("Revkey")
-                                                                             : QStringLiteral("revkey"),
-                               key);
+            part.values.insert(
+                part.table == QLatin1String("vehicle_data") ? QStringLiteral("Revkey") : QStringLiteral("revkey"), key);
             for (xmlNodePtr memo : elements(child)) {
                 xmlChar* v = xmlNodeGetContent(memo);
                 part.values.insert(name(memo), xmlText(v));

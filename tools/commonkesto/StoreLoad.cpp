@@ -40,7 +40,8 @@ void insertRow(TableStore& store, const TableDef& def, const QVariantMap& values
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const FieldDef* f = def.field(it.key());
         if (!f)
-            throw PevoError(QStringLiteral("The inspection store table %1 has no field %2.").arg(def.fileName, it.key()));
+            throw PevoError(
+                QStringLiteral("The inspection store table %1 has no field %2.").arg(def.fileName, it.key()));
         names << quoted(f->name);
         marks << QStringLiteral("?");
         bound << stored(*f, it.value().toString());
@@ -72,7 +73,8 @@ void addLoad(const QString& folder, const InspectionFile& file, const QDateTime&
     for (const XmlRow& row : file.rows) {
         const TableDef* def = schema::findTable(row.table);
         if (!def || def->folder != TableFolder::InspectionStore)
-            throw PevoError(QStringLiteral("The inspection file %1 names an unknown table %2.").arg(shownFile, row.table));
+            throw PevoError(
+                QStringLiteral("The inspection file %1 names an unknown table %2.").arg(shownFile, row.table));
         QVariantMap values = row.values;
         if (row.table == QLatin1String("vehicle_types")) {
             // The catalogue holds each type once; a newer file's description of it wins.

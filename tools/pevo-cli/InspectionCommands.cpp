@@ -75,8 +75,7 @@ int importInspection(const QStringList& args)
                             << "pevo-cli: the review " << review << " was not imported\n";
         return 1;
     }
-    QTextStream(stdout) << load->revkey << ' ' << load->loadDate.toString(Qt::ISODate) << ' ' << load->loadTime
-                        << '\n';
+    QTextStream(stdout) << load->revkey << ' ' << load->loadDate.toString(Qt::ISODate) << ' ' << load->loadTime << '\n';
     return 0;
 }
 

@@ -124,18 +124,21 @@ void TstDravikImport::sampleLoadIsImported()
     };
     for (const auto& [field, value] : expected)
         QVERIFY2(run.pevo(QString::fromLatin1(field), key).toString() == value.toString(),
-                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(field), run.pevo(QLatin1String(field), key).toString())));
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(field),
+                                                         run.pevo(QLatin1String(field), key).toString())));
     QVERIFY(run.pevo(QStringLiteral("SBREFA"), key).isNull()); // unlike a compliance-review import
 
     const QString over = run.file(QStringLiteral("OverFlows.db"));
-    QCOMPARE(scalarOnFile(over, QStringLiteral("SELECT PUnits || '|' || R7A FROM OverFlows WHERE Revkey = '%1'").arg(key))
-                 .toString(),
-             QStringLiteral("16|4.0.0.43"));
+    QCOMPARE(
+        scalarOnFile(over, QStringLiteral("SELECT PUnits || '|' || R7A FROM OverFlows WHERE Revkey = '%1'").arg(key))
+            .toString(),
+        QStringLiteral("16|4.0.0.43"));
     const QString tolvo = run.file(QStringLiteral("TolvoViols.DB"));
-    QCOMPARE(scalarOnFile(tolvo, QStringLiteral("SELECT group_concat(FEDSTATE || ',' || VKEY || ',' || SECTION1_F || ','"
-                                                " || USE || ',' || NDSCV || ',' || RESERVED4 || ',' || \"222\", ';') "
-                                                "FROM (SELECT * FROM TolvoViols WHERE REVKEY = '%1' ORDER BY INC)")
-                                     .arg(key))
+    QCOMPARE(scalarOnFile(tolvo,
+                          QStringLiteral("SELECT group_concat(FEDSTATE || ',' || VKEY || ',' || SECTION1_F || ','"
+                                         " || USE || ',' || NDSCV || ',' || RESERVED4 || ',' || \"222\", ';') "
+                                         "FROM (SELECT * FROM TolvoViols WHERE REVKEY = '%1' ORDER BY INC)")
+                              .arg(key))
                  .toString(),
              QStringLiteral("Fed,382.201,382.201,0,2,After 9/27/2007,0;State,397.5(a),397.5(a),0,1,After 9/27/2007,1"));
     QCOMPARE(run.count(QStringLiteral("PevoViol"), key), 0); // nothing is in use until ticked
@@ -178,8 +181,9 @@ void TstDravikImport::repeatedCatalogueKeysKept()
 void TstDravikImport::noFacilityNorVehicles()
 {
     Run run;
-    run.load(QStringLiteral("bare.xml"), dravikReview(QStringLiteral("K0"), QStringLiteral("NAME_=\"BARE\" REVTYPE=\"C\""),
-                                                      violations({QStringLiteral("382.201")})));
+    run.load(QStringLiteral("bare.xml"),
+             dravikReview(QStringLiteral("K0"), QStringLiteral("NAME_=\"BARE\" REVTYPE=\"C\""),
+                          violations({QStringLiteral("382.201")})));
     run.importNewest(QStringLiteral("K0"));
     QVERIFY(run.pevo(QStringLiteral("CT_NUM"), QStringLiteral("K0")).isNull());
     QCOMPARE(run.pevo(QStringLiteral("TRAILERS"), QStringLiteral("K0")).toInt(), 0);
@@ -237,8 +241,9 @@ void TstDravikImport::caseTypeFromTheLoad()
 void TstDravikImport::failureLeavesNothing()
 {
     Run run;
-    run.load(QStringLiteral("nameless.xml"),
-             dravikReview(QStringLiteral("KN"), QStringLiteral("REVTYPE=\"C\""), violations({QStringLiteral("382.201")})));
+    run.load(
+        QStringLiteral("nameless.xml"),
+        dravikReview(QStringLiteral("KN"), QStringLiteral("REVTYPE=\"C\""), violations({QStringLiteral("382.201")})));
     QVERIFY_THROWS_EXCEPTION(PevoError, run.importNewest(QStringLiteral("KN")));
     for (const char* table : {"Pevo", "TolvoViols"})
         QCOMPARE(run.count(QString::fromLatin1(table), QStringLiteral("KN")), 0);
@@ -253,8 +258,9 @@ void TstDravikImport::leftoverStagingDoesNotBlock()
 {
     Run run;
     run.store.exec(QStringLiteral("CREATE TEMP TABLE TolvoViols1 (leftover integer)"));
-    run.load(QStringLiteral("next.xml"), dravikReview(QStringLiteral("KL"), QStringLiteral("NAME_=\"NEXT\" REVTYPE=\"C\""),
-                                                      violations({QStringLiteral("382.201")})));
+    run.load(QStringLiteral("next.xml"),
+             dravikReview(QStringLiteral("KL"), QStringLiteral("NAME_=\"NEXT\" REVTYPE=\"C\""),
+                          violations({QStringLiteral("382.201")})));
     run.importNewest(QStringLiteral("KL"));
     QCOMPARE(run.count(QStringLiteral("TolvoViols"), QStringLiteral("KL")), 1);
 }

@@ -121,14 +121,22 @@ void TstCriteriaEditing::savedScoreUpdatesItsTotals_data()
     const int violator = int(TotalKind::Violator);
     const int hhg = int(TotalKind::HHGViolation);
     const int other = int(TotalKind::OtherViolation);
-    QTest::newRow("History") << "HistoryLU" << "" << QList<int>{violator};
-    QTest::newRow("Other Matters") << "OtherMattersLU" << "" << QList<int>{violator};
-    QTest::newRow("Culpability") << "CulpabilityLU" << "" << QList<int>{violator};
-    QTest::newRow("HHG Compensation") << "HHGCrit" << "P" << QList<int>{hhg};
-    QTest::newRow("HHG Harm") << "HHGCrit" << "M" << QList<int>{hhg};
-    QTest::newRow("Gravity") << "GravityLU" << "" << QList<int>{other};
-    QTest::newRow("Extent") << "ExtentLU" << "" << QList<int>{other};
-    QTest::newRow("Circumstances") << "CircumstancesLU" << "" << QList<int>{hhg, other};
+    QTest::newRow("History") << "HistoryLU"
+                             << "" << QList<int>{violator};
+    QTest::newRow("Other Matters") << "OtherMattersLU"
+                                   << "" << QList<int>{violator};
+    QTest::newRow("Culpability") << "CulpabilityLU"
+                                 << "" << QList<int>{violator};
+    QTest::newRow("HHG Compensation") << "HHGCrit"
+                                      << "P" << QList<int>{hhg};
+    QTest::newRow("HHG Harm") << "HHGCrit"
+                              << "M" << QList<int>{hhg};
+    QTest::newRow("Gravity") << "GravityLU"
+                             << "" << QList<int>{other};
+    QTest::newRow("Extent") << "ExtentLU"
+                            << "" << QList<int>{other};
+    QTest::newRow("Circumstances") << "CircumstancesLU"
+                                   << "" << QList<int>{hhg, other};
 }
 
 void TstCriteriaEditing::savedScoreUpdatesItsTotals()

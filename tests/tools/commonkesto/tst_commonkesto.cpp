@@ -45,17 +45,20 @@ void TstCommonKesto::sampleIsLoadedAsOneLoad()
     QCOMPARE(loadSample(home), QString());
     const QString review = storeFile(QStringLiteral("review.db"));
     QCOMPARE(scalarOnFile(review, QStringLiteral("SELECT count(*) FROM review")).toInt(), 2);
-    QCOMPARE(scalarOnFile(review, QStringLiteral("SELECT count(*) FROM review WHERE LoadDate = '2026-03-14' AND "
-                                                 "LoadTime = '09:26:53'"))
+    QCOMPARE(scalarOnFile(review,
+                          QStringLiteral("SELECT count(*) FROM review WHERE LoadDate = '2026-03-14' AND "
+                                         "LoadTime = '09:26:53'"))
                  .toInt(),
              2);
-    QCOMPARE(scalarOnFile(review, QStringLiteral("SELECT FED_NUM || '|' || MILETOT || '|' || REVDATE FROM review "
-                                                 "WHERE REVKEY = 'DRV2026000001'"))
+    QCOMPARE(scalarOnFile(review,
+                          QStringLiteral("SELECT FED_NUM || '|' || MILETOT || '|' || REVDATE FROM review "
+                                         "WHERE REVKEY = 'DRV2026000001'"))
                  .toString(),
              QStringLiteral("01234567|812000.0|2026-03-02"));
     const QString viol = storeFile(QStringLiteral("violdata.db"));
-    QCOMPARE(scalarOnFile(viol, QStringLiteral("SELECT count(*) FROM violdata WHERE loaddate = '2026-03-14' AND "
-                                               "loadtime = '09:26:53'"))
+    QCOMPARE(scalarOnFile(viol,
+                          QStringLiteral("SELECT count(*) FROM violdata WHERE loaddate = '2026-03-14' AND "
+                                         "loadtime = '09:26:53'"))
                  .toInt(),
              3);
     // A memo keeps its line breaks; a logical reads as 0/1.
@@ -84,27 +87,28 @@ void TstCommonKesto::refusedFileLeavesTheStoreAsItWas_data()
                                << QStringLiteral("is not well-formed XML at line 4");
     QTest::newRow("review without key") << head + "<DravikData>\n  <review NAME_=\"NO KEY\"/>\n</DravikData>\n"
                                         << QStringLiteral("at line 3");
-    QTest::newRow("text too long") << head + "<DravikData>\n  <review REVKEY=\"K1\" FED_NUM=\"123456789\"/>\n</DravikData>\n"
+    QTest::newRow("text too long") << head
+            + "<DravikData>\n  <review REVKEY=\"K1\" FED_NUM=\"123456789\"/>\n</DravikData>\n"
                                    << QStringLiteral("at line 3");
-    QTest::newRow("unknown element") << head + "<DravikData>\n  <review REVKEY=\"K1\">\n    <driver/>\n  </review>\n</DravikData>\n"
+    QTest::newRow("unknown element") << head
+            + "<DravikData>\n  <review REVKEY=\"K1\">\n    <driver/>\n  </review>\n</DravikData>\n"
                                      << QStringLiteral("at line 4");
     QTest::newRow("no review") << head + "<DravikData/>\n" << QStringLiteral("at line 2");
-    QTest::newRow("billion laughs")
-        << head
-               + "<!DOCTYPE DravikData [\n"
-                 " <!ENTITY lol \"lol\">\n"
-                 " <!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
-                 " <!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">\n"
-                 " <!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n"
-                 " <!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">\n"
-                 " <!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">\n"
-                 " <!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">\n"
-                 " <!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">\n"
-                 " <!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">\n"
-                 " <!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">\n"
-                 "]>\n"
-                 "<DravikData>\n  <review REVKEY=\"K1\" NAME_=\"&lol9;\"/>\n</DravikData>\n"
-        << QStringLiteral("has a DOCTYPE at line 2");
+    QTest::newRow("billion laughs") << head
+            + "<!DOCTYPE DravikData [\n"
+              " <!ENTITY lol \"lol\">\n"
+              " <!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
+              " <!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">\n"
+              " <!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n"
+              " <!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">\n"
+              " <!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">\n"
+              " <!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">\n"
+              " <!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">\n"
+              " <!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">\n"
+              " <!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">\n"
+              "]>\n"
+              "<DravikData>\n  <review REVKEY=\"K1\" NAME_=\"&lol9;\"/>\n</DravikData>\n"
+                                    << QStringLiteral("has a DOCTYPE at line 2");
     QTest::newRow("external entity") << head
             + "<!DOCTYPE DravikData [\n <!ENTITY secret SYSTEM \"file:///etc/hostname\">\n]>\n"
               "<DravikData>\n  <review REVKEY=\"K1\" NAME_=\"&secret;\"/>\n</DravikData>\n"
@@ -124,7 +128,9 @@ void TstCommonKesto::refusedFileLeavesTheStoreAsItWas()
     const QMap<QString, QByteArray> before = folderBytes(dravikStore());
     QVERIFY(before.contains(QStringLiteral("review.db")));
 
-    const QString file = writeDravikXml(home.path(QStringLiteral("bad.xml")), xml, QByteArray(QTest::currentDataTag()) == "same load again" ? kStamp : kStamp.addSecs(60));
+    const QString file =
+        writeDravikXml(home.path(QStringLiteral("bad.xml")), xml,
+                       QByteArray(QTest::currentDataTag()) == "same load again" ? kStamp : kStamp.addSecs(60));
     const QString message = loadDravikXml(file);
     QVERIFY2(message.contains(told), qPrintable(message));
     QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));

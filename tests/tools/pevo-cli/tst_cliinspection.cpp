@@ -23,9 +23,9 @@ private slots:
         QVERIFY(loaded.out.startsWith("Loaded "));
 
         const QByteArray before = fingerprint(folder);
-        const CliResult unknown = runCli(
-            {QStringLiteral("import-inspection"), QStringLiteral("NOSUCHKEY"), QStringLiteral("--data"), folder},
-            home.configDir());
+        const CliResult unknown =
+            runCli({QStringLiteral("import-inspection"), QStringLiteral("NOSUCHKEY"), QStringLiteral("--data"), folder},
+                   home.configDir());
         QCOMPARE(unknown.exitCode, 2);
         QVERIFY(unknown.err.contains(QStringLiteral("NOSUCHKEY")));
         QCOMPARE(fingerprint(folder), before);

@@ -77,7 +77,7 @@ int storedHistoryScore(Program& p, const QString& text)
 
 } // namespace
 
-class TstCriteriaEditor : public QObject {
+class TstCritEdWindow : public QObject {
     Q_OBJECT
 private slots:
     void hiddenCommandOpensOneEditor();
@@ -88,7 +88,7 @@ private slots:
     void startSwitch();
 };
 
-void TstCriteriaEditor::hiddenCommandOpensOneEditor()
+void TstCritEdWindow::hiddenCommandOpensOneEditor()
 {
     Program p;
     QVERIFY(!action(*p.main, "CriteriaEditor1")->isVisible());
@@ -109,7 +109,7 @@ void TstCriteriaEditor::hiddenCommandOpensOneEditor()
     QVERIFY(editor->totalBox(TotalKind::Violator, true)->isReadOnly());
 }
 
-void TstCriteriaEditor::typedScoreSavedAndTotalled()
+void TstCritEdWindow::typedScoreSavedAndTotalled()
 {
     Program p;
     TfCritEd* editor = openEditor(p);
@@ -132,7 +132,7 @@ void TstCriteriaEditor::typedScoreSavedAndTotalled()
     QVERIFY2(!p.errorSaid(), qPrintable(p.said().join(QLatin1Char('\n'))));
 }
 
-void TstCriteriaEditor::typedInvalidScoreRefused_data()
+void TstCritEdWindow::typedInvalidScoreRefused_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::newRow("fraction") << "12.5";
@@ -140,7 +140,7 @@ void TstCriteriaEditor::typedInvalidScoreRefused_data()
     QTest::newRow("too large") << "99999";
 }
 
-void TstCriteriaEditor::typedInvalidScoreRefused()
+void TstCritEdWindow::typedInvalidScoreRefused()
 {
     QFETCH(QString, typed);
     Program p;
@@ -160,7 +160,7 @@ void TstCriteriaEditor::typedInvalidScoreRefused()
     QCOMPARE(editor->totalBox(TotalKind::Violator, true)->text(), maxBefore);
 }
 
-void TstCriteriaEditor::startSwitch_data()
+void TstCritEdWindow::startSwitch_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("opens");
@@ -171,7 +171,7 @@ void TstCriteriaEditor::startSwitch_data()
     QTest::newRow("other") << QStringList{"--criteria"} << false;
 }
 
-void TstCriteriaEditor::startSwitch()
+void TstCritEdWindow::startSwitch()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, opens);
@@ -180,8 +180,8 @@ void TstCriteriaEditor::startSwitch()
 
 int main(int argc, char** argv)
 {
-    TstCriteriaEditor tc;
+    TstCritEdWindow tc;
     return runTests(tc, argc, argv);
 }
 
-#include "tst_criteriaeditor.moc"
+#include "tst_critedwindow.moc"
