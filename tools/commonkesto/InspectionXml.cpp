@@ -76,7 +76,7 @@ QList<xmlNodePtr> elements(xmlNodePtr parent)
 
 xmlSchemaPtr compiledSchema()
 {
-    QFile xsd(QStringLiteral(":/commonkesto/dravik-inspection.xsd"));
+    QFile xsd(QStringLiteral(":/commonkesto/dravik-load.xsd"));
     if (!xsd.open(QIODevice::ReadOnly))
         throw PevoError(QStringLiteral("The inspection schema is missing from libCommonKesto.so; reinstall Pevo."));
     const QByteArray text = xsd.readAll();
@@ -158,7 +158,7 @@ InspectionFile readInspectionXml(const QString& path)
     const Finally freeValid{[&] { xmlSchemaFreeValidCtxt(vc); }};
     xmlSchemaSetValidStructuredErrors(vc, keepFirst, &first);
     if (xmlSchemaValidateDoc(vc, doc) != 0)
-        throw fileError(path, QStringLiteral("does not follow the inspection file form (dravik-inspection.xsd)"),
+        throw fileError(path, QStringLiteral("does not follow the inspection file form (dravik-load.xsd)"),
                         first.line, first.message.isEmpty() ? QStringLiteral("invalid") : first.message);
     return rowsOf(xmlDocGetRootElement(doc));
 }

@@ -11,7 +11,7 @@
 using namespace pevo;
 using namespace pevo::test;
 
-class TstCliInspection : public QObject {
+class TstCliDravik : public QObject {
     Q_OBJECT
 private slots:
     void loadThenImportTheNewestLoad()
@@ -58,5 +58,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCliInspection)
-#include "tst_cliinspection.moc"
+QTEST_GUILESS_MAIN(TstCliDravik)
+#include "tst_clidravik.moc"
