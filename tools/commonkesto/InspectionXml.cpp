@@ -158,8 +158,8 @@ InspectionFile readInspectionXml(const QString& path)
     const Finally freeValid{[&] { xmlSchemaFreeValidCtxt(vc); }};
     xmlSchemaSetValidStructuredErrors(vc, keepFirst, &first);
     if (xmlSchemaValidateDoc(vc, doc) != 0)
-        throw fileError(path, QStringLiteral("does not follow the inspection file form (dravik-load.xsd)"),
-                        first.line, first.message.isEmpty() ? QStringLiteral("invalid") : first.message);
+        throw fileError(path, QStringLiteral("does not follow the inspection file form (dravik-load.xsd)"), first.line,
+                        first.message.isEmpty() ? QStringLiteral("invalid") : first.message);
     return rowsOf(xmlDocGetRootElement(doc));
 }
 
