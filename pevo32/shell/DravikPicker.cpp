@@ -4,12 +4,9 @@
 #include "shell/PickerGrid.h"
 #include "ui/UserInteraction.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace pevo {
 
@@ -43,29 +40,11 @@ TfDravikImport::TfDravikImport(DravikImport& import, UserInteraction& ui, QWidge
         }
     });
 
-    auto* searchLabel = new QLabel(this);
-    m_search = new GridSearch(dbgTolvo, searchLabel, this);
-
-    btSelSubOk = new QPushButton(QStringLiteral("Ok"), this);
-    btSelSubOk->setObjectName(QStringLiteral("btSelSubOk"));
-    btSelSubOk->setToolTip(QStringLiteral("Select Highlighted Subject"));
-    btSelSubCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btSelSubCancel->setObjectName(QStringLiteral("btSelSubCancel"));
-    btSelSubCancel->setToolTip(QStringLiteral("No Selection"));
-    for (QPushButton* b : {btSelSubOk, btSelSubCancel}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(90);
-    }
+    const PickerFoot foot = layOutPicker(this, dbgTolvo);
+    m_search = new GridSearch(dbgTolvo, foot.searchLabel, this);
+    btSelSubOk = foot.ok;
+    btSelSubCancel = foot.cancel;
     connect(btSelSubOk, &QPushButton::clicked, this, &TfDravikImport::okClicked);
-    connect(btSelSubCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(searchLabel, 1);
-    buttons->addWidget(btSelSubOk);
-    buttons->addWidget(btSelSubCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(dbgTolvo, 1);
-    layout->addLayout(buttons);
     centreOnParent(this, parent);
 }
 
@@ -87,14 +66,9 @@ void TfDravikImport::FormShow()
             cells << new QStandardItem(text);
         m_rows->appendRow(cells);
     }
-    if (!m_loads.isEmpty()) {
+    if (!m_loads.isEmpty())
         setWindowTitle(QStringLiteral("SELECT SUBJECT FOR ASSESSMENT FROM DRAVIK"));
-        dbgTolvo->selectionModel()->setCurrentIndex(m_rows->index(0, colName), QItemSelectionModel::NoUpdate);
-        dbgTolvo->setFocus();
-    } else {
-        btSelSubCancel->setFocus();
-    }
-    m_search->reset();
+    m_search->startOver(btSelSubCancel);
 }
 
 DravikLoad TfDravikImport::currentLoad() const { return m_loads.value(dbgTolvo->currentIndex().row()); }

@@ -5,13 +5,9 @@
 #include "shell/PickerGrid.h"
 #include "ui/UserInteraction.h"
 
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace pevo {
 
@@ -35,29 +31,11 @@ TfImport::TfImport(ReviewImport& import, UserInteraction& ui, QWidget* parent)
             okClicked();
     });
 
-    auto* searchLabel = new QLabel(this);
-    m_search = new GridSearch(dbgTolvo, searchLabel, this);
-
-    btSelSubOk = new QPushButton(QStringLiteral("Ok"), this);
-    btSelSubOk->setObjectName(QStringLiteral("btSelSubOk"));
-    btSelSubOk->setToolTip(QStringLiteral("Select Highlighted Subject"));
-    btSelSubCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btSelSubCancel->setObjectName(QStringLiteral("btSelSubCancel"));
-    btSelSubCancel->setToolTip(QStringLiteral("No Selection"));
-    for (QPushButton* b : {btSelSubOk, btSelSubCancel}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(90);
-    }
+    const PickerFoot foot = layOutPicker(this, dbgTolvo);
+    m_search = new GridSearch(dbgTolvo, foot.searchLabel, this);
+    btSelSubOk = foot.ok;
+    btSelSubCancel = foot.cancel;
     connect(btSelSubOk, &QPushButton::clicked, this, &TfImport::okClicked);
-    connect(btSelSubCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(searchLabel, 1);
-    buttons->addWidget(btSelSubOk);
-    buttons->addWidget(btSelSubCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(dbgTolvo, 1);
-    layout->addLayout(buttons);
     centreOnParent(this, parent);
 }
 
@@ -87,15 +65,9 @@ void TfImport::FormShow()
     }
     const bool offered = !reviews.isEmpty();
     btSelSubOk->setEnabled(offered);
-    if (offered) {
+    if (offered)
         setWindowTitle(QStringLiteral("SELECT SUBJECT FOR ASSESSMENT FROM TOLVO"));
-        dbgTolvo->selectionModel()->setCurrentIndex(m_rows->index(0, m_search->column()),
-                                                    QItemSelectionModel::NoUpdate);
-        dbgTolvo->setFocus();
-    } else {
-        btSelSubCancel->setFocus();
-    }
-    m_search->reset();
+    m_search->startOver(btSelSubCancel);
 }
 
 QList<QPair<QString, QString>> TfImport::selectedReviews() const

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QPair>
 
-class QLabel;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;

@@ -1,10 +1,13 @@
 #include "shell/PickerGrid.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
+#include <QVBoxLayout>
 
 namespace pevo {
 
@@ -37,6 +40,30 @@ void centreOnParent(QDialog* picker, QWidget* parent)
     picker->move(r.topLeft());
 }
 
+PickerFoot layOutPicker(QDialog* picker, QTableView* grid)
+{
+    const PickerFoot foot{new QLabel(picker), new QPushButton(QStringLiteral("Ok"), picker),
+                          new QPushButton(QStringLiteral("Cancel"), picker)};
+    foot.ok->setObjectName(QStringLiteral("btSelSubOk"));
+    foot.ok->setToolTip(QStringLiteral("Select Highlighted Subject"));
+    foot.cancel->setObjectName(QStringLiteral("btSelSubCancel"));
+    foot.cancel->setToolTip(QStringLiteral("No Selection"));
+    for (QPushButton* b : {foot.ok, foot.cancel}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(90);
+    }
+    QObject::connect(foot.cancel, &QPushButton::clicked, picker, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(foot.searchLabel, 1);
+    buttons->addWidget(foot.ok);
+    buttons->addWidget(foot.cancel);
+    auto* layout = new QVBoxLayout(picker);
+    layout->addWidget(grid, 1);
+    layout->addLayout(buttons);
+    return foot;
+}
+
 GridSearch::GridSearch(QTableView* grid, QLabel* label, QObject* parent) : QObject(parent), m_grid(grid), m_label(label)
 {
     m_label->setObjectName(QStringLiteral("lSearch"));
@@ -59,6 +86,18 @@ void GridSearch::reset()
 {
     m_search.clear();
     show();
+}
+
+void GridSearch::startOver(QPushButton* cancel)
+{
+    const QAbstractItemModel* model = m_grid->model();
+    if (model->rowCount() > 0) {
+        m_grid->selectionModel()->setCurrentIndex(model->index(0, m_column), QItemSelectionModel::NoUpdate);
+        m_grid->setFocus();
+    } else {
+        cancel->setFocus();
+    }
+    reset();
 }
 
 bool GridSearch::searchFor(const QString& text)

@@ -5,14 +5,11 @@
 #include "tables/Dataset.h"
 #include "tables/DatasetModel.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace pevo {
 
@@ -64,28 +61,12 @@ TfSelSubject::TfSelSubject(Dataset& query, QWidget* parent) : QDialog(parent), m
     // After the model has taken the new rows: it connected first.
     connect(&query, &Dataset::rowsReset, this, &TfSelSubject::refreshAfterReset);
 
-    m_searchLabel = new QLabel(this);
-    m_search = new GridSearch(m_grid, m_searchLabel, this);
-
-    m_ok = new QPushButton(QStringLiteral("Ok"), this);
-    m_ok->setObjectName(QStringLiteral("btSelSubOk"));
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("btSelSubCancel"));
-    for (QPushButton* b : {m_ok, m_cancel}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(90);
-    }
+    const PickerFoot foot = layOutPicker(this, m_grid);
+    m_search = new GridSearch(m_grid, foot.searchLabel, this);
+    m_ok = foot.ok;
+    m_cancel = foot.cancel;
     connect(m_ok, &QPushButton::clicked, this, &TfSelSubject::okClicked);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     setDeleteMode(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_searchLabel, 1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_grid, 1);
-    layout->addLayout(buttons);
 
     refreshAfterReset();
     centreOnParent(this, parent);

@@ -3,7 +3,6 @@
 #include <QDialog>
 
 class QAbstractProxyModel;
-class QLabel;
 class QPushButton;
 class QTableView;
 
@@ -45,7 +44,6 @@ private:
     Dataset& m_query;
     QAbstractProxyModel* m_model; // the query's rows as the grid shows them
     QTableView* m_grid;
-    QLabel* m_searchLabel;
     QPushButton* m_ok;
     QPushButton* m_cancel;
     GridSearch* m_search;
