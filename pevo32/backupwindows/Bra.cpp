@@ -4,6 +4,7 @@
 #include "backup/DestinationChecks.h"
 #include "backup/SafetyCopy.h"
 #include "backupwindows/GetPath2.h"
+#include "backupwindows/SelectMenu.h"
 #include "errors/PevoError.h"
 #include "tables/DatasetModel.h"
 #include "tables/TableStore.h"
@@ -83,26 +84,10 @@ TfBra::TfBra(TableStore& live, UserInteraction& ui, const QString& programHome, 
     ePath->setFont(bold);
 
     auto* menuBar = new QMenuBar(this);
-    QMenu* select = menuBar->addMenu(QStringLiteral("&Select"));
-    select->setObjectName(QStringLiteral("Select1"));
-    const auto action = [&](QAction*& a, const char* name, const QString& text, const char* keys, const QString& hint,
-                            void (TfBra::*slot)()) {
-        a = select->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(QKeySequence(QLatin1String(keys)));
-        a->setShortcutContext(Qt::WindowShortcut);
-        a->setStatusTip(hint);
-        a->setToolTip(hint);
-        connect(a, &QAction::triggered, this, slot);
-        dbgBra->addAction(a);
-    };
-    action(SelectAll1, "SelectAll1", QStringLiteral("&Select All"), "Ctrl+S", QStringLiteral("Choose all items"),
-           &TfBra::SelectAll1Click);
-    action(DeselectAll1, "DeselectAll1", QStringLiteral("&Deselect All"), "Ctrl+D",
-           QStringLiteral("Clear selection(s)"), &TfBra::DeselectAll1Click);
-    action(InvertSelection1, "InvertSelection1", QStringLiteral("&Invert Selection"), "Ctrl+I",
-           QStringLiteral("Reverse selection(s)"), &TfBra::InvertSelection1Click);
-    dbgBra->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const SelectMenu select(menuBar, dbgBra);
+    SelectAll1 = select.selectAll;
+    DeselectAll1 = select.deselectAll;
+    InvertSelection1 = select.invert;
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ePath, 1);
@@ -304,24 +289,6 @@ void TfBra::reject()
 {
     if (!m_running) // a run is stopped by Cancel, between subjects
         QDialog::reject();
-}
-
-void TfBra::SelectAll1Click()
-{
-    dbgBra->setFocus();
-    dbgBra->clearSelection();
-    dbgBra->selectAll();
-}
-
-void TfBra::DeselectAll1Click() { dbgBra->clearSelection(); }
-
-void TfBra::InvertSelection1Click()
-{
-    const int rows = m_model->rowCount();
-    if (rows == 0)
-        return;
-    const QItemSelection all(m_model->index(0, 0), m_model->index(rows - 1, m_model->columnCount() - 1));
-    dbgBra->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
 }
 
 bool TfBra::searchFor(const QString& text)

@@ -9,7 +9,6 @@
 
 class QAction;
 class QLabel;
-class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTableView;
@@ -48,9 +47,6 @@ public:
     void bbBRABuClick();
     void bbChangePathClick();
     void bbCloseClick();
-    void SelectAll1Click();
-    void DeselectAll1Click();
-    void InvertSelection1Click();
 
     QString destination() const { return m_destination; }
     bool safetyCopy() const { return m_safetyCopy; }

@@ -4,6 +4,7 @@
 #include "backup/RestoreRun.h"
 #include "backupwindows/GetPath2.h"
 #include "backupwindows/ListingModel.h"
+#include "backupwindows/SelectMenu.h"
 #include "errors/PevoError.h"
 #include "paths/FileNoCase.h"
 #include "ui/UserInteraction.h"
@@ -17,7 +18,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -75,24 +75,6 @@ TfRestore::TfRestore(TableStore& live, UserInteraction& ui, const QString& progr
     resize(560, 560);
 
     auto* menuBar = new QMenuBar(this);
-    m_selectMenu = menuBar->addMenu(QStringLiteral("&Select"));
-    m_selectMenu->setObjectName(QStringLiteral("SelectMenu"));
-    m_selectAll = m_selectMenu->addAction(QStringLiteral("&Select All"), this, &TfRestore::selectAll);
-    m_deselectAll = m_selectMenu->addAction(QStringLiteral("&Deselect All"), this, &TfRestore::deselectAll);
-    m_invert = m_selectMenu->addAction(QStringLiteral("&Invert Selection"), this, &TfRestore::invertSelection);
-    const std::tuple<QAction*, const char*, const char*, const char*> actions[] = {
-        {m_selectAll, "SelectAll1", "Ctrl+S", "Choose all items"},
-        {m_deselectAll, "DeselectAll1", "Ctrl+D", "Clear selection(s)"},
-        {m_invert, "InvertSelection1", "Ctrl+I", "Reverse selection(s)"}};
-    for (const auto& [a, name, keys, hint] : actions) {
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcut(QKeySequence(QString::fromLatin1(keys)));
-        a->setShortcutContext(Qt::WindowShortcut);
-        a->setStatusTip(QString::fromLatin1(hint));
-        a->setToolTip(QString::fromLatin1(hint));
-        addAction(a); // the shortcuts work while the menu bar is disabled too, as long as the action is enabled
-    }
-
     m_model = new ListingModel(this);
     dbgRestore = new QTableView(this);
     dbgRestore->setObjectName(QStringLiteral("dbgRestore"));
@@ -105,10 +87,8 @@ TfRestore::TfRestore(TableStore& live, UserInteraction& ui, const QString& progr
     dbgRestore->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     dbgRestore->setColumnWidth(1, 100);
     dbgRestore->setColumnWidth(2, 70);
-    dbgRestore->setContextMenuPolicy(Qt::CustomContextMenu);
     dbgRestore->installEventFilter(this);
-    connect(dbgRestore, &QTableView::customContextMenuRequested, this,
-            [this](const QPoint& at) { m_selectMenu->exec(dbgRestore->viewport()->mapToGlobal(at)); });
+    m_select = std::make_unique<SelectMenu>(menuBar, dbgRestore);
     connect(dbgRestore, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid() && bbBRARs->isEnabled())
             bbBRARsClick();
@@ -322,9 +302,7 @@ void TfRestore::LoadListing(const QString& folder)
 void TfRestore::UpdateRestoreControls()
 {
     const bool listed = !panelShown();
-    m_selectMenu->setEnabled(listed);
-    for (QAction* a : {m_selectAll, m_deselectAll, m_invert})
-        a->setEnabled(listed);
+    m_select->setEnabled(listed);
     bbBRARs->setEnabled(listed);
     bbBRARs->setFocusPolicy(listed ? Qt::StrongFocus : Qt::NoFocus);
     rgDisplay->setVisible(listed && m_run && m_run->orderOffered());
@@ -425,22 +403,6 @@ void TfRestore::deleteFocusedRow()
     LoadListing(m_folder);
     if (m_model->rowCount() > 0)
         dbgRestore->setCurrentIndex(m_model->index(std::min(row, m_model->rowCount() - 1), 0));
-}
-
-void TfRestore::selectAll()
-{
-    dbgRestore->setFocus();
-    dbgRestore->clearSelection();
-    dbgRestore->selectAll();
-}
-
-void TfRestore::deselectAll() { dbgRestore->clearSelection(); }
-
-void TfRestore::invertSelection()
-{
-    QItemSelectionModel* s = dbgRestore->selectionModel();
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        s->select(m_model->index(row, 0), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
 }
 
 bool TfRestore::searchFor(const QString& text)

@@ -7,11 +7,9 @@
 #include <functional>
 #include <memory>
 
-class QAction;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
-class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -22,6 +20,7 @@ namespace pevo {
 
 class ListingModel;
 class RestoreRun;
+class SelectMenu;
 class TableStore;
 class UserInteraction;
 
@@ -67,9 +66,6 @@ private:
     void enableChoices(bool on);
     bool openListing();
     void closeListing();
-    void selectAll();
-    void deselectAll();
-    void invertSelection();
     void deleteFocusedRow();
     void setHint();
     bool searchFor(const QString& text);
@@ -86,8 +82,7 @@ private:
     QString m_search;
 
     ListingModel* m_model;
-    QMenu* m_selectMenu;
-    QAction *m_selectAll, *m_deselectAll, *m_invert;
+    std::unique_ptr<SelectMenu> m_select;
     QTableView* dbgRestore;
     QLabel* BraPanel;
     QStackedWidget* m_listArea;

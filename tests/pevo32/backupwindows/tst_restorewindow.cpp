@@ -127,7 +127,7 @@ void TstRestoreWindow::nothingToListShowsThePanel()
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->minimumHeight(), 378);
     QVERIFY(!part<QPushButton>(r, "bbBRARs")->isEnabled());
-    QVERIFY(!part<QMenu>(r, "SelectMenu")->isEnabled());
+    QVERIFY(!part<QMenu>(r, "Select1")->isEnabled());
     QVERIFY(!action(r, "SelectAll1")->isEnabled());
     QVERIFY(!part<QGroupBox>(r, "rgDisplay")->isVisible());
     QVERIFY(!part<QToolButton>(r, "nvDelete")->isEnabled());
