@@ -13,7 +13,6 @@
 #include "shell/ReportPreview.h"
 #include "shell/WaitCursor.h"
 #include "tables/Dataset.h"
-#include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
 #include "util/Finally.h"
 
@@ -121,17 +120,8 @@ void PrintCommand::PrintAssessmentReport()
     }
 
     WaitCursor wait;
-    {
-        TableStore::Transaction change(d.store(), {QStringLiteral("RepMain2"), QStringLiteral("RepViols2")});
-        d.store().execNamed(QStringLiteral("delete from RepMain2 where Revkey = :sgrevkey"),
-                            {{QStringLiteral(":sgrevkey"), key}});
-        d.store().execNamed(QStringLiteral("delete from RepViols2 where Revkey = :sgrevkey"),
-                            {{QStringLiteral(":sgrevkey"), key}});
-        change.commit();
-    }
-    for (Dataset* rep : {&d.tRepMain, &d.tRepViols})
-        if (rep->isOpen())
-            rep->refresh();
+    // The preparation replaces the assessment's report rows in one change, so a failed one
+    // leaves the previous rows.
     prepareReportTables(d, key);
     RunReport(key);
 }

@@ -160,11 +160,8 @@ private slots:
         bool printingWhilePrepared = false;
         command->prepareReportTables = [&](TfdmPevo&, const QString& k) {
             printingWhilePrepared = p.state.reportPrinting;
-            // The old rows are gone when the preparation starts.
-            QCOMPARE(
-                scalarOnFile(p.file(QStringLiteral("RepMain2.DB")), QStringLiteral("select count(*) from RepMain2"))
-                    .toInt(),
-                0);
+            // The preparation replaces the old rows.
+            p.store.execNamed(QStringLiteral("delete from RepMain2 where Revkey = :k"), {{QStringLiteral(":k"), k}});
             addReportSubject(p.store, k);
             for (int i = 0; i < 3; ++i)
                 addReportViolation(p.store, k, QStringLiteral("V%1").arg(i));
@@ -191,6 +188,22 @@ private slots:
         QCOMPARE(text.size(), pages);
         QVERIFY(text[0].contains(QLatin1String("HARBOR LINE TRUCKING")));
         QVERIFY(!text.join(u'\f').contains(QLatin1String("OLD ROW")));
+    }
+
+    void failedPreparationKeepsTheOldRows()
+    {
+        Program p;
+        openGradedAssessment(p);
+        if (QTest::currentTestFailed())
+            return;
+        addReportSubject(p.store, p.state.CurrentRevKey, {{QStringLiteral("Name"), QStringLiteral("OLD ROW")}});
+        printCommand(p)->prepareReportTables = [](TfdmPevo&, const QString&) {
+            throw PevoError(QStringLiteral("Report preparation failed."));
+        };
+        print(p);
+        QVERIFY(p.errorSaid());
+        QCOMPARE(scalarOnFile(p.file(QStringLiteral("RepMain2.DB")), QStringLiteral("select Name from RepMain2")),
+                 QVariant(QStringLiteral("OLD ROW")));
     }
 
     void failuresAreReported_data()
