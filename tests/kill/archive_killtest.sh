@@ -16,6 +16,7 @@ export PEVO_HOME="$work/home" PEVO_CONFIG_DIR="$work/config" QT_QPA_PLATFORM=off
 mkdir -p "$PEVO_CONFIG_DIR" "$PEVO_HOME"
 cp "$src/data/BRA.ini" "$src/data/Ver.Txt" "$PEVO_HOME/"
 
+. "$(dirname "$0")/killtrial.sh"
 q() { sqlite3 -batch -noheader "$@"; }
 
 subjects=12
@@ -102,12 +103,7 @@ for ((t = 1; t <= trials; t++)); do
   live="$work/live" set="$work/set"
   fresh
   # shellcheck disable=SC2086
-  "$bin/pevo-cli" backup "$set" $keys --archive --zip --data "$live" >/dev/null 2>"$work/err" &
-  pid=$!
-  delay=$(( (RANDOM * 32768 + RANDOM) % span ))
-  sleep "$((delay / 1000)).$(printf '%03d' $((delay % 1000)))"
-  kill -9 "$pid" 2>/dev/null && killed=$((killed + 1))
-  wait "$pid" 2>/dev/null
+  kill_at_random 0 "$span" "$bin/pevo-cli" backup "$set" $keys --archive --zip --data "$live" && killed=$((killed + 1))
 
   bad="$(damaged "$live")$(damaged "$set")"
   if [ -n "$bad" ]; then

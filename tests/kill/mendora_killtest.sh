@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 export PEVO_HOME="$work/home" PEVO_CONFIG_DIR="$work/config" QT_QPA_PLATFORM=offscreen TMPDIR="$work/tmp"
 mkdir -p "$PEVO_CONFIG_DIR" "$TMPDIR"
 
-. "$(dirname "$0")/tooltrial.sh"
+. "$(dirname "$0")/killtrial.sh"
 q() { sqlite3 -batch -noheader "$@"; }
 # Every row as one line, sorted as text for comm.
 rows() { q "$1" "SELECT Record || ':' || quote(REVKEY) || quote(VKEY) || quote(DESCRIPTN) FROM PevoViol" | LC_ALL=C sort; }

@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 export PEVO_HOME="$work/home" PEVO_CONFIG_DIR="$work/config" QT_QPA_PLATFORM=offscreen
 mkdir -p "$PEVO_CONFIG_DIR"
 
-. "$(dirname "$0")/tooltrial.sh"
+. "$(dirname "$0")/killtrial.sh"
 q() { sqlite3 -batch -noheader "$@"; }
 
 # table file, table name, fields to add in order (as Morphel adds them)
