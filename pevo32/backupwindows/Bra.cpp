@@ -9,12 +9,12 @@
 #include "tables/DatasetModel.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
+#include "ui/WaitCursor.h"
 #include "util/Finally.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -135,8 +135,7 @@ void TfBra::FormShow()
     showDestination();
     m_safetyCopy = EnsureProgramSubfolder(m_home, QStringLiteral("OrigData"));
     if (m_safetyCopy) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        Finally cursor{[] { QGuiApplication::restoreOverrideCursor(); }};
+        const WaitCursor wait;
         try {
             m_live.detachAll();
             SaveTablesToSomeDir(m_config, m_live.folder(), origDataFolder(m_home));
@@ -232,9 +231,8 @@ void TfBra::bbBRABuClick()
     m_source.close();
     int n = 0;
     {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const WaitCursor wait;
         Finally after{[this] {
-            QGuiApplication::restoreOverrideCursor();
             m_running = false;
             bbCancel->setEnabled(false);
             openSource();

@@ -8,8 +8,8 @@
 #include "errors/PevoError.h"
 #include "paths/FileNoCase.h"
 #include "ui/UserInteraction.h"
+#include "ui/WaitCursor.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
@@ -57,12 +57,6 @@ QToolButton* navButton(QWidget* parent, const char* name, const QString& text, c
     b->setToolTip(hint);
     return b;
 }
-
-// Hourglass while it lives.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -231,7 +225,7 @@ void TfRestore::FormShow()
     }
     ShowInitialListing();
     try {
-        BusyCursor busy;
+        WaitCursor wait;
         m_run->prepare();
     } catch (const PevoError& e) {
         // Restoring still goes subject by subject; only the undo of a failed run is lost.
@@ -349,7 +343,7 @@ void TfRestore::OpenBackupFolder()
     bbClose->setEnabled(false);
     QString folder;
     {
-        BusyCursor busy;
+        WaitCursor wait;
         folder = pevo::OpenBackupFolder(m_config, m_folder, m_ui);
     }
     bbClose->setEnabled(true);
@@ -380,7 +374,7 @@ void TfRestore::bbBRARsClick()
     m_progress->setRange(0, int(keys.size()));
     m_progress->setValue(0);
     {
-        BusyCursor busy;
+        WaitCursor wait;
         m_run->RestoreSelected(m_folder, m_rows, keys, [this](int done, int total) {
             m_progress->setRange(0, total);
             m_progress->setValue(done);

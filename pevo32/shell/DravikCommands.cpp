@@ -8,9 +8,9 @@
 #include "shell/Import.h"
 #include "shell/ImportCommand.h"
 #include "shell/PevoMain.h"
-#include "shell/WaitCursor.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
+#include "ui/WaitCursor.h"
 #include "util/Finally.h"
 
 #include <QDir>

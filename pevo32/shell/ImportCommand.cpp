@@ -9,9 +9,9 @@
 #include "shell/AssessmentCommands.h"
 #include "shell/Import.h"
 #include "shell/PevoMain.h"
-#include "shell/WaitCursor.h"
 #include "ui/UnhandledError.h"
 #include "ui/UserInteraction.h"
+#include "ui/WaitCursor.h"
 #include "util/Finally.h"
 
 #include <QDialog>

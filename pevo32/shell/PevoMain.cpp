@@ -21,6 +21,7 @@
 #include "tables/Dataset.h"
 #include "ui/UnhandledError.h"
 #include "ui/UserInteraction.h"
+#include "ui/WaitCursor.h"
 #include "util/Finally.h"
 #include "version/ProgramVersion.h"
 
@@ -717,8 +718,7 @@ bool TfPevo::showNewPage(PageKind kind, int pageButtons)
         return false;
     setPage(kind, w);
     // The hourglass while the page is put up, restored on every way out.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Finally restoreCursor{[] { QApplication::restoreOverrideCursor(); }};
+    const WaitCursor wait;
     SetPageButtons(pageButtons);
     m_stack->setCurrentWidget(w);
     return true;

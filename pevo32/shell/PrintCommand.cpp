@@ -11,9 +11,9 @@
 #include "shell/AssessmentCommands.h"
 #include "shell/PevoMain.h"
 #include "shell/ReportPreview.h"
-#include "shell/WaitCursor.h"
 #include "tables/Dataset.h"
 #include "ui/UserInteraction.h"
+#include "ui/WaitCursor.h"
 #include "util/Finally.h"
 
 #include <QApplication>

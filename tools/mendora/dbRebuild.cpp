@@ -4,9 +4,8 @@
 #include "tablerepair/RebuildPass.h"
 #include "tablerepair/TableUtil.h"
 #include "ui/UserInteraction.h"
-#include "util/Finally.h"
+#include "ui/WaitCursor.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -90,8 +89,7 @@ void TfdbRebuild::rebuildBtnClick()
 {
     if (!m_util)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Finally cursor{[] { QApplication::restoreOverrideCursor(); }};
+    const WaitCursor wait;
     rebuildBtn->setEnabled(false);
     btnClose->setEnabled(false);
     messageLB->clear();
