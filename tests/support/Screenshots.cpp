@@ -1,5 +1,6 @@
 #include "Screenshots.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
@@ -8,6 +9,8 @@ namespace pevo::test {
 
 bool saveScreenshot(QWidget* widget, const QString& fileName)
 {
+    // Pending layout changes first, so the picture shows what the user would see.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // Drawn every time, so a widget that cannot be drawn fails the test with or without pictures.
     const QPixmap picture = widget->grab();
     if (picture.isNull())

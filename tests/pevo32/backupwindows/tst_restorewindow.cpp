@@ -1,4 +1,5 @@
 #include "RestoreFixture.h"
+#include "Screenshots.h"
 #include "TestHome.h"
 #include "WindowParts.h"
 #include "ZipFiles.h"
@@ -155,6 +156,7 @@ void TstRestoreWindow::restoresTheSelectionWithProgress()
     auto* progress = part<QProgressBar>(r, "pbRestore");
     QCOMPARE(progress->maximum(), 2);
     QCOMPARE(progress->value(), 2);
+    QVERIFY(saveScreenshot(&r, QStringLiteral("restore.png")));
     f->store->detachAll();
     QCOMPARE(tableRows(QDir(f->live()).filePath("Pevo.DB")).size(), 2);
     QCOMPARE(tableRows(QDir(f->live()).filePath("PevoViol.DB")).size(), 5);
