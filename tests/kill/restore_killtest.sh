@@ -16,6 +16,7 @@ export PEVO_HOME="$work/home" PEVO_CONFIG_DIR="$work/config" QT_QPA_PLATFORM=off
 mkdir -p "$PEVO_CONFIG_DIR" "$PEVO_HOME"
 cp "$(dirname "$0")/../../data/BRA.ini" "$PEVO_HOME/BRA.ini"
 
+. "$(dirname "$0")/killtrial.sh"
 q() { sqlite3 -batch -noheader "$@"; }
 
 subjects=40
@@ -106,13 +107,7 @@ failures=0 killed=0 partial=0
 for ((t = 1; t <= trials; t++)); do
   folder="$work/trial"
   rm -rf "$folder"; cp -r "$template" "$folder"
-  "$cli" restore "$set" --data "$folder" >/dev/null 2>&1 &
-  pid=$!
-  delay=$((RANDOM * 32768 + RANDOM))
-  delay=$((delay % (run_ms + 1)))
-  sleep "$((delay / 1000)).$(printf '%03d' $((delay % 1000)))"
-  kill -9 "$pid" 2>/dev/null && killed=$((killed + 1))
-  wait "$pid" 2>/dev/null
+  kill_at_random 0 $((run_ms + 1)) "$cli" restore "$set" --data "$folder" && killed=$((killed + 1))
   read -r whole bad <<<"$(check "$t" "$folder")"
   failures=$((failures + bad))
   [ "$whole" -gt 0 ] && [ "$whole" -lt $subjects ] && partial=$((partial + 1))
