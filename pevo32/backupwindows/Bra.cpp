@@ -4,6 +4,7 @@
 #include "backup/DestinationChecks.h"
 #include "backup/SafetyCopy.h"
 #include "backupwindows/GetPath2.h"
+#include "backupwindows/ListingSearch.h"
 #include "backupwindows/SelectMenu.h"
 #include "errors/PevoError.h"
 #include "tables/DatasetModel.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -61,7 +61,7 @@ TfBra::TfBra(TableStore& live, UserInteraction& ui, const QString& programHome, 
     dbgBra->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dbgBra->verticalHeader()->hide();
     dbgBra->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    dbgBra->installEventFilter(this);
+    new ListingSearch(dbgBra);
     connect(dbgBra, &QTableView::doubleClicked, this, [this] { bbBRABuClick(); });
 
     bbBRABu = button(this, "bbBRABu", QStringLiteral("Backup"), QString());
@@ -287,40 +287,6 @@ void TfBra::reject()
 {
     if (!m_running) // a run is stopped by Cancel, between subjects
         QDialog::reject();
-}
-
-bool TfBra::searchFor(const QString& text)
-{
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        if (m_model->index(row, 0).data().toString().startsWith(text, Qt::CaseInsensitive)) {
-            // The search moves to the row; the selection stays as the user made it.
-            dbgBra->selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
-            dbgBra->scrollTo(m_model->index(row, 0));
-            return true;
-        }
-    return false;
-}
-
-bool TfBra::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched != dbgBra || e->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, e);
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() == Qt::Key_Backspace && !m_search.isEmpty()) {
-        m_search.chop(1);
-        if (!m_search.isEmpty())
-            searchFor(m_search);
-        return true;
-    }
-    const QString text = k->text();
-    if (!text.isEmpty() && text.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        && !(text == QLatin1String(" ") && m_search.isEmpty())) {
-        if (searchFor(m_search + text))
-            m_search += text;
-        return true;
-    }
-    m_search.clear(); // moving by other keys starts a new search
-    return QDialog::eventFilter(watched, e);
 }
 
 } // namespace pevo

@@ -63,14 +63,12 @@ public:
     QAction *SelectAll1, *DeselectAll1, *InvertSelection1;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
     void reject() override;
 
 private:
     bool archiveMode() const { return m_mode.startsWith(QLatin1Char('A'), Qt::CaseInsensitive); }
     void openSource();
     void showDestination();
-    bool searchFor(const QString& text);
 
     TableStore& m_live;
     UserInteraction& m_ui;
@@ -81,7 +79,6 @@ private:
     bool m_safetyCopy = false;
     bool m_running = false;
     bool m_cancel = false;
-    QString m_search;
     Dataset m_source; // tSource
     DatasetModel* m_model;
 };

@@ -4,6 +4,7 @@
 #include "backup/RestoreRun.h"
 #include "backupwindows/GetPath2.h"
 #include "backupwindows/ListingModel.h"
+#include "backupwindows/ListingSearch.h"
 #include "backupwindows/SelectMenu.h"
 #include "errors/PevoError.h"
 #include "paths/FileNoCase.h"
@@ -16,7 +17,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -81,7 +81,7 @@ TfRestore::TfRestore(TableStore& live, UserInteraction& ui, const QString& progr
     dbgRestore->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     dbgRestore->setColumnWidth(1, 100);
     dbgRestore->setColumnWidth(2, 70);
-    dbgRestore->installEventFilter(this);
+    new ListingSearch(dbgRestore);
     m_select = std::make_unique<SelectMenu>(menuBar, dbgRestore);
     connect(dbgRestore, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid() && bbBRARs->isEnabled())
@@ -397,43 +397,6 @@ void TfRestore::deleteFocusedRow()
     LoadListing(m_folder);
     if (m_model->rowCount() > 0)
         dbgRestore->setCurrentIndex(m_model->index(std::min(row, m_model->rowCount() - 1), 0));
-}
-
-bool TfRestore::searchFor(const QString& text)
-{
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        if (m_model->index(row, 0).data().toString().startsWith(text, Qt::CaseInsensitive)) {
-            dbgRestore->setCurrentIndex(m_model->index(row, 0));
-            dbgRestore->scrollTo(dbgRestore->currentIndex());
-            return true;
-        }
-    return false;
-}
-
-// Typing in the listing finds the first name that starts with what was typed so far.
-bool TfRestore::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == dbgRestore && e->type() == QEvent::FocusOut)
-        m_search.clear();
-    if (watched != dbgRestore || e->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, e);
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() == Qt::Key_Backspace && !m_search.isEmpty()) {
-        m_search.chop(1);
-        if (!m_search.isEmpty())
-            searchFor(m_search);
-        return true;
-    }
-    const QString typed = k->text();
-    if (typed.size() == 1 && typed.at(0).isPrint() && (!typed.at(0).isSpace() || !m_search.isEmpty())
-        && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        if (searchFor(m_search + typed))
-            m_search += typed;
-        return true;
-    }
-    if (k->key() != Qt::Key_Shift && k->key() != Qt::Key_Control)
-        m_search.clear();
-    return QDialog::eventFilter(watched, e);
 }
 
 void showRestoreWindow(TableStore& store, UserInteraction& ui, const QString& programHome, QWidget* parent)

@@ -55,7 +55,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     bool archiveChosen() const;
@@ -68,7 +67,6 @@ private:
     void closeListing();
     void deleteFocusedRow();
     void setHint();
-    bool searchFor(const QString& text);
 
     TableStore& m_live;
     UserInteraction& m_ui;
@@ -79,7 +77,6 @@ private:
     QString m_folder; // the listed folder
     QList<ListingRow> m_rows;
     bool m_shown = false;
-    QString m_search;
 
     ListingModel* m_model;
     std::unique_ptr<SelectMenu> m_select;

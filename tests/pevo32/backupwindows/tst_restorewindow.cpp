@@ -193,8 +193,10 @@ void TstRestoreWindow::incrementalSearchOnName()
     TfRestore& r = open();
     auto* grid = part<QTableView>(r, "dbgRestore");
     grid->setFocus();
+    const QModelIndexList chosen = grid->selectionModel()->selectedRows();
     QTest::keyClicks(grid, QStringLiteral("be"));
     QCOMPARE(grid->currentIndex().row(), 1);
+    QCOMPARE(grid->selectionModel()->selectedRows(), chosen); // finding a row does not choose it
     QTest::keyClick(grid, Qt::Key_Backspace);
     QTest::keyClick(grid, Qt::Key_Backspace);
     QTest::keyClicks(grid, QStringLiteral("alz"));
