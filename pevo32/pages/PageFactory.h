@@ -50,6 +50,9 @@ public:
     virtual bool nameHasFocus() const = 0;
     // The Name field's leave handling (keys a new assessment).
     virtual void leaveName() = 0;
+    // True, with the user told why and the focus put there, while a field holds text that cannot
+    // be stored (a review date that is no date): the page is not left then.
+    virtual bool holdsUnstorableEntry() = 0;
 };
 
 } // namespace pevo

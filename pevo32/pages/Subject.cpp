@@ -605,6 +605,15 @@ bool TfSubject::nameHasFocus() const { return dbeGeneralName->hasFocus(); }
 
 void TfSubject::leaveName() { nameLeft(); }
 
+bool TfSubject::holdsUnstorableEntry()
+{
+    // A page button or a shortcut takes no focus, so the date's own leave check never ran.
+    if (!reviewDateRefused())
+        return false;
+    dbeGeneralReviewDate->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void registerSubjectPage(PageHost& host, SubjectHooks assessment)

@@ -36,6 +36,7 @@ public:
     SubjectEntries subjectEntries() const override;
     bool nameHasFocus() const override;
     void leaveName() override;
+    bool holdsUnstorableEntry() override;
 
     // Shows a modal window and returns its result; tests work the real dialog here instead.
     std::function<int(QDialog&)> execDialog;

@@ -729,6 +729,8 @@ bool TfPevo::SubjectPageComplete()
     auto* view = dynamic_cast<SubjectPageView*>(page(PageKind::Subject));
     if (!view)
         return true;
+    if (view->holdsUnstorableEntry())
+        return false;
     SubjectEntries e = view->subjectEntries();
     if (!e.name.isEmpty() && view->nameHasFocus()) {
         view->leaveName();

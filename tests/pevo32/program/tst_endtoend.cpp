@@ -1,7 +1,8 @@
 // A new assessment taken through the real main window as a user takes it: New, the Subject page,
 // the violation list, the criteria and the Fine page, then Close. The window is put together as
 // the program puts it together, over a data folder made from the shipped tables, and the total it
-// proposes is checked against a fresh calculation of the stored assessment.
+// proposes is checked against a fresh calculation of the stored assessment. Also: what the
+// Subject page does when it is left with an entry it cannot store.
 
 #include "MainProgram.h"
 #include "Screenshots.h"
@@ -12,6 +13,8 @@
 #include "pages/HHGSafetyCriteria.h"
 #include "pages/List.h"
 #include "pages/Subject.h"
+#include "rules/SubjectTexts.h"
+#include "shell/PagePanel.h"
 
 #include <QAction>
 #include <QDir>
@@ -21,6 +24,7 @@
 #include <QProgressBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 #include <cmath>
 
@@ -68,6 +72,8 @@ class TstEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void newAssessmentToFine();
+    void impossibleReviewDateHoldsTheSubjectPage_data();
+    void impossibleReviewDateHoldsTheSubjectPage();
 };
 
 void TstEndToEnd::newAssessmentToFine()
@@ -164,6 +170,46 @@ void TstEndToEnd::newAssessmentToFine()
     QVERIFY(QFileInfo::exists(QDir(p.home.home()).filePath(QStringLiteral("Calculations.Txt"))));
     QVERIFY2(!p.errorSaid(), qPrintable(p.said().join(QLatin1Char('\n'))));
     QVERIFY2(p.modalWindows.isEmpty(), qPrintable(p.modalWindows.join(QLatin1Char('\n'))));
+}
+
+void TstEndToEnd::impossibleReviewDateHoldsTheSubjectPage_data()
+{
+    QTest::addColumn<bool>("pageButton"); // else the List command, Ctrl+L
+    QTest::newRow("page button") << true;
+    QTest::newRow("command") << false;
+}
+
+// A page button or a shortcut takes no focus from the review date, yet the page is not left
+// with a date that cannot be stored.
+void TstEndToEnd::impossibleReviewDateHoldsTheSubjectPage()
+{
+    QFETCH(bool, pageButton);
+    Program p;
+    TfPevo& m = *p.main;
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    enterSubject(p);
+    if (QTest::currentTestFailed())
+        return;
+    auto* subject = qobject_cast<TfSubject*>(m.currentPage());
+    QVERIFY(subject);
+    QLineEdit* date = subject->dbeGeneralReviewDate;
+    date->setFocus(Qt::TabFocusReason);
+    date->selectAll();
+    press(Qt::Key_Delete);
+    date->setCursorPosition(0);
+    type(QStringLiteral("02312024"));
+    p.ui.clear();
+
+    if (pageButton)
+        QTest::mouseClick(m.pagePanel()->button(1), Qt::LeftButton);
+    else
+        press(Qt::Key_L, Qt::ControlModifier);
+
+    QCOMPARE(p.said(), QStringList{QStringLiteral("W:") + subjecttext::InvalidReviewDate.arg("02/31/2024")});
+    QCOMPARE(m.currentPage(), subject);
+    QCOMPARE(date->displayText(), QStringLiteral("02/31/2024"));
+    QTRY_VERIFY(date->hasFocus());
+    QCOMPARE(p.storedAssessment(p.state.CurrentRevKey, QStringLiteral("REVDATE")).toDate(), QDate(2024, 3, 5));
 }
 
 int main(int argc, char** argv)

@@ -40,6 +40,7 @@ public:
         return e;
     }
     bool nameHasFocus() const override { return name->hasFocus(); }
+    bool holdsUnstorableEntry() override { return false; }
     void leaveName() override
     {
         if (!name->text().isEmpty())

@@ -50,6 +50,7 @@ public:
     SubjectEntries subjectEntries() const override { return entries; }
     bool nameHasFocus() const override { return false; }
     void leaveName() override { }
+    bool holdsUnstorableEntry() override { return false; }
 };
 
 SubjectEntries completeEntries()
