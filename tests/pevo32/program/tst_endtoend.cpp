@@ -24,8 +24,8 @@
 #include <QProgressBar>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <cmath>
 
 using namespace pevo;
