@@ -6,6 +6,8 @@
 #include "paths/FileNoCase.h"
 #include "ui/UserInteraction.h"
 
+#include <QDir>
+
 namespace pevo {
 
 bool holdsMainTable(const QString& folder, const BraConfig& config)
@@ -16,17 +18,26 @@ bool holdsMainTable(const QString& folder, const BraConfig& config)
 QString OpenBackupFolder(const BraConfig& config, const QString& chosen, UserInteraction& ui)
 {
     const QString path = chosen.trimmed();
-    const auto invalid = [&ui] {
-        ui.ShowMessageKind(QStringLiteral("Invalid directory selection"), MessageKind::Error);
+    // The first line is the window's own; the second names the folder and what it lacks.
+    const auto invalid = [&ui](const QString& why) {
+        ui.ShowMessageKind(QStringLiteral("Invalid directory selection\n\r") + why, MessageKind::Error);
         return QString();
     };
+    const QString shown = QDir::toNativeSeparators(path);
     if (!holdsMainTable(path, config)) {
         QString packed;
+        QStringList packedNames;
         for (const QString& name : {config.backupZipName, config.archiveZipName})
-            if (packed.isEmpty() && !name.isEmpty())
-                packed = findFileNoCase(path, name);
+            if (!name.isEmpty()) {
+                packedNames << name;
+                if (packed.isEmpty())
+                    packed = findFileNoCase(path, name);
+            }
         if (packed.isEmpty())
-            return invalid();
+            return invalid(packedNames.isEmpty()
+                               ? QStringLiteral("%1 holds no backup set (%2).").arg(shown, config.mainFile())
+                               : QStringLiteral("%1 holds neither a backup set (%2) nor its packed file (%3).")
+                                     .arg(shown, config.mainFile(), packedNames.join(QStringLiteral(" or "))));
         try {
             extractZip(packed, path);
         } catch (const PevoError& e) {
@@ -35,7 +46,8 @@ QString OpenBackupFolder(const BraConfig& config, const QString& chosen, UserInt
         }
     }
     if (!holdsBackupSet(path, config))
-        return invalid();
+        return invalid(QStringLiteral("%1 holds Pevo tables, not a backup set: its %2 has no backup date and time.")
+                           .arg(shown, config.mainFile()));
     return path;
 }
 

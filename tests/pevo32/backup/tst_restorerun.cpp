@@ -321,7 +321,10 @@ void TstRestoreRun::openBackupFolder()
     const QString folder = OpenBackupFolder(f->config(), chosen, f->ui);
     if (!listed) {
         QCOMPARE(folder, QString());
-        QCOMPARE(f->ui.kindsAndTexts(), QStringList{"E:Invalid directory selection"});
+        QCOMPARE(f->ui.kindsAndTexts().size(), 1);
+        QCOMPARE(f->ui.kindsAndTexts()[0].section(QStringLiteral("\n\r"), 0, 0),
+                 QStringLiteral("E:Invalid directory selection"));
+        QVERIFY(f->ui.kindsAndTexts()[0].contains(QDir::toNativeSeparators(chosen)));
         return;
     }
     QCOMPARE(folder, chosen);

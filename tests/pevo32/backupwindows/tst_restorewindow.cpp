@@ -238,7 +238,9 @@ void TstRestoreWindow::liveDataFolderIsRefused()
     TfRestore& r = open();
     m_pick = f->live();
     QTest::mouseClick(part<QPushButton>(r, "bbChangePath"), Qt::LeftButton);
-    QCOMPARE(f->ui.kindsAndTexts(), QStringList{"E:Invalid directory selection"});
+    QCOMPARE(f->ui.kindsAndTexts().size(), 1);
+    QVERIFY(f->ui.kindsAndTexts()[0].startsWith(QLatin1String("E:Invalid directory selection\n\r")
+                                                + QDir::toNativeSeparators(f->live())));
     QCOMPARE(QDir::cleanPath(r.listedFolder()), f->backupDir());
     QVERIFY(r.panelShown());
     QVERIFY(!part<QPushButton>(r, "bbBRARs")->isEnabled());
