@@ -68,8 +68,15 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     const int field = m_fieldIndex.value(index.column(), -1);
     if (field < 0 || !m_ds.isOpen())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    if (role == Qt::EditRole)
         return m_ds.valueAt(index.row(), field);
+    if (role == Qt::DisplayRole) {
+        const QVariant v = m_ds.valueAt(index.row(), field);
+        // Dates show as the program shows them everywhere, whatever the system's locale.
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().toString(QStringLiteral("MM/dd/yyyy"));
+        return v;
+    }
     if (role == Qt::TextAlignmentRole) {
         switch (m_ds.fieldDef(m_columns[index.column()].field).type) {
         case FieldType::Int16:

@@ -4,6 +4,7 @@
 #include "backup/DestinationChecks.h"
 #include "backup/SafetyCopy.h"
 #include "backupwindows/GetPath2.h"
+#include "backupwindows/ListingNavigator.h"
 #include "backupwindows/ListingSearch.h"
 #include "backupwindows/SelectMenu.h"
 #include "errors/PevoError.h"
@@ -62,6 +63,7 @@ TfBra::TfBra(TableStore& live, UserInteraction& ui, const QString& programHome, 
     dbgBra->verticalHeader()->hide();
     dbgBra->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     new ListingSearch(dbgBra);
+    auto* navigator = new ListingNavigator(dbgBra, this);
     connect(dbgBra, &QTableView::doubleClicked, this, [this] { bbBRABuClick(); });
 
     bbBRABu = button(this, "bbBRABu", QStringLiteral("Backup"), QString());
@@ -98,6 +100,7 @@ TfBra::TfBra(TableStore& live, UserInteraction& ui, const QString& programHome, 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menuBar);
     layout->addWidget(dbgBra, 1);
+    layout->addWidget(navigator);
     layout->addWidget(pbBra);
     layout->addLayout(buttons);
 }

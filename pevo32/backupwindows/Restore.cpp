@@ -4,6 +4,7 @@
 #include "backup/RestoreRun.h"
 #include "backupwindows/GetPath2.h"
 #include "backupwindows/ListingModel.h"
+#include "backupwindows/ListingNavigator.h"
 #include "backupwindows/ListingSearch.h"
 #include "backupwindows/SelectMenu.h"
 #include "errors/PevoError.h"
@@ -49,15 +50,6 @@ QGroupBox* choice(QWidget* parent, const char* name, const QStringList& items, Q
     return box;
 }
 
-QToolButton* navButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolTip(hint);
-    return b;
-}
-
 } // namespace
 
 TfRestore::TfRestore(TableStore& live, UserInteraction& ui, const QString& programFolder, QWidget* parent)
@@ -97,21 +89,8 @@ TfRestore::TfRestore(TableStore& live, UserInteraction& ui, const QString& progr
     m_listArea->addWidget(dbgRestore);
     m_listArea->addWidget(BraPanel);
 
-    m_first = navButton(this, "nvFirst", QStringLiteral("|<"), QStringLiteral("First record"));
-    m_prior = navButton(this, "nvPrior", QStringLiteral("<"), QStringLiteral("Prior record"));
-    m_next = navButton(this, "nvNext", QStringLiteral(">"), QStringLiteral("Next record"));
-    m_last = navButton(this, "nvLast", QStringLiteral(">|"), QStringLiteral("Last record"));
-    m_delete = navButton(this, "nvDelete", QStringLiteral("Delete"), QStringLiteral("Delete record"));
-    const auto moveTo = [this](int row) {
-        if (m_model->rowCount() == 0)
-            return;
-        row = std::clamp(row, 0, m_model->rowCount() - 1);
-        dbgRestore->setCurrentIndex(m_model->index(row, 0));
-    };
-    connect(m_first, &QToolButton::clicked, this, [moveTo] { moveTo(0); });
-    connect(m_prior, &QToolButton::clicked, this, [this, moveTo] { moveTo(dbgRestore->currentIndex().row() - 1); });
-    connect(m_next, &QToolButton::clicked, this, [this, moveTo] { moveTo(dbgRestore->currentIndex().row() + 1); });
-    connect(m_last, &QToolButton::clicked, this, [this, moveTo] { moveTo(m_model->rowCount() - 1); });
+    auto* navigator = new ListingNavigator(dbgRestore, this);
+    m_delete = navigator->addButton("nvDelete", QStringLiteral("Delete"), QStringLiteral("Delete record"));
     connect(m_delete, &QToolButton::clicked, this, &TfRestore::deleteFocusedRow);
 
     rgRestore =
@@ -148,10 +127,6 @@ TfRestore::TfRestore(TableStore& live, UserInteraction& ui, const QString& progr
     connect(bbChangePath, &QPushButton::clicked, this, &TfRestore::bbChangePathClick);
     connect(bbClose, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* navigator = new QHBoxLayout;
-    for (QToolButton* b : {m_first, m_prior, m_next, m_last, m_delete})
-        navigator->addWidget(b);
-    navigator->addStretch(1);
     auto* choices = new QHBoxLayout;
     choices->addWidget(rgRestore);
     choices->addWidget(rgDisplay);
@@ -164,7 +139,7 @@ TfRestore::TfRestore(TableStore& live, UserInteraction& ui, const QString& progr
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menuBar);
     layout->addWidget(m_listArea, 1);
-    layout->addLayout(navigator);
+    layout->addWidget(navigator);
     layout->addLayout(choices);
     layout->addWidget(m_progress);
     layout->addLayout(buttons);

@@ -83,7 +83,7 @@ private:
     QTableView* dbgRestore;
     QLabel* BraPanel;
     QStackedWidget* m_listArea;
-    QToolButton *m_first, *m_prior, *m_next, *m_last, *m_delete;
+    QToolButton* m_delete;
     QGroupBox *rgRestore, *rgDisplay;
     QButtonGroup *m_restoreGroup, *m_displayGroup;
     QLabel* ePath;

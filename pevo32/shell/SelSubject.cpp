@@ -17,7 +17,7 @@ namespace P = fields::Pevo;
 
 namespace {
 
-// Review dates as the program shows them; the name's whole text as its tip.
+// Every cell as text; the name's whole text as its tip.
 class SubjectListFormat : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -27,11 +27,7 @@ public:
             role = Qt::DisplayRole;
         if (role != Qt::DisplayRole)
             return {};
-        const QVariant v = QIdentityProxyModel::data(index, role);
-        if (index.column() != 2)
-            return v.toString();
-        const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString(), Qt::ISODate);
-        return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+        return QIdentityProxyModel::data(index, role).toString();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "BackupFixture.h"
 #include "RecordingInteraction.h"
+#include "Screenshots.h"
 
 #include "backupwindows/Bra.h"
 #include "backupwindows/GetPath2.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 using namespace pevo;
 using namespace pevo::test;
@@ -65,6 +67,7 @@ private slots:
     void selectAllFromSettings();
     void selectMenu();
     void incrementalSearch();
+    void datesAndNavigator();
     void backupRun();
     void archiveAnsweredNo();
     void archiveRun();
@@ -162,6 +165,30 @@ void TestBra::incrementalSearch()
     QCOMPARE(t.w->dbgBra->currentIndex().row(), 1);
 }
 
+void TestBra::datesAndNavigator()
+{
+    Window t;
+    execOnFile(t.b.live("Pevo.DB"), QStringLiteral("UPDATE Pevo SET REVDATE = '2024-03-15' WHERE REVKEY = 'K2'"));
+    t.w->FormShow(); // reads the subjects afresh
+    QCOMPARE(t.w->dbgBra->model()->index(1, 1).data().toString(), QStringLiteral("03/15/2024"));
+    t.select({0});
+    const auto go = [&t](const char* name) {
+        auto* b = t.w->findChild<QToolButton*>(QLatin1String(name));
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    go("nvLast");
+    QCOMPARE(t.w->dbgBra->currentIndex().row(), 2);
+    go("nvPrior");
+    QCOMPARE(t.w->dbgBra->currentIndex().row(), 1);
+    go("nvNext");
+    go("nvNext"); // stays on the last row
+    QCOMPARE(t.w->dbgBra->currentIndex().row(), 2);
+    go("nvFirst");
+    QCOMPARE(t.w->dbgBra->currentIndex().row(), 0);
+    QCOMPARE(t.selected(), QList<int>{0}); // moving does not choose
+}
+
 void TestBra::backupRun()
 {
     Window t;
@@ -175,6 +202,8 @@ void TestBra::backupRun()
     QVERIFY(QFile::exists(QDir(set).filePath("BackUp.PEVO")));
     QCOMPARE(t.ui.kindsAndTexts(), QStringList{"Q:Backup completed."});
     QCOMPARE(t.w->pbBra->value(), t.w->pbBra->maximum());
+    t.w->show();
+    QVERIFY(saveScreenshot(t.w.get(), QStringLiteral("backup.png")));
     QVERIFY(t.w->bbBRABu->isEnabled());
     QVERIFY(t.w->bbChangePath->isEnabled());
     QVERIFY(t.w->bbClose->isEnabled());
