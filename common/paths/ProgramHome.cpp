@@ -25,9 +25,8 @@ bool endsWithDataFolder(const QString& folder)
     return QFileInfo(QDir::cleanPath(folder)).fileName().compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0;
 }
 
-QString ensureProgramHome()
+void installShippedSettings(const QString& home)
 {
-    const QString home = programHome();
     QDir().mkpath(home);
     for (const QString& name : {QStringLiteral("BRA.ini"), QStringLiteral("Ver.Txt")}) {
         const QString target = QDir(home).filePath(name);
@@ -36,6 +35,12 @@ QString ensureProgramHome()
             QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         }
     }
+}
+
+QString ensureProgramHome()
+{
+    const QString home = programHome();
+    installShippedSettings(home);
     const QString data = defaultDataFolder(home);
     if (!isValidDataFolder(data) && !QFileInfo::exists(data))
         createDataFolder(data);

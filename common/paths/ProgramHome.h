@@ -14,6 +14,10 @@ QString programHome();
 // Returns the home.
 QString ensureProgramHome();
 
+// Puts the shipped BRA.ini and Ver.Txt into the home when they are missing; a file that is
+// there is the user's and is left alone.
+void installShippedSettings(const QString& home);
+
 QString defaultDataFolder(const QString& home);
 
 // True when the folder's last component is "Data" in any letter case.

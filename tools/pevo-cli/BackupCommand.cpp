@@ -77,7 +77,7 @@ int backup(const QStringList& args)
     if (!problem.isEmpty())
         return fail(problem);
     const QString home = programHome();
-    const BraConfig config = readBraConfig(home);
+    const BraConfig config = programBraConfig();
     const BraMode mode = a->archive ? BraMode::Archive : BraMode::Backup;
     if (a->zip && config.zipName(mode).isEmpty())
         return fail(QStringLiteral("%1 names no zip file for %2 (key %3 of section GENERAL), so --zip cannot be "

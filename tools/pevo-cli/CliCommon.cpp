@@ -2,6 +2,7 @@
 
 #include "calc/OpenForCalculation.h"
 #include "paths/DataFolder.h"
+#include "paths/ProgramHome.h"
 #include "restructure/FieldSetUpgrade.h"
 #include "schema/CaseFields.h"
 #include "tables/Dataset.h"
@@ -123,6 +124,13 @@ QJsonObject fields(const Dataset& ds, const QStringList& names)
     for (const QString& n : names)
         o.insert(n, QJsonValue::fromVariant(ds.value(n)));
     return o;
+}
+
+BraConfig programBraConfig()
+{
+    const QString home = programHome();
+    installShippedSettings(home);
+    return readBraConfig(home);
 }
 
 } // namespace pevo::cli

@@ -3,6 +3,7 @@
 // What the commands of pevo-cli share: messages, the KEY [--data FOLDER] arguments and a data
 // module with one assessment open as the pages have it.
 
+#include "backup/BraConfig.h"
 #include "data/DataModule.h"
 #include "data/ProgramState.h"
 #include "tables/TableStore.h"
@@ -42,6 +43,10 @@ struct AssessmentArgs {
 // The data folder of --data (when `given` is set) or of the alias PEVODATA, with its field set
 // checked; empty with *problem set when it cannot be used.
 QString checkedDataFolder(const QString& folder, bool given, QString* problem);
+
+// The program home's backup settings. A home without them gets the shipped ones first, as
+// Pevo32's first start gives it.
+BraConfig programBraConfig();
 
 // Reads KEY [--data FOLDER] (FOLDER defaults to the alias PEVODATA) and checks that the folder
 // holds the assessment, before anything is opened for writing. Without a value, *exitCode is

@@ -65,7 +65,7 @@ std::optional<SetSource> openSource(const BraConfig& config, const QString& sour
 
 BraConfig configFor(const QString& dataFolder)
 {
-    BraConfig config = readBraConfig(programHome());
+    BraConfig config = programBraConfig();
     config.restoreDir = dataFolder; // the live tables are the data folder named for the command
     return config;
 }
@@ -143,7 +143,7 @@ int backupList(const QStringList& args)
 {
     if (args.size() != 1 || args[0].startsWith(QLatin1String("--")))
         return usage();
-    const BraConfig config = readBraConfig(programHome());
+    const BraConfig config = programBraConfig();
     ConsoleInteraction ui;
     const auto set = openSource(config, args[0], ui);
     if (!set)

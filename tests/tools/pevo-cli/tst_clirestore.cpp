@@ -25,6 +25,7 @@ private slots:
     void failureExitsOne();
     void listsTheSet_data();
     void listsTheSet();
+    void homeWithoutSettingsGetsTheShippedOnes();
 
 private:
     QString zipOfSet(const QString& name, QList<ZipEntry> extra = {});
@@ -170,6 +171,19 @@ void TstCliRestore::listsTheSet()
         rows[0].toObject(),
         (QJsonObject{{"REVKEY", "K1"}, {"NAME", "ALPHA CARRIER"}, {"DateBack", "2026-11-30"}, {"TimeBack", "10:30"}}));
     QCOMPARE(rows[1].toObject().value("REVKEY").toString(), QStringLiteral("K2"));
+}
+
+// As Pevo32's first start does, the command puts the shipped BRA.ini into a home that lacks it.
+void TstCliRestore::homeWithoutSettingsGetsTheShippedOnes()
+{
+    const QString ini = QDir(f->home.home()).filePath(QStringLiteral("BRA.ini"));
+    QVERIFY(QFile::remove(ini));
+    const CliResult r = runCli(expand({"backup-list", "{set}"}), f->home.configDir());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(QJsonDocument::fromJson(r.out).array().size(), 2);
+    QFile written(ini);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains("BACKUPZIPNAME=BackUp.PEVO"));
 }
 
 QTEST_GUILESS_MAIN(TstCliRestore)
