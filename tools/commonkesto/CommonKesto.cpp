@@ -1,6 +1,6 @@
 #include "CommonKesto.h"
 
-#include "InspectionXml.h"
+#include "DravikXml.h"
 #include "StoreLoad.h"
 #include "errors/PevoError.h"
 #include "paths/DravikFolder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InspectionXml.h"
+#include "DravikXml.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "InspectionXml.h"
+#include "DravikXml.h"
 
 #include "errors/PevoError.h"
 #include "util/Finally.h"
