@@ -25,19 +25,19 @@ tables="Pevo.DB PevoViol.DB OverFlows.db TolvoViols.DB RepMain2.DB RepViols2.DB"
 # A data folder with subjects K1..K12; every fifth has no child rows at all.
 template="$work/template"
 "$bin/pevo-cli" init-data "$template" >/dev/null || { echo "cannot make a data folder" >&2; exit 1; }
-q "$template/Pevo.DB" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $subjects)
-  INSERT INTO Pevo (REVKEY, NAME, NOTE) SELECT 'K' || i, 'NAME ' || i, hex(randomblob(200)) FROM n;"
-q "$template/PevoViol.DB" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $((subjects * 30)))
-  INSERT INTO PevoViol (REVKEY, VKEY, SECTION1_F, DESCRIPTN) SELECT 'K' || (i % $subjects + 1), 'V' || i, '390.' || i,
+fill "$template/Pevo.DB" "$subjects" \
+  "INSERT INTO Pevo (REVKEY, NAME, NOTE) SELECT 'K' || i, 'NAME ' || i, hex(randomblob(200)) FROM n;"
+fill "$template/PevoViol.DB" "$((subjects * 30))" \
+  "INSERT INTO PevoViol (REVKEY, VKEY, SECTION1_F, DESCRIPTN) SELECT 'K' || (i % $subjects + 1), 'V' || i, '390.' || i,
   hex(randomblob(100)) FROM n WHERE (i % $subjects + 1) % 5 <> 0;"
-q "$template/OverFlows.db" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $subjects)
-  INSERT INTO OverFlows (Revkey, R7A) SELECT 'K' || i, 'over ' || i FROM n WHERE i % 5 <> 0 AND i % 2 = 0;"
-q "$template/TolvoViols.DB" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $((subjects * 3)))
-  INSERT INTO TolvoViols (REVKEY, VKEY) SELECT 'K' || (i % $subjects + 1), 'T' || i FROM n WHERE (i % $subjects + 1) % 5 <> 0;"
-q "$template/RepMain2.DB" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $subjects)
-  INSERT INTO RepMain2 (Revkey) SELECT 'K' || i FROM n WHERE i % 5 <> 0;"
-q "$template/RepViols2.DB" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $((subjects * 10)))
-  INSERT INTO RepViols2 (REVKEY, VKEY) SELECT 'K' || (i % $subjects + 1), 'R' || i FROM n WHERE (i % $subjects + 1) % 5 <> 0;"
+fill "$template/OverFlows.db" "$subjects" \
+  "INSERT INTO OverFlows (Revkey, R7A) SELECT 'K' || i, 'over ' || i FROM n WHERE i % 5 <> 0 AND i % 2 = 0;"
+fill "$template/TolvoViols.DB" "$((subjects * 3))" \
+  "INSERT INTO TolvoViols (REVKEY, VKEY) SELECT 'K' || (i % $subjects + 1), 'T' || i FROM n WHERE (i % $subjects + 1) % 5 <> 0;"
+fill "$template/RepMain2.DB" "$subjects" \
+  "INSERT INTO RepMain2 (Revkey) SELECT 'K' || i FROM n WHERE i % 5 <> 0;"
+fill "$template/RepViols2.DB" "$((subjects * 10))" \
+  "INSERT INTO RepViols2 (REVKEY, VKEY) SELECT 'K' || (i % $subjects + 1), 'R' || i FROM n WHERE (i % $subjects + 1) % 5 <> 0;"
 keys=$(q "$template/Pevo.DB" "SELECT group_concat(REVKEY, ' ') FROM (SELECT REVKEY FROM Pevo ORDER BY rowid)")
 
 # The columns of a table, all of them or without its autoinc (the set numbers its own rows).

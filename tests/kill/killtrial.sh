@@ -1,5 +1,11 @@
 # Sourced by the kill tests.
 
+# fill FILE COUNT SQL: runs SQL, an INSERT ... SELECT ... FROM n, on the table file FILE with
+# n(i) counting from 1 to COUNT.
+fill() {
+  sqlite3 -batch "$1" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $2) $3"
+}
+
 # kill_at_random FROM_MS SPAN_MS COMMAND...: starts COMMAND (its output dropped) and kills it with
 # SIGKILL after FROM_MS plus a random 0 to SPAN_MS - 1 milliseconds. Returns 0 when the command
 # was still running at the kill.

@@ -21,8 +21,8 @@ rows() { q "$1" "SELECT Record || ':' || quote(REVKEY) || quote(VKEY) || quote(D
 template="$work/template"
 "$bin/pevo-cli" init-data "$template" >/dev/null || { echo "cannot make a data folder" >&2; exit 1; }
 file="$template/PevoViol.DB"
-q "$file" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000)
-  INSERT INTO PevoViol (REVKEY, VKEY, SECTION1_F, DESCRIPTN) SELECT 'K' || (i % 500), 'V' || i, '390.' || i, hex(randomblob(40)) FROM n;"
+fill "$file" "40000" \
+  "INSERT INTO PevoViol (REVKEY, VKEY, SECTION1_F, DESCRIPTN) SELECT 'K' || (i % 500), 'V' || i, '390.' || i, hex(randomblob(40)) FROM n;"
 rows "$file" > "$work/original"
 # A leaf page of the table in the middle of the file, overwritten with garbage.
 read -r page cells < <(q -separator ' ' "$file" "SELECT pageno, ncell FROM dbstat WHERE name = 'PevoViol' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET (SELECT count(*) / 2 FROM dbstat WHERE name = 'PevoViol' AND pagetype = 'leaf')")

@@ -25,15 +25,15 @@ children="PevoViol.DB:PevoViol:REVKEY OverFlows.db:OverFlows:Revkey RepViols2.DB
 # The live folder with the subjects, from which the set is made; then the subjects leave it.
 template="$work/template"
 "$cli" init-data "$template" >/dev/null || { echo "restore killtest: cannot make a data folder" >&2; exit 1; }
-q "$template/Pevo.DB" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $subjects)
-  INSERT INTO Pevo (REVKEY, NAME, NOTE) SELECT 'K' || i, 'SUBJECT ' || i, hex(randomblob(200)) FROM n;"
-q "$template/PevoViol.DB" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $((subjects * 60)))
-  INSERT INTO PevoViol (REVKEY, VKEY, SECTION1_F, DESCRIPTN) SELECT 'K' || (i % $subjects + 1), 'V' || i, '390.' || i,
+fill "$template/Pevo.DB" "$subjects" \
+  "INSERT INTO Pevo (REVKEY, NAME, NOTE) SELECT 'K' || i, 'SUBJECT ' || i, hex(randomblob(200)) FROM n;"
+fill "$template/PevoViol.DB" "$((subjects * 60))" \
+  "INSERT INTO PevoViol (REVKEY, VKEY, SECTION1_F, DESCRIPTN) SELECT 'K' || (i % $subjects + 1), 'V' || i, '390.' || i,
   hex(randomblob(300)) FROM n;"
-q "$template/OverFlows.db" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $subjects)
-  INSERT INTO OverFlows (Revkey, R7A) SELECT 'K' || i, 'overflow ' || i FROM n;"
-q "$template/RepViols2.DB" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $((subjects * 5)))
-  INSERT INTO RepViols2 (REVKEY) SELECT 'K' || (i % $subjects + 1) FROM n;"
+fill "$template/OverFlows.db" "$subjects" \
+  "INSERT INTO OverFlows (Revkey, R7A) SELECT 'K' || i, 'overflow ' || i FROM n;"
+fill "$template/RepViols2.DB" "$((subjects * 5))" \
+  "INSERT INTO RepViols2 (REVKEY) SELECT 'K' || (i % $subjects + 1) FROM n;"
 
 # The set: each table's own structure with the backup stamp, no indexes, one copy per subject.
 set="$work/set"

@@ -36,10 +36,10 @@ for entry in "${tables[@]}"; do
       || q "$template/$file" "ALTER TABLE \"$table\" DROP COLUMN \"$field\";" || { echo "cannot drop $file.$field" >&2; exit 1; }
   done
 done
-q "$template/PevoViol.DB" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000)
-  INSERT INTO PevoViol (REVKEY, VKEY, SECTION1_F, DESCRIPTN) SELECT 'K' || (i % 500), 'V' || i, '390.' || i, hex(randomblob(40)) FROM n;"
-q "$template/Pevo.DB" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)
-  INSERT INTO Pevo (REVKEY, NAME, NOTE) SELECT 'K' || i, 'NAME ' || i, hex(randomblob(60)) FROM n;"
+fill "$template/PevoViol.DB" "30000" \
+  "INSERT INTO PevoViol (REVKEY, VKEY, SECTION1_F, DESCRIPTN) SELECT 'K' || (i % 500), 'V' || i, '390.' || i, hex(randomblob(40)) FROM n;"
+fill "$template/Pevo.DB" "5000" \
+  "INSERT INTO Pevo (REVKEY, NAME, NOTE) SELECT 'K' || i, 'NAME ' || i, hex(randomblob(60)) FROM n;"
 
 columns() { q "$1" "SELECT group_concat(name, ' ') FROM pragma_table_info('$2')"; }
 digest() { # file table columns...: the named columns of every row, in row order
