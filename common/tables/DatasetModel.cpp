@@ -1,6 +1,7 @@
 #include "tables/DatasetModel.h"
 
 #include "errors/PevoError.h"
+#include "util/ShownDate.h"
 
 namespace pevo {
 
@@ -72,9 +73,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         return m_ds.valueAt(index.row(), field);
     if (role == Qt::DisplayRole) {
         const QVariant v = m_ds.valueAt(index.row(), field);
-        // Dates show as the program shows them everywhere, whatever the system's locale.
         if (v.typeId() == QMetaType::QDate)
-            return v.toDate().toString(QStringLiteral("MM/dd/yyyy"));
+            return shownDate(v.toDate());
         return v;
     }
     if (role == Qt::TextAlignmentRole) {

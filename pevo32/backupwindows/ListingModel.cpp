@@ -1,6 +1,6 @@
 #include "backupwindows/ListingModel.h"
 
-#include <QDate>
+#include "util/ShownDate.h"
 
 namespace pevo {
 
@@ -25,7 +25,7 @@ QVariant ListingModel::data(const QModelIndex& index, int role) const
         return r.name;
     case 1: {
         const QDate d = QDate::fromString(r.dateBack, Qt::ISODate);
-        return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : r.dateBack;
+        return d.isValid() ? shownDate(d) : r.dateBack;
     }
     default:
         return r.timeBack;

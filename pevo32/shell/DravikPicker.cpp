@@ -3,18 +3,13 @@
 #include "errors/PevoError.h"
 #include "shell/PickerGrid.h"
 #include "ui/UserInteraction.h"
+#include "util/ShownDate.h"
 
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
 
 namespace pevo {
-
-namespace {
-
-QString shownDate(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString(); }
-
-} // namespace
 
 TfDravikImport::TfDravikImport(DravikImport& import, UserInteraction& ui, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_import(import), m_ui(ui)

@@ -4,6 +4,7 @@
 #include "imports/ReviewImport.h"
 #include "shell/PickerGrid.h"
 #include "ui/UserInteraction.h"
+#include "util/ShownDate.h"
 
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -54,11 +55,10 @@ void TfImport::FormShow()
         m_ui.ShowMessageKind(QStringLiteral("No importable reviews types are available in TOLVO"),
                              MessageKind::Information);
     for (int r = 0; r < reviews.size(); ++r) {
-        const QDate date = reviews.value(r, QStringLiteral("REVDATE")).toDate();
         QList<QStandardItem*> cells;
         for (const QString& text :
              {reviews.text(r, QStringLiteral("NAME_")), reviews.text(r, QStringLiteral("FED_NUM")),
-              date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy")) : QString(),
+              shownDate(reviews.value(r, QStringLiteral("REVDATE")).toDate()),
               reviews.text(r, QStringLiteral("PROSCNUMB")), reviews.text(r, QStringLiteral("REVKEY"))})
             cells << new QStandardItem(text);
         m_rows->appendRow(cells);
