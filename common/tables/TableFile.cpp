@@ -2,6 +2,7 @@
 
 #include "errors/PevoError.h"
 #include "schema/TableDef.h"
+#include "tables/SqliteConnection.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -29,7 +30,7 @@ TableFile::TableFile(const QString& path, Access access) : m_connection(nextConn
     m_db.setDatabaseName(path);
     if (access == Access::ReadOnly)
         m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!m_db.open())
+    if (!openSqlite(m_db))
         throw PevoError(QStringLiteral("Table file %1 cannot be opened (%2).")
                             .arg(QDir::toNativeSeparators(path), m_db.lastError().text()));
 }
@@ -48,7 +49,7 @@ QSqlQuery runStatement(QSqlDatabase& db, const QString& sql, const QVariantList&
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw PevoError(q.lastError().text());
+        throw PevoError(engineText(q.lastError()));
     return q;
 }
 
@@ -95,17 +96,38 @@ void copyFileWhole(const QString& from, const QString& to)
     QFile in(from);
     QSaveFile out(to);
     const QString where = QDir::toNativeSeparators(QFileInfo(to).path());
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        throw PevoError(QStringLiteral("a copy cannot be made in %1").arg(where));
+    const auto failed = [&](const QString& why) {
+        out.cancelWriting();
+        return PevoError(
+            QStringLiteral("a copy of %1 cannot be made in %2 (%3)").arg(QDir::toNativeSeparators(from), where, why));
+    };
+    if (!in.open(QIODevice::ReadOnly))
+        throw failed(in.errorString());
+    if (!out.open(QIODevice::WriteOnly))
+        throw failed(out.errorString());
+    // A short write (a full disk) must never pass as a whole copy: every write is checked, and the
+    // size at the end, before the copy takes the name.
+    const qint64 size = in.size();
+    qint64 written = 0;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            break;
+            throw failed(in.errorString());
         if (out.write(chunk) != chunk.size())
-            break;
+            throw failed(out.errorString());
+        written += chunk.size();
     }
-    if (in.error() != QFileDevice::NoError || !out.commit())
-        throw PevoError(QStringLiteral("a copy cannot be made in %1").arg(where));
+    if (in.error() != QFileDevice::NoError)
+        throw failed(in.errorString());
+    if (written != size)
+        throw failed(QStringLiteral("%1 of %2 bytes read").arg(written).arg(size));
+    if (!out.flush())
+        throw failed(out.errorString());
+    if (out.size() != size)
+        throw failed(QStringLiteral("%1 of %2 bytes written").arg(out.size()).arg(size));
+    if (!out.commit())
+        throw PevoError(QStringLiteral("a copy of %1 cannot be made in %2 (%3)")
+                            .arg(QDir::toNativeSeparators(from), where, out.errorString()));
 }
 
 void syncFolder(const QString& folder)

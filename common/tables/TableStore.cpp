@@ -3,6 +3,7 @@
 #include "errors/PevoError.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/FolderUpgrade.h"
+#include "tables/SqliteConnection.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -44,7 +45,7 @@ TableStore::TableStore(const QString& dataFolder)
     // A real file as the main database keeps a commit over several attached files all-or-nothing.
     const QString catalog = QDir(m_folder).filePath(QStringLiteral(".pevo-catalog.sqlite"));
     db.setDatabaseName(catalog);
-    if (!db.open())
+    if (!openSqlite(db))
         throw PevoError(
             QStringLiteral("Unable to open the data folder %1 (%2). Make sure your user may read and write in it.")
                 .arg(QDir::toNativeSeparators(m_folder), db.lastError().databaseText()));
@@ -108,7 +109,7 @@ void TableStore::createTable(const TableDef& def)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         QString error;
-        if (!db.open())
+        if (!openSqlite(db))
             error = db.lastError().text();
         else if (QSqlQuery q(db); !q.exec(createTableSql(def)))
             error = q.lastError().text();

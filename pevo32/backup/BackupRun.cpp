@@ -30,19 +30,49 @@ BackupRun::BackupRun(const BraConfig& config, BraMode mode, TableStore& live, co
     : freeSpace(DriveFreeSpace), m_config(config), m_mode(mode), m_live(live), m_home(programHome), m_ui(ui)
 { }
 
-QStringList BackupRun::liveTables() const
-{
-    QStringList present;
-    for (const QString& f : m_config.tableFiles())
-        if (!findFileNoCase(m_live.folder(), f).isEmpty())
-            present << f;
-    return present;
-}
+QStringList BackupRun::liveTables() const { return m_config.tableFiles(); }
 
 bool BackupRun::checkDestination()
 {
-    return CheckDestinationDrive(dest(), m_ui)
-        && CheckDestinationSpace(m_config, m_live.folder(), dest(), m_ui, freeSpace);
+    if (!CheckDestinationDrive(dest(), m_ui))
+        return false;
+    if (QFileInfo(dest()).canonicalFilePath() == QFileInfo(m_live.folder()).canonicalFilePath()) {
+        m_ui.ShowMessageKind(
+            QStringLiteral("%1 is the data folder itself. Choose another folder for the %2.")
+                .arg(QDir::toNativeSeparators(dest()),
+                     m_mode == BraMode::Archive ? QStringLiteral("archive") : QStringLiteral("backup")),
+            MessageKind::Error);
+        return false;
+    }
+    return CheckDestinationSpace(m_config, m_live.folder(), dest(), m_ui, freeSpace);
+}
+
+void BackupRun::checkLiveTables() const
+{
+    // A table missing from the data folder would leave its rows out of every copy, and archive
+    // would then delete a subject whose rows of that table the set never got.
+    for (const QString& f : liveTables()) {
+        const QString path = findFileNoCase(m_live.folder(), f);
+        const QString shown = QDir::toNativeSeparators(path.isEmpty() ? QDir(m_live.folder()).filePath(f) : path);
+        QString why;
+        if (path.isEmpty())
+            why = QStringLiteral("is missing");
+        else if (!QFileInfo(path).isFile())
+            why = QStringLiteral("is not a file");
+        else
+            try {
+                TableFile file(path, TableFile::Access::ReadOnly);
+                if (file.tableName(QFileInfo(f).completeBaseName()).isEmpty())
+                    why = QStringLiteral("holds no table %1").arg(QFileInfo(f).completeBaseName());
+            } catch (const PevoError& e) {
+                why = QStringLiteral("cannot be read (%1)").arg(e.message());
+            }
+        if (!why.isEmpty())
+            throw PevoError(QStringLiteral("The table %1 of the data folder %2. Nothing was copied or deleted. Put the "
+                                           "table back (or run Database Repair), or remove it from the child tables "
+                                           "of BRA.ini.")
+                                .arg(shown, why));
+    }
 }
 
 void BackupRun::createMissingSetTables()
@@ -53,17 +83,73 @@ void BackupRun::createMissingSetTables()
             createSetTable(dest(), backupSetTableDef(f, liveTableFields(m_live.folder(), f)));
 }
 
+QStringList BackupRun::copiedFields(const QString& table) const
+{
+    QStringList names;
+    for (const FieldDef& f : liveTableFields(m_live.folder(), table))
+        if (f.type != FieldType::AutoInc)
+            names << f.name;
+    return names;
+}
+
+void BackupRun::checkSetFields(BackupSetConnection& set)
+{
+    for (const QString& t : liveTables()) {
+        const TableSide side = set.side(t);
+        for (const QString& name : copiedFields(t)) {
+            bool found = false;
+            for (const FieldDef& f : side.fields)
+                found = found || f.name.compare(name, Qt::CaseInsensitive) == 0;
+            if (!found)
+                throw PevoError(QStringLiteral("The backup table %1 in %2 has no field %3, so the %3 of every subject "
+                                               "would be lost. Nothing was copied. Choose another folder for the "
+                                               "set.")
+                                    .arg(t, QDir::toNativeSeparators(dest()), name));
+        }
+    }
+}
+
+bool BackupRun::heldInSet(const QString& key)
+{
+    if (findFileNoCase(dest(), m_config.mainFile()).isEmpty())
+        return false;
+    BackupSetConnection set(dest(), m_config, BackupSetConnection::Access::ReadOnly);
+    QSqlQuery q = set.run(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
+                              .arg(set.qualified(m_config.mainFile()), quoted(m_config.uniqueKey)),
+                          {key});
+    return q.next();
+}
+
+bool BackupRun::isLive(const QString& key)
+{
+    QSqlQuery q = m_live.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
+                                  .arg(liveName(m_config.mainFile()), quoted(m_config.uniqueKey)),
+                              {key}, {m_config.mainFile()});
+    return q.next();
+}
+
+QStringList BackupRun::unknownKeys(const QStringList& keys)
+{
+    QStringList unknown;
+    for (const QString& key : keys)
+        if (!isLive(key) && !heldInSet(key))
+            unknown << key;
+    return unknown;
+}
+
 int BackupRun::Backup_Archive(const QStringList& keys)
 {
     m_written.clear();
     m_skipped.clear();
+    m_notLive.clear();
     m_cancelled = false;
     m_copied = false;
     if (!checkDestination())
         return 0;
-    if (findFileNoCase(m_live.folder(), m_config.mainFile()).isEmpty())
-        throw PevoError(QStringLiteral("The data folder %1 holds no %2.")
-                            .arg(QDir::toNativeSeparators(m_live.folder()), m_config.mainFile()));
+    checkLiveTables();
+    createMissingSetTables();
+    BackupSetConnection set(dest(), m_config);
+    checkSetFields(set);
     for (int i = 0; i < keys.size(); ++i) {
         if (progress && !progress(i, int(keys.size()))) {
             m_cancelled = true;
@@ -72,25 +158,47 @@ int BackupRun::Backup_Archive(const QStringList& keys)
         const QDateTime t = now();
         m_current = {keys[i], runTimeText(t.time()), t.date()};
         m_copied = false;
-        if (copySubject(m_current))
+        Copied copied = Copied::NotLive;
+        try {
+            copied = copySubject(set, m_current);
+        } catch (const PevoError& e) {
+            throw PevoError(QStringLiteral("Subject %1 could not be copied into the backup set in %2. %3")
+                                .arg(keys[i], QDir::toNativeSeparators(dest()), e.message()));
+        }
+        switch (copied) {
+        case Copied::Written:
+            if (m_mode == BraMode::Archive)
+                DeleteSubjectTables(m_current);
+            else
+                verifyCopy(m_current);
             m_written << keys[i];
-        else
-            m_skipped << keys[i];
+            break;
+        case Copied::HeldAlready:
+            // A copy a cut-short archive committed: the subject is still live, so it goes now.
+            if (m_mode == BraMode::Archive) {
+                DeleteSubjectTables(m_current);
+                m_written << keys[i];
+            } else {
+                m_skipped << keys[i];
+            }
+            break;
+        case Copied::NotLive:
+            m_notLive << keys[i];
+            break;
+        }
     }
     if (progress && !m_cancelled)
         progress(int(keys.size()), int(keys.size()));
     return int(m_written.size());
 }
 
-bool BackupRun::copySubject(const CopyIdentity& id)
+BackupRun::Copied BackupRun::copySubject(BackupSetConnection& set, const CopyIdentity& id)
 {
-    createMissingSetTables();
-    BackupSetConnection set(dest(), m_config);
     QSqlQuery held = set.run(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
                                  .arg(set.qualified(m_config.mainFile()), identityCondition(m_config)),
                              identityValues(id));
     if (held.next())
-        return false; // the same subject, the same minute: held already
+        return Copied::HeldAlready; // the same subject, the same minute
     held.finish();
     const QVariantMap stamp{{kTimeBack, id.timeBack}, {kDateBack, id.dateBack.toString(Qt::ISODate)}};
     {
@@ -102,48 +210,77 @@ bool BackupRun::copySubject(const CopyIdentity& id)
         if (CopyRecords({m_live.database(), liveName(main), liveTableFields(m_live.folder(), main)},
                         quoted(m_config.uniqueKey) + QStringLiteral(" = ?"), {id.key}, set.side(main), {}, stamp)
             == 0)
-            return false; // no longer in the live tables: nothing to hold
+            return Copied::NotLive;
         BackupChildTables(set, id, stamp);
         tx.commit();
         m_copied = true;
     }
     writeVersionFile();
-    if (m_mode == BraMode::Archive)
-        DeleteSubjectTables(set, id);
-    return true;
+    return Copied::Written;
 }
 
 void BackupRun::BackupChildTables(BackupSetConnection& set, const CopyIdentity& id, const QVariantMap& stamp)
 {
     // A subject without child rows keeps its main row in the set: it is held, and may be archived.
     for (const QString& child : liveTables().mid(1))
-        CopyRecords({m_live.database(), liveName(child), liveTableFields(m_live.folder(), child)},
-                    quoted(m_config.uniqueKey) + QStringLiteral(" = ?"), {id.key}, set.side(child), {}, stamp);
+        try {
+            CopyRecords({m_live.database(), liveName(child), liveTableFields(m_live.folder(), child)},
+                        quoted(m_config.uniqueKey) + QStringLiteral(" = ?"), {id.key}, set.side(child), {}, stamp);
+        } catch (const PevoError& e) {
+            throw PevoError(QStringLiteral("The rows of %1 in %2 could not be copied into %3: %4")
+                                .arg(id.key, child, QDir::toNativeSeparators(tablePath(dest(), child)), e.message()));
+        }
 }
 
-void BackupRun::DeleteSubjectTables(BackupSetConnection& set, const CopyIdentity& id)
+void BackupRun::compareWithSet(const CopyIdentity& id)
+{
+    // Read through a connection of its own on the set as it is now at its path: a set removed or
+    // replaced meanwhile, or writes that went to a file no longer there, do not pass.
+    const QString failed = QStringLiteral("Subject %1 was not removed from the live tables: the backup set in %2 does "
+                                          "not hold it whole (%3).");
+    try {
+        BackupSetConnection readBack(dest(), m_config, BackupSetConnection::Access::ReadOnly);
+        for (const QString& t : liveTables()) {
+            const QStringList fields = copiedFields(t);
+            const QList<QVariantList> live =
+                readExactRows({m_live.database(), liveName(t), {}}, fields,
+                              quoted(m_config.uniqueKey) + QStringLiteral(" = ?"), {id.key});
+            if (!readBack.has(t))
+                throw PevoError(QStringLiteral("it has no table %1").arg(t));
+            const QList<QVariantList> held =
+                readExactRows(readBack.side(t), fields, identityCondition(m_config), identityValues(id));
+            if (held.size() != live.size())
+                throw PevoError(QStringLiteral("%1 holds %2 of its %3 rows of %4")
+                                    .arg(QDir::toNativeSeparators(tablePath(dest(), t)))
+                                    .arg(held.size())
+                                    .arg(live.size())
+                                    .arg(t));
+            for (int r = 0; r < live.size(); ++r)
+                for (int c = 0; c < fields.size(); ++c)
+                    if (live[r][c] != held[r][c])
+                        throw PevoError(QStringLiteral("the field %1 of row %2 of %3 differs from the live table")
+                                            .arg(fields[c])
+                                            .arg(r + 1)
+                                            .arg(t));
+        }
+    } catch (const PevoError& e) {
+        throw PevoError(failed.arg(id.key, QDir::toNativeSeparators(dest()), e.message()));
+    }
+}
+
+void BackupRun::verifyCopy(const CopyIdentity& id)
+{
+    TableStore::Transaction snapshot(m_live, liveTables());
+    compareWithSet(id);
+}
+
+void BackupRun::DeleteSubjectTables(const CopyIdentity& id)
 {
     const QStringList tables = liveTables();
     TableStore::Transaction tx(m_live, tables);
+    // Nothing is deleted that the set does not hold whole, field by field.
+    compareWithSet(id);
     const QString byKey = quoted(m_config.uniqueKey) + QStringLiteral(" = ?");
-    // Nothing is deleted that the set does not hold whole.
-    for (const QString& t : tables) {
-        QSqlQuery live =
-            m_live.exec(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(liveName(t), byKey), {id.key}, tables);
-        const int liveRows = live.next() ? live.value(0).toInt() : -1;
-        live.finish();
-        int setRows = -2;
-        if (set.has(t)) {
-            QSqlQuery held = set.run(
-                QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(set.qualified(t), identityCondition(m_config)),
-                identityValues(id));
-            setRows = held.next() ? held.value(0).toInt() : -2;
-        }
-        if (liveRows != setRows)
-            throw PevoError(QStringLiteral("Subject %1 was not removed from the live tables: the backup set in %2 does "
-                                           "not hold its rows of %3 whole.")
-                                .arg(id.key, QDir::toNativeSeparators(dest()), t));
-    }
     for (const QString& t : tables.mid(1))
         m_live.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveName(t), byKey), {id.key}, tables);
     m_live.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveName(tables.first()), byKey), {id.key}, tables);

@@ -39,20 +39,33 @@ public:
     int Backup_Archive(const QStringList& keys);
     bool checkDestination();
 
-    // Keys written by the last run, and those it passed over as already held with the same stamp.
+    // Keys that neither the live tables nor the destination's set hold: a run would not know them.
+    QStringList unknownKeys(const QStringList& keys);
+
+    // Keys written by the last run (archived: held and removed from the live tables), those it
+    // passed over as already held with the same stamp, and those the live tables no longer held.
     QStringList written() const { return m_written; }
     QStringList skipped() const { return m_skipped; }
+    QStringList notLive() const { return m_notLive; }
     bool cancelled() const { return m_cancelled; }
     // Whether the last run was to pack the set and could not.
     bool zipFailed() const { return m_zipFailed; }
 
 private:
     QString dest() const { return destination.trimmed(); }
+    enum class Copied { Written, HeldAlready, NotLive };
     QStringList liveTables() const;
+    QStringList copiedFields(const QString& table) const;
+    void checkLiveTables() const;
     void createMissingSetTables();
-    bool copySubject(const CopyIdentity& id);
+    void checkSetFields(BackupSetConnection& set);
+    bool isLive(const QString& key);
+    bool heldInSet(const QString& key);
+    Copied copySubject(BackupSetConnection& set, const CopyIdentity& id);
     void BackupChildTables(BackupSetConnection& set, const CopyIdentity& id, const QVariantMap& stamp);
-    void DeleteSubjectTables(BackupSetConnection& set, const CopyIdentity& id);
+    void compareWithSet(const CopyIdentity& id);
+    void verifyCopy(const CopyIdentity& id);
+    void DeleteSubjectTables(const CopyIdentity& id);
     void writeVersionFile();
     void recover();
 
@@ -67,6 +80,7 @@ private:
     bool m_zipFailed = false;
     QStringList m_written;
     QStringList m_skipped;
+    QStringList m_notLive;
 };
 
 } // namespace pevo

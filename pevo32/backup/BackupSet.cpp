@@ -3,6 +3,7 @@
 #include "errors/PevoError.h"
 #include "paths/FileNoCase.h"
 #include "schema/SchemaRegistry.h"
+#include "tables/SqliteConnection.h"
 #include "tables/TableFile.h"
 
 #include <QAtomicInt>
@@ -110,6 +111,63 @@ QString identityCondition(const BraConfig& config)
 
 QVariantList identityValues(const CopyIdentity& id) { return {id.key, id.timeBack, id.dateBack.toString(Qt::ISODate)}; }
 
+namespace {
+
+// Stored values are carried as they are stored: text as its bytes, so text another tool wrote in
+// another encoding comes through unchanged rather than decoded and encoded again.
+QString exactColumns(const QStringList& columns)
+{
+    QStringList out;
+    for (const QString& c : columns)
+        out << QStringLiteral("typeof(%1), CASE WHEN typeof(%1) IN ('text', 'blob') THEN CAST(%1 AS BLOB) ELSE %1 END")
+                   .arg(c);
+    return out.join(QLatin1String(", "));
+}
+
+QString exactMark() { return QStringLiteral("CASE ? WHEN 'text' THEN CAST(? AS TEXT) WHEN 'blob' THEN ? ELSE ? END"); }
+
+// The value of column `i` of a row read with exactColumns; an empty text or blob stays empty,
+// not null.
+QVariant exactValue(const QSqlQuery& q, int i)
+{
+    const QString type = q.value(2 * i).toString();
+    if (type == QLatin1String("text") || type == QLatin1String("blob")) {
+        const QByteArray bytes = q.value(2 * i + 1).toByteArray();
+        return bytes.isNull() ? QByteArray("") : bytes;
+    }
+    return q.value(2 * i + 1);
+}
+
+void bindExact(QSqlQuery& insert, int at, const QString& type, const QVariant& value)
+{
+    insert.bindValue(at, type);
+    insert.bindValue(at + 1, value);
+    insert.bindValue(at + 2, value);
+    insert.bindValue(at + 3, value);
+}
+
+} // namespace
+
+QList<QVariantList> readExactRows(const TableSide& side, const QStringList& fields, const QString& where,
+                                  const QVariantList& values)
+{
+    QStringList columns;
+    for (const QString& f : fields)
+        columns << quoted(f);
+    QSqlDatabase db = side.db;
+    QSqlQuery q = runStatement(
+        db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid").arg(exactColumns(columns), side.table, where),
+        values);
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < fields.size(); ++i)
+            row << exactValue(q, i);
+        rows << row;
+    }
+    return rows;
+}
+
 int CopyRecords(const TableSide& source, const QString& where, const QVariantList& values, const TableSide& target,
                 const QStringList& leaveOut, const QVariantMap& extra)
 {
@@ -129,33 +187,35 @@ int CopyRecords(const TableSide& source, const QString& where, const QVariantLis
     if (from.isEmpty())
         return 0;
     QSqlDatabase sourceDb = source.db;
-    QSqlQuery rows = runStatement(sourceDb,
-                                  QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid")
-                                      .arg(from.join(QLatin1String(", ")), source.table,
-                                           where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
-                                  values);
+    QSqlQuery rows = runStatement(
+        sourceDb,
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid")
+            .arg(exactColumns(from), source.table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+        values);
     QStringList marks;
-    for (int i = 0; i < to.size(); ++i)
+    for (int i = 0; i < from.size(); ++i)
+        marks << exactMark();
+    for (int i = 0; i < extraValues.size(); ++i)
         marks << QStringLiteral("?");
     QSqlDatabase targetDb = target.db;
     QSqlQuery insert(targetDb);
     if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(target.table, to.join(QLatin1String(", ")), marks.join(QLatin1String(", ")))))
-        throw PevoError(insert.lastError().text());
+        throw PevoError(engineText(insert.lastError()));
     int copied = 0;
     while (rows.next()) {
         for (int i = 0; i < from.size(); ++i)
-            insert.bindValue(i, rows.value(i));
+            bindExact(insert, 4 * i, rows.value(2 * i).toString(), exactValue(rows, i));
         for (int i = 0; i < extraValues.size(); ++i)
-            insert.bindValue(int(from.size()) + i, extraValues[i]);
+            insert.bindValue(4 * int(from.size()) + i, extraValues[i]);
         if (!insert.exec())
-            throw PevoError(insert.lastError().text());
+            throw PevoError(engineText(insert.lastError()));
         ++copied;
     }
     return copied;
 }
 
-BackupSetConnection::BackupSetConnection(const QString& folder, const BraConfig& config)
+BackupSetConnection::BackupSetConnection(const QString& folder, const BraConfig& config, Access access)
     : m_folder(QDir(folder).absolutePath()), m_connection(nextConnectionName())
 {
     const QString mainPath = findFileNoCase(m_folder, config.mainFile());
@@ -164,13 +224,18 @@ BackupSetConnection::BackupSetConnection(const QString& folder, const BraConfig&
                             .arg(QDir::toNativeSeparators(m_folder), config.mainFile()));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(mainPath);
-    if (!db.open())
+    // Read-only also means that a file gone from its place is not made anew, empty.
+    if (access == Access::ReadOnly)
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!openSqlite(db))
         throw PevoError(QStringLiteral("The backup table %1 cannot be opened (%2).")
                             .arg(QDir::toNativeSeparators(mainPath), db.lastError().text()));
-    run(QStringLiteral("PRAGMA journal_mode=DELETE"));
-    run(QStringLiteral("PRAGMA synchronous=FULL"));
+    if (access == Access::ReadWrite) {
+        run(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        run(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
     lock(mainPath);
-    const auto attachTable = [this](const QString& schemaName, const QString& fileName, const QString& path) {
+    const auto attachTable = [this, &config](const QString& schemaName, const QString& fileName, const QString& path) {
         QSqlQuery q = run(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name = ? "
                                          "COLLATE NOCASE")
                               .arg(quoted(schemaName)),
@@ -178,8 +243,17 @@ BackupSetConnection::BackupSetConnection(const QString& folder, const BraConfig&
         if (!q.next())
             throw PevoError(QStringLiteral("%1 is no backup table: it holds no table %2.")
                                 .arg(QDir::toNativeSeparators(path), baseName(fileName)));
+        const QString table = q.value(0).toString();
+        q.finish();
+        // Without these a copy cannot be told apart, and no row of the table could be found.
+        const QList<FieldDef> fields = declaredFields(database(), schemaName, table);
+        for (const QString& needed : QStringList{config.uniqueKey, kTimeBack, kDateBack})
+            if (!hasField(fields, needed))
+                throw PevoError(QStringLiteral("%1 is no backup table: it has no field %2. Restore from another "
+                                               "copy of the set.")
+                                    .arg(QDir::toNativeSeparators(path), needed));
         m_files << fileName;
-        m_names[fileName.toLower()] = {schemaName, q.value(0).toString()};
+        m_names[fileName.toLower()] = {schemaName, table};
     };
     attachTable(QStringLiteral("main"), config.mainFile(), mainPath);
     for (const QString& child : config.childTables) {
@@ -190,7 +264,8 @@ BackupSetConnection::BackupSetConnection(const QString& folder, const BraConfig&
         lock(path);
         try {
             run(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoted(baseName(file))), {path});
-            run(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(quoted(baseName(file))));
+            if (access == Access::ReadWrite)
+                run(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(quoted(baseName(file))));
             attachTable(baseName(file), file, path);
         } catch (const PevoError& e) {
             throw PevoError(QStringLiteral("The backup table %1 cannot be opened: %2")
@@ -227,10 +302,25 @@ QSqlQuery BackupSetConnection::run(const QString& sql, const QVariantList& value
     try {
         return runStatement(db, sql, values);
     } catch (const PevoError& e) {
-        throw PevoError(QStringLiteral("The backup set in %1 cannot be used (%2). Make sure the folder can be read "
+        throw PevoError(QStringLiteral("The backup set in %1 cannot be used (%2%3). Make sure the folder can be read "
                                        "and written.")
-                            .arg(QDir::toNativeSeparators(m_folder), e.message()));
+                            .arg(QDir::toNativeSeparators(m_folder), e.message(), damagedFileNote()));
     }
+}
+
+QString BackupSetConnection::damagedFileNote()
+{
+    // A statement over several files names none of them when one is damaged: find it.
+    QSqlDatabase db = database();
+    for (const auto& [file, names] : m_names) {
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(quoted(names.first))))
+            return QStringLiteral(": %1 cannot be read")
+                .arg(QDir::toNativeSeparators(findFileNoCase(m_folder, file).isEmpty()
+                                                  ? QDir(m_folder).filePath(file)
+                                                  : findFileNoCase(m_folder, file)));
+    }
+    return {};
 }
 
 bool BackupSetConnection::has(const QString& fileName) const { return m_names.count(fileName.toLower()) > 0; }

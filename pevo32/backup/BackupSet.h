@@ -58,20 +58,27 @@ struct TableSide {
     QList<FieldDef> fields;
 };
 
+// The rows of `side` that meet `where`, in rowid order, with the values of `fields` exactly as
+// stored (text as its bytes). Throws PevoError when a field is missing.
+QList<QVariantList> readExactRows(const TableSide& side, const QStringList& fields, const QString& where,
+                                  const QVariantList& values);
+
 // Appends to the target every source row that meets `where` (bound `values`; empty: every row),
 // in the source's order. Copied are the source fields that are no autoinc field, that the target
 // has (any letter case) and that `leaveOut` does not name; `extra` sets further target fields.
-// Values pass unchanged. Runs inside the caller's transaction; returns the rows copied.
+// Values pass exactly as stored, text byte for byte. Runs inside the caller's transaction; returns the rows copied.
 int CopyRecords(const TableSide& source, const QString& where, const QVariantList& values, const TableSide& target,
                 const QStringList& leaveOut = {}, const QVariantMap& extra = {});
 
 // One connection over a backup set: its main table file is the main database, each child table
 // file present is attached under its table name, so a change over them commits whole. Journal
 // DELETE and synchronous FULL: a commit is on disk when it returns. Holds a shared lock on each
-// file while open. Throws PevoError naming the file when the main table is missing or unreadable.
+// file while open. Throws PevoError naming the file when the main table is missing or unreadable,
+// or a table lacks the key, TimeBack or DateBack. ReadOnly reads the set as it is now at its path.
 class BackupSetConnection {
 public:
-    BackupSetConnection(const QString& folder, const BraConfig& config);
+    enum class Access { ReadWrite, ReadOnly };
+    BackupSetConnection(const QString& folder, const BraConfig& config, Access access = Access::ReadWrite);
     ~BackupSetConnection();
     BackupSetConnection(const BackupSetConnection&) = delete;
     BackupSetConnection& operator=(const BackupSetConnection&) = delete;
@@ -104,6 +111,7 @@ public:
 
 private:
     void lock(const QString& path);
+    QString damagedFileNote();
     QString m_folder;
     QString m_connection;
     QStringList m_files;

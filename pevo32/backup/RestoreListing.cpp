@@ -62,19 +62,22 @@ QList<ListingRow> readListing(const QString& folder, const BraConfig& config, bo
         t.field(config.displayList.value(0, config.uniqueKey), QStringLiteral("the first DISPLAYFIELD in BRA.ini"));
     const QString date = t.field(kDateBack, QStringLiteral("the backup stamp"));
     const QString time = t.field(kTimeBack, QStringLiteral("the backup stamp"));
-    QString name = QStringLiteral("NULL");
-    for (const QString& c : t.columns)
-        if (c.compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0)
-            name = quoted(c);
-    QString sql = QStringLiteral("SELECT rowid, %1, %2, %3, %4, %5 FROM %6")
-                      .arg(quoted(key), name, quoted(display), quoted(date), quoted(time), quoted(t.name));
+    const auto optional = [&t](const char* wanted) {
+        for (const QString& c : t.columns)
+            if (c.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0)
+                return quoted(c);
+        return QStringLiteral("NULL");
+    };
+    QString sql = QStringLiteral("SELECT rowid, %1, %2, %3, %4, %5, %6 FROM %7")
+                      .arg(quoted(key), optional("NAME"), quoted(display), quoted(date), quoted(time),
+                           optional("PROSCNUMB"), quoted(t.name));
     sql += ordered ? QStringLiteral(" ORDER BY %1, %2, %3 DESC, rowid").arg(quoted(display), quoted(date), quoted(time))
                    : QStringLiteral(" ORDER BY rowid");
     QSqlQuery q = t.file.run(sql);
     QList<ListingRow> rows;
     while (q.next())
         rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                     q.value(4).toString(), q.value(5).toString()});
+                     q.value(4).toString(), q.value(5).toString(), q.value(6).toString()});
     return rows;
 }
 
@@ -86,10 +89,24 @@ const ListingRow* firstCopyOf(const QList<ListingRow>& listing, const QString& k
     return nullptr;
 }
 
-void deleteListingRow(const QString& folder, const BraConfig& config, qint64 rowid)
+void deleteListingRow(const QString& folder, const BraConfig& config, const ListingRow& row)
 {
-    MainTable t(folder, config, TableFile::Access::ReadWrite);
-    t.file.run(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(t.name)), {rowid});
+    // The copy's child rows go with its main row, unless another main row carries the same stamp
+    // (then they may be that one's).
+    BackupSetConnection set(folder, config);
+    BackupSetConnection::Transaction tx(set);
+    const QString main = set.qualified(config.mainFile());
+    const QVariantList identity = identityValues({row.key, row.timeBack, QDate::fromString(row.dateBack, Qt::ISODate)});
+    QSqlQuery same =
+        set.run(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(main, identityCondition(config)), identity);
+    const bool alone = same.next() && same.value(0).toInt() == 1;
+    same.finish();
+    set.run(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(main), {row.rowid});
+    if (alone)
+        for (const QString& t : set.tables().mid(1))
+            set.run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(set.qualified(t), identityCondition(config)),
+                    identity);
+    tx.commit();
 }
 
 } // namespace pevo

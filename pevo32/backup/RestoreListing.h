@@ -10,11 +10,12 @@ namespace pevo {
 // One row of a backup set's main table as the restore listing shows it: one copy of a subject.
 struct ListingRow {
     qint64 rowid = 0;
-    QString key;      // the unique key as text
-    QString name;     // NAME
-    QString display;  // the first display-list field, naming the subject in messages
-    QString dateBack; // ISO date
-    QString timeBack; // "hh:mm"
+    QString key;        // the unique key as text
+    QString name;       // NAME
+    QString display;    // the first display-list field, naming the subject in messages
+    QString dateBack;   // ISO date
+    QString timeBack;   // "hh:mm"
+    QString caseNumber; // PROSCNUMB, to tell subjects of one name apart
 };
 
 // The rows of the set's main table in `folder`: ordered by the first display-list field, then
@@ -26,6 +27,6 @@ QList<ListingRow> readListing(const QString& folder, const BraConfig& config, bo
 const ListingRow* firstCopyOf(const QList<ListingRow>& listing, const QString& key);
 
 // Removes one row of the set's main table (its child rows stay in the set).
-void deleteListingRow(const QString& folder, const BraConfig& config, qint64 rowid);
+void deleteListingRow(const QString& folder, const BraConfig& config, const ListingRow& row);
 
 } // namespace pevo

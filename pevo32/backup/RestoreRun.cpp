@@ -4,7 +4,6 @@
 #include "backup/RestoreCopy.h"
 #include "backup/SafetyCopy.h"
 #include "errors/PevoError.h"
-#include "paths/FileNoCase.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
 
@@ -54,18 +53,14 @@ void RestoreRun::prepare()
 {
     EnsureProgramSubfolder(m_home, QFileInfo(m_config.archiveDir.trimmed()).fileName());
     EnsureProgramSubfolder(m_home, QFileInfo(m_config.backupDir.trimmed()).fileName());
-    m_safetyCopy = EnsureProgramSubfolder(m_home, QStringLiteral("OrigData"));
-    if (!m_safetyCopy)
-        return;
     try {
         m_live.detachAll();
-        SaveTablesToSomeDir(m_config, m_live.folder(), origDataFolder(m_home));
+        m_safetyCopy = TakeSafetyCopy(m_config, m_home, m_live.folder());
     } catch (const PevoError& e) {
         m_safetyCopy = false;
-        throw PevoError(QStringLiteral("The safety copy of the live tables could not be made in %1 (%2). A failed "
-                                       "restore could not be undone as a whole; make room there, then open Restore "
-                                       "again.")
-                            .arg(QDir::toNativeSeparators(origDataFolder(m_home)), e.message()));
+        throw PevoError(QStringLiteral("The safety copy of the live tables could not be made in %1 (%2). Make room "
+                                       "there, then open Restore again.")
+                            .arg(QDir::toNativeSeparators(origDataFolder(m_home, m_live.folder())), e.message()));
     }
 }
 
@@ -89,10 +84,14 @@ RestoreOutcome RestoreRun::RestoreSelected(const QString& listedFolder, const QL
     try {
         restoreEach(folder, listing, subjects, progress, outcome);
     } catch (const PevoError& e) {
+        // The subject that failed was rolled back by its own transaction; those restored before it
+        // are whole and stay.
         outcome.failed = true;
-        m_ui.ShowMessageKind(QStringLiteral("Restore incomplete. Will attempt recovery.\n\r") + e.message(),
+        m_ui.ShowMessageKind(QStringLiteral("Restore incomplete. Will attempt recovery.\n\r") + e.message()
+                                 + QStringLiteral("\n\rNothing of the subject that failed was restored; %1 subject(s) "
+                                                  "restored before it are whole in the live tables.")
+                                       .arg(outcome.restored.size()),
                              MessageKind::Error);
-        recover();
         return outcome;
     }
     m_ui.QuikMsg(QStringLiteral("Restore Finished"), 1.5);
@@ -117,21 +116,6 @@ void RestoreRun::restoreEach(const QString& folder, const QList<ListingRow>& lis
         }
         if (progress)
             progress(++done, int(keys.size()));
-    }
-}
-
-// Every live table back as it was when the window opened, also undoing the subjects restored
-// before the failure.
-void RestoreRun::recover()
-{
-    const QString saved = origDataFolder(m_home);
-    if (!m_safetyCopy || findFileNoCase(saved, m_config.mainFile()).isEmpty())
-        return;
-    try {
-        m_live.detachAll();
-        SaveTablesToSomeDir(m_config, saved, m_live.folder());
-    } catch (const PevoError& e) {
-        m_ui.ShowMessageKind(QStringLiteral("Recovery failed.\n\r") + e.message(), MessageKind::Error);
     }
 }
 

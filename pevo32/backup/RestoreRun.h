@@ -16,7 +16,7 @@ struct RestoreOutcome {
     QStringList restored;       // keys put back
     QStringList alreadyExisted; // keys refused because the live tables hold them
     int orphansRemoved = 0;     // live child rows without their subject removed before a copy went in
-    bool failed = false;        // a subject could not be restored; recovery was attempted
+    bool failed = false;        // a subject could not be restored; the run stopped there
 };
 
 // The restore of subjects from a backup set into the live tables, without widgets: the window
@@ -32,7 +32,7 @@ public:
     QString liveFolder() const;
 
     // The program-home subfolders named like the archive and backup folders, then the safety
-    // copy of the live tables in "OrigData". Throws PevoError when the copy cannot be made.
+    // copy of the live tables. Throws PevoError when the copy cannot be made.
     void prepare();
     bool safetyCopyTaken() const { return m_safetyCopy; }
 
@@ -43,8 +43,9 @@ public:
 
     // Restores, for each key in turn, the first copy of that subject in `listing` (the listing
     // of `folder` as shown). A subject the live tables hold is reported and skipped; every other
-    // is restored whole or not at all. `progress` hears of each subject done. On a failure the
-    // live tables are put back from the safety copy. Ends with the notice "Restore Finished".
+    // is restored whole or not at all. `progress` hears of each subject done. A failure stops the
+    // run there: the failing subject is rolled back, those before it stay. Ends with the notice
+    // "Restore Finished".
     using Progress = std::function<void(int done, int total)>;
     RestoreOutcome RestoreSelected(const QString& folder, const QList<ListingRow>& listing, const QStringList& keys,
                                    const Progress& progress = {});
@@ -52,7 +53,6 @@ public:
 private:
     void restoreEach(const QString& folder, const QList<ListingRow>& listing, const QStringList& keys,
                      const Progress& progress, RestoreOutcome& outcome);
-    void recover();
 
     BraConfig m_config;
     std::unique_ptr<TableStore> m_ownStore;

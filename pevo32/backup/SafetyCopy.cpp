@@ -5,6 +5,7 @@
 #include "paths/FileNoCase.h"
 #include "tables/TableFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +57,22 @@ bool EnsureProgramSubfolder(const QString& programHome, const QString& name)
     return QFileInfo(home.filePath(name)).isDir() || home.mkpath(name);
 }
 
-QString origDataFolder(const QString& programHome) { return QDir(programHome).filePath(QStringLiteral("OrigData")); }
+QString origDataFolder(const QString& programHome, const QString& liveFolder)
+{
+    const QString canonical = QFileInfo(liveFolder).canonicalFilePath();
+    const QString path = canonical.isEmpty() ? QDir(liveFolder).absolutePath() : canonical;
+    const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    return QDir(programHome)
+        .filePath(QStringLiteral("OrigData/%1-%2").arg(QFileInfo(path).fileName(), QString::fromLatin1(digest)));
+}
+
+bool TakeSafetyCopy(const BraConfig& config, const QString& programHome, const QString& liveFolder)
+{
+    const QString target = origDataFolder(programHome, liveFolder);
+    if (!EnsureProgramSubfolder(programHome, QStringLiteral("OrigData")) || !QDir().mkpath(target))
+        return false;
+    SaveTablesToSomeDir(config, liveFolder, target);
+    return true;
+}
 
 } // namespace pevo

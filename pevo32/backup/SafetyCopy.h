@@ -1,7 +1,9 @@
 #pragma once
 
-// Whole-table copies: the safety copy of the live tables in the program home's "OrigData", and
-// putting it back when a run fails.
+// Whole-table copies: the safety copy of the live tables in the program home's "OrigData". It is
+// kept for the user to fall back on by hand; no run ever copies it over live tables, since a
+// failed subject is undone by its own transaction and a whole-file copy would also undo the work
+// of every other program on the folder since the copy was taken.
 
 #include "backup/BraConfig.h"
 
@@ -25,7 +27,13 @@ void SaveTablesToSomeDir(const BraConfig& config, const QString& source, const Q
 // True when the program home's subfolder exists or could be made.
 bool EnsureProgramSubfolder(const QString& programHome, const QString& name);
 
-// The safety copy's folder in the program home.
-QString origDataFolder(const QString& programHome);
+// The safety copy's folder of one data folder: a subfolder of the program home's "OrigData" named
+// after the data folder (its name and a digest of its full path), so that two data folders used
+// from one program home never share a copy.
+QString origDataFolder(const QString& programHome, const QString& liveFolder);
+
+// Takes the safety copy of the live tables in `liveFolder`; false when the OrigData folder cannot
+// be made (then no copy is taken). Throws PevoError when a table cannot be copied whole.
+bool TakeSafetyCopy(const BraConfig& config, const QString& programHome, const QString& liveFolder);
 
 } // namespace pevo

@@ -53,10 +53,10 @@ TfBra::TfBra(TableStore& live, UserInteraction& ui, const QString& programHome, 
     m_model = new DatasetModel(m_source,
                                {{QStringLiteral("NAME"), QStringLiteral("Name")},
                                 {QStringLiteral("REVDATE"), QStringLiteral("Review Date")},
-                                {QStringLiteral("REVKEY"), QStringLiteral("REVKEY")}},
+                                {QStringLiteral("REVKEY"), QStringLiteral("Key")},
+                                {QStringLiteral("PROSCNUMB"), QStringLiteral("Case #")}},
                                this);
     dbgBra->setModel(m_model);
-    dbgBra->hideColumn(2);
     dbgBra->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgBra->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgBra->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -136,12 +136,11 @@ void TfBra::FormShow()
     EnsureProgramSubfolder(m_home, QFileInfo(m_config.backupDir).fileName());
     m_destination = archiveMode() ? m_config.archiveDir : m_config.backupDir;
     showDestination();
-    m_safetyCopy = EnsureProgramSubfolder(m_home, QStringLiteral("OrigData"));
-    if (m_safetyCopy) {
+    {
         const WaitCursor wait;
         try {
             m_live.detachAll();
-            SaveTablesToSomeDir(m_config, m_live.folder(), origDataFolder(m_home));
+            m_safetyCopy = TakeSafetyCopy(m_config, m_home, m_live.folder());
         } catch (const PevoError& e) {
             m_safetyCopy = false;
             m_ui.ShowMessageKind(QStringLiteral("The safety copy of the tables could not be made: %1").arg(e.message()),
@@ -198,8 +197,13 @@ void TfBra::bbBRABuClick()
     if (m_running || !bbBRABu->isEnabled())
         return;
     const QStringList keys = selectedKeys();
-    if (keys.isEmpty())
+    if (keys.isEmpty()) {
+        m_ui.ShowMessageKind(QStringLiteral("No subject is selected. Select the subjects to %1 in the list first.")
+                                 .arg(m_mode.toUpper() == QLatin1String("ARCHIVE") ? QStringLiteral("archive")
+                                                                                   : QStringLiteral("back up")),
+                             MessageKind::Information);
         return;
+    }
     bbChangePath->setEnabled(false);
     bbBRABu->setEnabled(false);
     bbClose->setEnabled(false);

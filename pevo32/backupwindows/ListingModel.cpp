@@ -13,7 +13,7 @@ void ListingModel::setRows(const QList<ListingRow>& rows)
 
 int ListingModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
-int ListingModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int ListingModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 5; }
 
 QVariant ListingModel::data(const QModelIndex& index, int role) const
 {
@@ -27,8 +27,12 @@ QVariant ListingModel::data(const QModelIndex& index, int role) const
         const QDate d = QDate::fromString(r.dateBack, Qt::ISODate);
         return d.isValid() ? shownDate(d) : r.dateBack;
     }
-    default:
+    case 2:
         return r.timeBack;
+    case 3:
+        return r.key;
+    default:
+        return r.caseNumber;
     }
 }
 
@@ -36,8 +40,8 @@ QVariant ListingModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* titles[] = {"Name", "Date", "Time"};
-    return section >= 0 && section < 3 ? QString::fromLatin1(titles[section]) : QVariant();
+    static const char* titles[] = {"Name", "Date", "Time", "Key", "Case #"};
+    return section >= 0 && section < 5 ? QString::fromLatin1(titles[section]) : QVariant();
 }
 
 } // namespace pevo

@@ -11,6 +11,7 @@
 #include "paths/FileNoCase.h"
 #include "ui/UserInteraction.h"
 #include "ui/WaitCursor.h"
+#include "util/ShownDate.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -364,8 +365,15 @@ void TfRestore::deleteFocusedRow()
     const int row = dbgRestore->currentIndex().row();
     if (!m_delete->isEnabled() || row < 0 || row >= m_rows.size())
         return;
+    const ListingRow& copy = m_rows[row];
+    if (!m_ui.AskMessageKind(QStringLiteral("Delete the copy of %1 (key %2) of %3 %4 from the backup set in %5? It "
+                                            "cannot be restored afterwards.")
+                                 .arg(copy.display, copy.key, shownDate(QDate::fromString(copy.dateBack, Qt::ISODate)),
+                                      copy.timeBack, QDir::toNativeSeparators(m_folder)),
+                             MessageKind::Confirmation))
+        return;
     try {
-        deleteListingRow(m_folder, m_config, m_rows[row].rowid);
+        deleteListingRow(m_folder, m_config, copy);
     } catch (const PevoError& e) {
         m_ui.ShowMessageKind(e.message(), MessageKind::Error);
     }

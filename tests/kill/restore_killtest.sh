@@ -4,6 +4,9 @@
 # subject of the set is either whole in the live tables (its main row and exactly the set's
 # rows of every child table) or absent (no main row, and its child tables hold only the rows
 # they held before). A second run must then restore what is left.
+# Then the same kills of a restore that fails on one subject, and 5 x TRIALS pairs of restores
+# of one subject started together: the subject ends whole, and a run that says it restored it
+# is never undone by the other.
 #   restore_killtest.sh TRIALS [BIN_DIR]
 # BIN_DIR holds pevo-cli (default: build/bin).
 set -u
@@ -121,4 +124,49 @@ for ((t = 1; t <= trials; t++)); do
   fi
 done
 echo "restore kill test: $trials trials (a whole run takes ${run_ms} ms), $killed killed mid-run, $partial left part-way, $failures failures"
-[ $failures -eq 0 ]
+
+# A restore that fails on one subject: the live tables refuse its violations. Killed anywhere,
+# also while it reports the failure, every subject is whole or absent and the refused one absent;
+# a row another program added after the run began stays.
+refused=$((subjects / 2))
+ftemplate="$work/ftemplate"
+cp -r "$template" "$ftemplate"
+q "$ftemplate/PevoViol.DB" "CREATE TRIGGER refuse BEFORE INSERT ON PevoViol WHEN NEW.REVKEY = 'K$refused'
+  BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"
+q "$ftemplate/Pevo.DB" "INSERT INTO Pevo (REVKEY, NAME) VALUES ('OTHER', 'ANOTHER PROGRAM')"
+rm -rf "$work/timing"; cp -r "$ftemplate" "$work/timing"
+start_ns=$(date +%s%N)
+"$cli" restore "$set" --data "$work/timing" >/dev/null 2>&1 && { echo "restore killtest: the failing run did not fail" >&2; exit 1; }
+fail_ms=$(( ($(date +%s%N) - start_ns) / 1000000 ))
+ffailures=0
+for ((t = 1; t <= trials; t++)); do
+  folder="$work/trial"
+  rm -rf "$folder"; cp -r "$ftemplate" "$folder"
+  kill_at_random 0 $((fail_ms + 1)) "$cli" restore "$set" --data "$folder"
+  read -r whole bad <<<"$(check "failing-$t" "$folder")"
+  ffailures=$((ffailures + bad))
+  if [ "$(count "$folder" Pevo.DB Pevo REVKEY "K$refused")" != 0 ] || [ "$(count "$folder" Pevo.DB Pevo REVKEY OTHER)" != 1 ]; then
+    echo "trial failing-$t: the refused subject came in, or the other program's row went" >&2; ffailures=$((ffailures + 1))
+  fi
+done
+echo "restore kill test, failing run: $trials trials (a whole run takes ${fail_ms} ms), $ffailures failures"
+
+# Two restores of one subject at once.
+pairs=$((trials * 5)) pfailures=0 bothok=0
+for ((t = 1; t <= pairs; t++)); do
+  folder="$work/pair"
+  rm -rf "$folder"; cp -r "$template" "$folder"
+  "$cli" restore "$set" K1 --data "$folder" >"$work/out1" 2>&1 & p1=$!
+  "$cli" restore "$set" K1 --data "$folder" >"$work/out2" 2>&1 & p2=$!
+  wait $p1; r1=$?
+  wait $p2; r2=$?
+  read -r whole bad <<<"$(check "pair-$t" "$folder")"
+  pfailures=$((pfailures + bad))
+  if [ "$(count "$folder" Pevo.DB Pevo REVKEY K1)" != 1 ] && { [ $r1 = 0 ] || [ $r2 = 0 ]; }; then
+    echo "trial pair-$t: K1 is not whole although a run said it was restored or there:" >&2
+    cat "$work/out1" "$work/out2" >&2; pfailures=$((pfailures + 1))
+  fi
+  [ $r1 = 0 ] && [ $r2 = 0 ] && bothok=$((bothok + 1))
+done
+echo "restore kill test, two at once: $pairs pairs, $bothok with both runs ending well, $pfailures failures"
+[ $failures -eq 0 ] && [ $ffailures -eq 0 ] && [ $pfailures -eq 0 ]

@@ -50,21 +50,6 @@ std::optional<BackupArgs> backupArgs(const QStringList& args)
     return a;
 }
 
-// Keys the main table lacks.
-QStringList missingKeys(TableStore& store, const BraConfig& config, const QStringList& keys)
-{
-    QStringList missing;
-    for (const QString& key : keys) {
-        QSqlQuery q =
-            store.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
-                           .arg(quoted(QFileInfo(config.mainFile()).completeBaseName()), quoted(config.uniqueKey)),
-                       {key}, {config.mainFile()});
-        if (!q.next())
-            missing << key;
-    }
-    return missing;
-}
-
 } // namespace
 
 int backup(const QStringList& args)
@@ -87,21 +72,19 @@ int backup(const QStringList& args)
                              a->archive ? QStringLiteral("ARCHIVEZIPNAME") : QStringLiteral("BACKUPZIPNAME")));
 
     TableStore store(folder);
-    if (const QStringList missing = missingKeys(store, config, a->keys); !missing.isEmpty())
-        return fail(QStringLiteral("There is no assessment with the key %1 in the data folder %2. Nothing was "
-                                   "copied.")
-                        .arg(missing.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)));
     ConsoleInteraction ui;
     BackupRun run(config, mode, store, home, ui);
     run.destination = a->destination;
     run.compress = a->zip;
+    if (const QStringList missing = run.unknownKeys(a->keys); !missing.isEmpty())
+        return fail(QStringLiteral("There is no assessment with the key %1 in the data folder %2. Nothing was "
+                                   "copied.")
+                        .arg(missing.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)));
     if (!run.checkDestination())
         return 2;
     // The safety copy, as the window takes it when it opens.
-    if (EnsureProgramSubfolder(home, QStringLiteral("OrigData"))) {
-        store.detachAll();
-        SaveTablesToSomeDir(config, folder, origDataFolder(home));
-    }
+    store.detachAll();
+    TakeSafetyCopy(config, home, folder);
     const int n = run.Run(a->keys);
     QTextStream out(stdout);
     const QString shownDest = QDir::toNativeSeparators(a->destination);
@@ -109,6 +92,9 @@ int backup(const QStringList& args)
         out << (a->archive ? "Archived " : "Backed up ") << key << " to " << shownDest << '\n';
     for (const QString& key : run.skipped())
         out << key << " is held in " << shownDest << " with this minute's stamp already: not copied again\n";
+    for (const QString& key : run.notLive())
+        out << key << " is no longer in the data folder: " << shownDest
+            << (a->archive ? " holds it, archived already\n" : " holds a copy of it\n");
     if (n > 0 && a->zip && !run.zipFailed())
         out << "Packed the set into " << QDir::toNativeSeparators(QDir(a->destination).filePath(config.zipName(mode)))
             << '\n';

@@ -73,7 +73,7 @@ class TestBackupRun : public QObject {
 private slots:
     void firstWriteCreatesEveryTable();
     void sameMinuteTwiceAddedOnce();
-    void sameMinuteArchiveKeepsLive();
+    void sameMinuteArchiveRemovesHeldSubject();
     void minuteLaterSecondCopy();
     void minuteMayChangeBetweenSubjects();
     void archiveRemovesWholeSubjects();
@@ -89,6 +89,14 @@ private slots:
     void failureOnLaterSubjectRecovers();
     void archiveRefusesSetNotWhole();
     void cancelBetweenSubjects();
+    void setLackingAFieldTakesNothing_data();
+    void setLackingAFieldTakesNothing();
+    void liveTableNotThere_data();
+    void liveTableNotThere();
+    void destinationGoneMidArchive_data();
+    void destinationGoneMidArchive();
+    void dataFolderIsNoDestination();
+    void archivedKeysOnRerun();
 };
 
 void TestBackupRun::firstWriteCreatesEveryTable()
@@ -129,16 +137,20 @@ void TestBackupRun::sameMinuteTwiceAddedOnce()
     QCOMPARE(BackupHome::rows(b.inSet("PevoViol.DB")), 3);
 }
 
-void TestBackupRun::sameMinuteArchiveKeepsLive()
+// A copy committed by a run that was cut short before its deletion: the rerun in the same minute
+// finds it held, compares it with the live rows and archives the subject without a second copy.
+void TestBackupRun::sameMinuteArchiveRemovesHeldSubject()
 {
     BackupHome b;
     b.addSubject("K1");
     TestClock clock;
     backUp(b, clock);
     Run r(b, BraMode::Archive, clock);
-    QCOMPARE(r.run.Run({"K1"}), 0);
-    QCOMPARE(BackupHome::rows(b.live("Pevo.DB"), "K1"), 1);
-    QCOMPARE(BackupHome::rows(b.live("PevoViol.DB"), "K1"), 3);
+    QCOMPARE(r.run.Run({"K1"}), 1);
+    QCOMPARE(BackupHome::rows(b.live("Pevo.DB"), "K1"), 0);
+    QCOMPARE(BackupHome::rows(b.live("PevoViol.DB"), "K1"), 0);
+    QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB"), "K1"), 1);
+    QCOMPARE(BackupHome::rows(b.inSet("PevoViol.DB"), "K1"), 3);
 }
 
 void TestBackupRun::minuteLaterSecondCopy()
@@ -400,6 +412,144 @@ void TestBackupRun::cancelBetweenSubjects()
     QCOMPARE(BackupHome::rows(b.live("Pevo.DB"), "K2"), 1);
     QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB")), 1);
     QVERIFY(zipEntries(b.inSet("Archive.PEVO")).contains("Pevo.DB"));
+}
+
+// A set table that would drop a field: nothing is copied and nothing deleted.
+void TestBackupRun::setLackingAFieldTakesNothing_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("archive");
+    QTest::newRow("archive, violations without DESCRIPTN") << "PevoViol.DB"
+                                                           << "DESCRIPTN" << true;
+    QTest::newRow("archive, main table without NOTE") << "Pevo.DB"
+                                                      << "NOTE" << true;
+    QTest::newRow("backup, main table without NOTE") << "Pevo.DB"
+                                                     << "NOTE" << false;
+}
+
+void TestBackupRun::setLackingAFieldTakesNothing()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(bool, archive);
+    BackupHome b;
+    b.addSubject("K1");
+    TestClock clock;
+    backUp(b, clock, {"K2"}, 0); // makes the set's tables without writing a subject
+    execOnFile(b.inSet(table),
+               QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QFileInfo(table).completeBaseName(), field));
+    Run r(b, archive ? BraMode::Archive : BraMode::Backup, clock);
+    QCOMPARE(r.run.Run({"K1"}), -1);
+    QVERIFY2(r.ui.messages[0].text.contains(table) && r.ui.messages[0].text.contains(field),
+             qPrintable(r.ui.messages[0].text));
+    for (const QString& f : kSetFiles) {
+        QCOMPARE(BackupHome::rows(b.live(f), "K1"), f == "PevoViol.DB" ? 3 : 1);
+        QCOMPARE(BackupHome::rows(b.inSet(f), "K1"), 0);
+    }
+}
+
+// Every table of a subject must be there and readable before anything is written.
+void TestBackupRun::liveTableNotThere_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("how");
+    for (const QString& t : kSetFiles.mid(1))
+        for (const char* how : {"moved away", "a folder", "not a table file"})
+            QTest::addRow("%s %s", qPrintable(t), how) << t << QString::fromLatin1(how);
+}
+
+void TestBackupRun::liveTableNotThere()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, how);
+    BackupHome b;
+    b.addSubject("K1");
+    const QString moved = QDir(b.home.path("moved")).filePath(table);
+    QVERIFY(QDir().mkpath(b.home.path("moved")));
+    QVERIFY(QFile::rename(b.live(table), moved));
+    if (how == "a folder")
+        QVERIFY(QDir().mkpath(b.live(table)));
+    else if (how == "not a table file")
+        writeFile(b.live(table), QByteArray(8192, 'x'));
+    TestClock clock;
+    Run r(b, BraMode::Archive, clock);
+    QCOMPARE(r.run.Run({"K1"}), -1);
+    QVERIFY2(r.ui.messages[0].text.contains(table), qPrintable(r.ui.messages[0].text));
+    QCOMPARE(BackupHome::rows(b.live("Pevo.DB"), "K1"), 1);
+    QCOMPARE(BackupHome::rows(table == "PevoViol.DB" ? moved : b.live("PevoViol.DB"), "K1"), 3);
+    QVERIFY(QDir(b.set()).entryList(QDir::Files).isEmpty());
+}
+
+// The set's folder taken away during a run: no subject is deleted that is not in the set at its path.
+void TestBackupRun::destinationGoneMidArchive_data()
+{
+    QTest::addColumn<bool>("replaced"); // an empty folder of the same name takes its place
+    QTest::newRow("removed") << false;
+    QTest::newRow("replaced by an empty folder") << true;
+}
+
+void TestBackupRun::destinationGoneMidArchive()
+{
+    QFETCH(bool, replaced);
+    BackupHome b;
+    for (const char* k : {"K1", "K2", "K3"})
+        b.addSubject(k);
+    TestClock clock;
+    Run r(b, BraMode::Archive, clock);
+    const QString away = b.home.path("set-away");
+    r.run.progress = [&](int done, int) {
+        if (done == 1) {
+            QDir().rename(b.set(), away);
+            if (replaced)
+                QDir().mkpath(b.set());
+        }
+        return true;
+    };
+    QCOMPARE(r.run.Run({"K1", "K2", "K3"}), -1);
+    QVERIFY2(r.ui.messages[0].text.startsWith("Incomplete Archive.") && r.ui.messages[0].text.contains("K2"),
+             qPrintable(r.ui.messages[0].text));
+    // K1 went before the folder moved and is in it; K2 and K3 are whole in the live tables.
+    QCOMPARE(BackupHome::rows(QDir(away).filePath("PevoViol.DB"), "K1"), 3);
+    for (const QString& f : kSetFiles) {
+        QCOMPARE(BackupHome::rows(b.live(f), "K1"), 0);
+        for (const char* k : {"K2", "K3"})
+            QCOMPARE(BackupHome::rows(b.live(f), k), f == "PevoViol.DB" ? 3 : 1);
+    }
+}
+
+void TestBackupRun::dataFolderIsNoDestination()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    const QByteArray live = fingerprint(b.home.dataFolder());
+    TestClock clock;
+    Run r(b, BraMode::Archive, clock);
+    r.run.destination = b.home.dataFolder() + "/ ";
+    QCOMPARE(r.run.Run({"K1"}), 0);
+    QVERIFY2(r.ui.messages[0].text.contains("is the data folder itself"), qPrintable(r.ui.messages[0].text));
+    QCOMPARE(fingerprint(b.home.dataFolder()), live);
+}
+
+// Keys archived by an earlier run are told as such; the others go on.
+void TestBackupRun::archivedKeysOnRerun()
+{
+    BackupHome b;
+    b.addSubject("K1");
+    b.addSubject("K2");
+    TestClock clock;
+    {
+        Run first(b, BraMode::Archive, clock);
+        QCOMPARE(first.run.Run({"K1"}), 1);
+    }
+    clock.at = clock.at.addSecs(60);
+    Run r(b, BraMode::Archive, clock);
+    QCOMPARE(r.run.unknownKeys({"K1", "K2", "NOPE"}), QStringList{"NOPE"});
+    QCOMPARE(r.run.Run({"K1", "K2"}), 1);
+    QCOMPARE(r.run.written(), QStringList{"K2"});
+    QCOMPARE(r.run.notLive(), QStringList{"K1"});
+    QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB"), "K1"), 1);
+    QCOMPARE(BackupHome::rows(b.live("Pevo.DB"), "K2"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestBackupRun)

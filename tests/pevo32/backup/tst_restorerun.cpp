@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace pevo;
 using namespace pevo::test;
 
@@ -48,13 +50,16 @@ private slots:
     void subjectSelectedTwiceIsRestoredOnce();
     void orphanChildRowsAreReplaced();
     void progressHearsOfEachSubject();
-    void failedSubjectLeavesNothingAndIsRecovered();
-    void failedRecoveryIsReported();
+    void failedSubjectIsRolledBackAlone();
+    void safetyCopyBelongsToItsDataFolder();
+    void damagedSetTableRestoresNothing_data();
+    void damagedSetTableRestoresNothing();
+    void storedBytesComeBackAsStored();
     void missingLiveChildTableIsNamed();
     void openBackupFolder_data();
     void openBackupFolder();
     void unsafeZipIsRefused();
-    void deleteListingRowKeepsChildRows();
+    void deleteListingRowTakesItsChildRows();
 
 private:
     // A set in the backup folder holding K1 (3 violations) and K2 (2), taken from the live
@@ -226,10 +231,16 @@ void TstRestoreRun::progressHearsOfEachSubject()
     QCOMPARE(heard, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
 }
 
-void TstRestoreRun::failedSubjectLeavesNothingAndIsRecovered()
+void TstRestoreRun::failedSubjectIsRolledBackAlone()
 {
     makeSet();
-    run(); // the safety copy: the live tables without K1 and K2
+    run();
+    // Another program changes the live tables after the window opened: no recovery may undo it.
+    addSubject(*f->store, QStringLiteral("K9"), QStringLiteral("OTHER PROGRAM"), 1);
+    f->store->detachAll();
+    const QString mainFile = file(f->live(), "Pevo.DB");
+    struct stat before { };
+    QCOMPARE(::stat(QFile::encodeName(mainFile).constData(), &before), 0);
     // The second violation of K2 is refused after K2's main row and first violation went in.
     execOnFile(file(f->live(), "PevoViol.DB"),
                "CREATE TRIGGER refuse BEFORE INSERT ON PevoViol WHEN NEW.VKEY = 'K2-V1' "
@@ -240,35 +251,102 @@ void TstRestoreRun::failedSubjectLeavesNothingAndIsRecovered()
     QCOMPARE(done.restored, QStringList{"K1"});
     QCOMPARE(f->ui.messages.size(), 1);
     QCOMPARE(f->ui.messages[0].kind, QStringLiteral("E"));
-    QVERIFY2(f->ui.messages[0].text.startsWith(QStringLiteral("Restore incomplete. Will attempt recovery.")),
-             qPrintable(f->ui.messages[0].text));
-    QVERIFY2(f->ui.messages[0].text.contains(QStringLiteral("refused by the test")),
-             qPrintable(f->ui.messages[0].text));
-    // Recovery puts every live table back as it was when the run began: K1 is gone again, and K2
-    // never came in part.
+    const QString text = f->ui.messages[0].text;
+    QVERIFY2(text.startsWith(QStringLiteral("Restore incomplete. Will attempt recovery.")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("refused by the test")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("1 subject(s) restored before it")), qPrintable(text));
+    // K1 is whole, K2 never came in part, and K9 of the other program is still there: the live
+    // files were never replaced.
     f->store->detachAll();
     for (const QString& t : setTables()) {
-        QCOMPARE(rowsOf(f->live(), t, "K1"), 0);
+        QCOMPARE(tableRows(file(f->live(), t), kLeftOut, "K1"), m_before[t].filter("'K1'"));
         QCOMPARE(rowsOf(f->live(), t, "K2"), 0);
     }
+    QCOMPARE(rowsOf(f->live(), "Pevo.DB", "K9"), 1);
+    struct stat after { };
+    QCOMPARE(::stat(QFile::encodeName(mainFile).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
 }
 
-void TstRestoreRun::failedRecoveryIsReported()
+// Two data folders used from one program home keep their safety copies apart.
+void TstRestoreRun::safetyCopyBelongsToItsDataFolder()
 {
     makeSet();
+    const QString other = f->home.path(QStringLiteral("OtherData"));
+    QVERIFY(QDir().mkpath(other));
+    for (const QString& t : setTables())
+        QVERIFY(QFile::copy(file(f->live(), t), file(other, t)));
+    execOnFile(file(other, "Pevo.DB"), "INSERT INTO Pevo (REVKEY, NAME) VALUES ('KY', 'ONLY IN Y')");
+    QVERIFY(TakeSafetyCopy(f->config(), f->home.home(), other));
     run();
+    const QString mine = origDataFolder(f->home.home(), f->live());
+    const QString theirs = origDataFolder(f->home.home(), other);
+    QVERIFY(mine != theirs);
+    QCOMPARE(rowsOf(theirs, "Pevo.DB", "KY"), 1);
+    QCOMPARE(rowsOf(mine, "Pevo.DB", "KY"), 0);
+    // A failed restore into this folder leaves it as it is, never with the other folder's rows.
     execOnFile(file(f->live(), "PevoViol.DB"),
                "CREATE TRIGGER refuse BEFORE INSERT ON PevoViol BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    // The safety copy of a child table can no longer be read back.
-    spoilFile(QDir(origDataFolder(f->home.home())).filePath(QStringLiteral("PevoViol.DB")));
-    run().RestoreSelected(f->backupDir(), run().listing(f->backupDir(), true), {"K1"});
-    QCOMPARE(f->ui.messages.size(), 2);
-    QVERIFY(f->ui.messages[0].text.startsWith(QStringLiteral("Restore incomplete. Will attempt recovery.")));
-    QCOMPARE(f->ui.messages[1].kind, QStringLiteral("E"));
-    QVERIFY2(f->ui.messages[1].text.startsWith(QStringLiteral("Recovery failed.")), qPrintable(f->ui.messages[1].text));
-    // K1 itself was never half restored.
+    QVERIFY(run().RestoreSelected(f->backupDir(), run().listing(f->backupDir(), true), {"K1"}).failed);
+    f->store->detachAll();
+    QCOMPARE(rowsOf(f->live(), "Pevo.DB", "KY"), 0);
+    QCOMPARE(rowsOf(f->live(), "Pevo.DB", "K1"), 0);
+}
+
+// A set table that cannot tell its copies apart restores nothing, and deletes nothing live.
+void TstRestoreRun::damagedSetTableRestoresNothing_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("violations without TimeBack") << "PevoViol.DB"
+                                                 << "TimeBack";
+    QTest::newRow("violations without DateBack") << "PevoViol.DB"
+                                                 << "DateBack";
+    QTest::newRow("overflows without the key") << "OverFlows.db"
+                                               << "Revkey";
+}
+
+void TstRestoreRun::damagedSetTableRestoresNothing()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    makeSet();
+    // A live orphan row of K1 that a restore would replace.
+    execOnFile(file(f->live(), "PevoViol.DB"), "INSERT INTO PevoViol (REVKEY, VKEY) VALUES ('K1', 'ORPHAN')");
+    const QString name = QFileInfo(table).completeBaseName();
+    execOnFile(file(f->backupDir(), table), QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(name, field));
+    const RestoreOutcome done = run().RestoreSelected(f->backupDir(), run().listing(f->backupDir(), true), {"K1"});
+    QVERIFY(done.failed);
+    QVERIFY(done.restored.isEmpty());
+    QVERIFY2(f->ui.messages[0].text.contains(table) && f->ui.messages[0].text.contains(field, Qt::CaseInsensitive),
+             qPrintable(f->ui.messages[0].text));
     f->store->detachAll();
     QCOMPARE(rowsOf(f->live(), "Pevo.DB", "K1"), 0);
+    QCOMPARE(rowsOf(f->live(), "PevoViol.DB", "K1"), 1);
+}
+
+// Text another tool wrote in another encoding goes into the set and comes back byte for byte.
+void TstRestoreRun::storedBytesComeBackAsStored()
+{
+    addSubject(*f->store, QStringLiteral("K1"), QStringLiteral("ALPHA CARRIER"), 1);
+    f->store->detachAll();
+    execOnFile(file(f->live(), "Pevo.DB"),
+               "UPDATE Pevo SET NAME = CAST(X'436166E9' AS TEXT), NOTE = '' "
+               "WHERE REVKEY = 'K1'");
+    const auto hexOf = [](const QString& folder) {
+        return scalarOnFile(
+                   file(folder, "Pevo.DB"),
+                   "SELECT hex(NAME) || '/' || typeof(NAME) || '/' || quote(NOTE) FROM Pevo WHERE REVKEY = 'K1'")
+            .toString();
+    };
+    QCOMPARE(hexOf(f->live()), QStringLiteral("436166E9/text/''"));
+    f->archive(f->backupDir(), {"K1"}, QDateTime(QDate(2026, 12, 1), QTime(10, 30)));
+    QCOMPARE(hexOf(f->backupDir()), QStringLiteral("436166E9/text/''"));
+    QCOMPARE(rowsOf(f->live(), "Pevo.DB", "K1"), 0);
+    QCOMPARE(run().RestoreSelected(f->backupDir(), run().listing(f->backupDir(), true), {"K1"}).restored,
+             QStringList{"K1"});
+    f->store->detachAll();
+    QCOMPARE(hexOf(f->live()), QStringLiteral("436166E9/text/''"));
 }
 
 void TstRestoreRun::missingLiveChildTableIsNamed()
@@ -345,13 +423,24 @@ void TstRestoreRun::unsafeZipIsRefused()
     QVERIFY(!QFileInfo::exists(QDir(chosen).filePath(QStringLiteral("Pevo.DB"))));
 }
 
-void TstRestoreRun::deleteListingRowKeepsChildRows()
+void TstRestoreRun::deleteListingRowTakesItsChildRows()
 {
     makeSet();
-    const auto listing = run().listing(f->backupDir(), true);
-    deleteListingRow(f->backupDir(), f->config(), listing[0].rowid);
-    QCOMPARE(keysOf(run().listing(f->backupDir(), true)), QStringList{"K2"});
+    // A second main row with K1's stamp: the child rows may be its, so they stay.
+    execOnFile(file(f->backupDir(), "Pevo.DB"),
+               "INSERT INTO Pevo (REVKEY, NAME, TimeBack, DateBack) "
+               "SELECT REVKEY, NAME, TimeBack, DateBack FROM Pevo WHERE REVKEY = 'K1'");
+    auto listing = run().listing(f->backupDir(), false);
+    QCOMPARE(keysOf(listing), (QStringList{"K1", "K2", "K1"}));
+    deleteListingRow(f->backupDir(), f->config(), listing[2]);
     QCOMPARE(rowsOf(f->backupDir(), "PevoViol.DB", "K1"), 3);
+    listing = run().listing(f->backupDir(), true);
+    QCOMPARE(keysOf(listing), (QStringList{"K1", "K2"}));
+    deleteListingRow(f->backupDir(), f->config(), listing[0]);
+    QCOMPARE(keysOf(run().listing(f->backupDir(), true)), QStringList{"K2"});
+    for (const QString& t : setTables())
+        QCOMPARE(rowsOf(f->backupDir(), t, "K1"), 0);
+    QVERIFY(rowsOf(f->backupDir(), "PevoViol.DB", "K2") > 0);
 }
 
 QTEST_GUILESS_MAIN(TstRestoreRun)

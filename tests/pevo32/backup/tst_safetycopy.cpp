@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +33,7 @@ private slots:
     void replacesTargetInAnyCase();
     void quickCopyKeepsWithoutOverwrite();
     void programSubfolder();
+    void fullDiskNeverPassesAsWholeCopy();
 };
 
 void TestSafetyCopy::fileSize()
@@ -84,6 +86,48 @@ void TestSafetyCopy::programSubfolder()
     QVERIFY(EnsureProgramSubfolder(home.path(), "OrigData"));
     writeFile(home.filePath("AFile"), "");
     QVERIFY(!EnsureProgramSubfolder(home.path(), "AFile"));
+}
+
+// A small file system of its own, unmounted at the end; null where none can be mounted.
+class SmallVolume {
+public:
+    explicit SmallVolume(const QString& size)
+    {
+        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", m_dir.path()}) == 0;
+    }
+    ~SmallVolume()
+    {
+        if (m_mounted)
+            QProcess::execute("umount", {m_dir.path()});
+    }
+    bool mounted() const { return m_mounted; }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+// On a disk with room for part of the table, the copy fails and the file it would replace stays.
+void TestSafetyCopy::fullDiskNeverPassesAsWholeCopy()
+{
+    test::TestHome home;
+    const QString source = QDir(home.dataFolder()).filePath("PevoViol.DB");
+    test::execOnFile(source,
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                     "INSERT INTO PevoViol (REVKEY, DESCRIPTN) SELECT 'K' || i, printf('%.100c', 'x') FROM n");
+    QVERIFY(QFileInfo(source).size() > 200 * 1024);
+    SmallVolume volume("96k");
+    if (!volume.mounted())
+        QSKIP("A small file system cannot be mounted here (mount needs root); the short-write case is not run.");
+    writeFile(volume.filePath("PevoViol.DB"), "old");
+    QVERIFY_THROWS_EXCEPTION(PevoError, QuickCopyTable(source, volume.filePath("PevoViol.DB"), true));
+    QCOMPARE(readFile(volume.filePath("PevoViol.DB")), QByteArray("old"));
+    QCOMPARE(QDir(volume.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"PevoViol.DB"});
+    // The whole safety copy is refused the same way, not cut short.
+    BraConfig c = config();
+    QVERIFY_THROWS_EXCEPTION(PevoError, SaveTablesToSomeDir(c, home.dataFolder(), volume.path()));
 }
 
 QTEST_GUILESS_MAIN(TestSafetyCopy)

@@ -2,6 +2,7 @@
 #include "RecordingInteraction.h"
 #include "Screenshots.h"
 
+#include "backup/SafetyCopy.h"
 #include "backupwindows/Bra.h"
 #include "backupwindows/GetPath2.h"
 #include "ini/IniFile.h"
@@ -70,6 +71,8 @@ private slots:
     void datesAndNavigator();
     void backupRun();
     void archiveAnsweredNo();
+    void nothingSelected_data();
+    void nothingSelected();
     void archiveRun();
     void cancelBetweenSubjects();
     void changePath_data();
@@ -106,7 +109,8 @@ void TestBra::formShow()
     QVERIFY(QFileInfo(QDir(t.b.home.home()).filePath("Backup")).isDir());
     QVERIFY(QFileInfo(QDir(t.b.home.home()).filePath("Archive")).isDir());
     QVERIFY(t.w->safetyCopy());
-    QCOMPARE(readFile(QDir(t.b.home.home()).filePath("OrigData/PevoViol.DB")), readFile(t.b.live("PevoViol.DB")));
+    QCOMPARE(readFile(QDir(origDataFolder(t.b.home.home(), t.b.home.dataFolder())).filePath("PevoViol.DB")),
+             readFile(t.b.live("PevoViol.DB")));
     QCOMPARE(t.w->dbgBra->model()->rowCount(), 3);
     QVERIFY(t.w->bbBRABu->isEnabled());
     QVERIFY(t.w->bbChangePath->isEnabled());
@@ -227,6 +231,29 @@ void TestBra::archiveAnsweredNo()
     QVERIFY(!QFile::exists(QDir(t.w->destination()).filePath("Pevo.DB")));
     QVERIFY(t.w->bbBRABu->isEnabled());
     QVERIFY(t.w->bbClose->isEnabled());
+}
+
+void TestBra::nothingSelected_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("verb");
+    QTest::newRow("backup") << "BackUp"
+                            << "back up";
+    QTest::newRow("archive") << "Archive"
+                             << "archive";
+}
+
+void TestBra::nothingSelected()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, verb);
+    Window t(mode);
+    QVERIFY(t.selected().isEmpty());
+    QTest::mouseClick(t.w->bbBRABu, Qt::LeftButton);
+    QCOMPARE(t.ui.kindsAndTexts(),
+             QStringList{"I:No subject is selected. Select the subjects to " + verb + " in the list first."});
+    QCOMPARE(BackupHome::rows(t.b.live("Pevo.DB")), 3);
+    QVERIFY(t.w->bbBRABu->isEnabled());
 }
 
 void TestBra::archiveRun()

@@ -3,6 +3,7 @@
 #include "TestHome.h"
 #include "WindowParts.h"
 #include "ZipFiles.h"
+#include "backup/SafetyCopy.h"
 #include "backupwindows/Restore.h"
 
 #include <QApplication>
@@ -106,7 +107,7 @@ void TstRestoreWindow::listsTheBackupFolderOnOpening()
     QCOMPARE(part<QPushButton>(r, "bbChangePath")->toolTip(),
              QStringLiteral("Select folder containing Backed up or Archived tables."));
     // The safety copy was taken.
-    QVERIFY(QFileInfo::exists(QDir(f->home.home()).filePath(QStringLiteral("OrigData/Pevo.DB"))));
+    QVERIFY(QFileInfo::exists(QDir(origDataFolder(f->home.home(), f->live())).filePath(QStringLiteral("Pevo.DB"))));
     QVERIFY(f->ui.messages.isEmpty());
 }
 
@@ -246,20 +247,31 @@ void TstRestoreWindow::liveDataFolderIsRefused()
     QVERIFY(!part<QPushButton>(r, "bbBRARs")->isEnabled());
 }
 
+// Delete asks first; No keeps the copy, Yes removes it with its child rows.
 void TstRestoreWindow::navigatorDeleteRemovesTheRow()
 {
     TfRestore& r = open();
     QTest::mouseClick(part<QRadioButton>(r, "rgDisplay_1"), Qt::LeftButton);
     auto* grid = part<QTableView>(r, "dbgRestore");
     QCOMPARE(names(grid), (QStringList{"BETA SHIPPER", "ALPHA CARRIER"})); // unordered now
+    QCOMPARE(grid->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Key"));
+    QCOMPARE(grid->model()->index(0, 3).data().toString(), QStringLiteral("K2"));
     auto* remove = part<QToolButton>(r, "nvDelete");
     QVERIFY(remove->isEnabled());
     grid->setCurrentIndex(grid->model()->index(0, 0));
+    f->ui.answers = {false};
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(f->ui.messages.size(), 1);
+    QVERIFY(f->ui.messages[0].kind.startsWith(QStringLiteral("ask:")));
+    QVERIFY2(f->ui.messages[0].text.contains("BETA SHIPPER") && f->ui.messages[0].text.contains("K2"),
+             qPrintable(f->ui.messages[0].text));
+    QCOMPARE(names(grid), (QStringList{"BETA SHIPPER", "ALPHA CARRIER"}));
+    f->ui.answers = {true};
     QTest::mouseClick(remove, Qt::LeftButton);
     QCOMPARE(names(grid), QStringList{"ALPHA CARRIER"});
-    QVERIFY(f->ui.messages.isEmpty());
-    // Its child rows stay in the set.
-    QCOMPARE(tableRows(QDir(f->backupDir()).filePath("PevoViol.DB"), {}, "K2").size(), 2);
+    QCOMPARE(f->ui.messages.size(), 2);
+    QCOMPARE(tableRows(QDir(f->backupDir()).filePath("PevoViol.DB"), {}, "K2").size(), 0);
+    QCOMPARE(tableRows(QDir(f->backupDir()).filePath("PevoViol.DB"), {}, "K1").size(), 3);
 }
 
 QTEST_MAIN(TstRestoreWindow)

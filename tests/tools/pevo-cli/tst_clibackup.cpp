@@ -1,6 +1,8 @@
 #include "BackupFixture.h"
 #include "CliRun.h"
 
+#include "backup/SafetyCopy.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -48,7 +50,7 @@ void TstCliBackup::archivesAndPacks()
     QCOMPARE(BackupHome::rows(b.live("Pevo.DB"), "K2"), 1);
     QCOMPARE(BackupHome::rows(b.inSet("PevoViol.DB"), "K1"), 3);
     QVERIFY(QFile::exists(b.inSet("Archive.PEVO")));
-    QVERIFY(QFile::exists(QDir(b.home.home()).filePath("OrigData/Pevo.DB")));
+    QVERIFY(QFile::exists(QDir(pevo::origDataFolder(b.home.home(), b.home.dataFolder())).filePath("Pevo.DB")));
 }
 
 void TstCliBackup::refuses_data()
