@@ -45,7 +45,9 @@ TableFile::~TableFile()
 QSqlQuery runStatement(QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(db);
-    q.prepare(sql);
+    // A statement the engine cannot read is reported in the engine's words, not as "No query".
+    if (!q.prepare(sql))
+        throw PevoError(engineText(q.lastError()));
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())

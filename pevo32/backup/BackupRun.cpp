@@ -9,14 +9,22 @@
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
 
+#include <optional>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace pevo {
 
 namespace {
 
 QString schemaOf(const QString& fileName) { return QFileInfo(fileName).completeBaseName(); }
+
+constexpr int kBackupBatch = 200;
+constexpr qint64 kBatchMilliseconds = 1000;
 
 QString liveName(const QString& fileName)
 {
@@ -142,54 +150,90 @@ int BackupRun::Backup_Archive(const QStringList& keys)
     m_written.clear();
     m_skipped.clear();
     m_notLive.clear();
+    m_pending.clear();
     m_cancelled = false;
-    m_copied = false;
     if (!checkDestination())
         return 0;
     checkLiveTables();
     createMissingSetTables();
     BackupSetConnection set(dest(), m_config);
     checkSetFields(set);
-    for (int i = 0; i < keys.size(); ++i) {
-        if (progress && !progress(i, int(keys.size()))) {
-            m_cancelled = true;
-            break;
-        }
-        const QDateTime t = now();
-        m_current = {keys[i], runTimeText(t.time()), t.date()};
-        m_copied = false;
-        Copied copied = Copied::NotLive;
-        try {
-            copied = copySubject(set, m_current);
-        } catch (const PevoError& e) {
-            throw PevoError(QStringLiteral("Subject %1 could not be copied into the backup set in %2. %3")
-                                .arg(keys[i], QDir::toNativeSeparators(dest()), e.message()));
-        }
-        switch (copied) {
-        case Copied::Written:
-            if (m_mode == BraMode::Archive)
-                DeleteSubjectTables(m_current);
-            else
-                verifyCopy(m_current);
-            m_written << keys[i];
-            break;
-        case Copied::HeldAlready:
-            // A copy a cut-short archive committed: the subject is still live, so it goes now.
-            if (m_mode == BraMode::Archive) {
-                DeleteSubjectTables(m_current);
-                m_written << keys[i];
-            } else {
-                m_skipped << keys[i];
-            }
-            break;
-        case Copied::NotLive:
-            m_notLive << keys[i];
-            break;
-        }
-    }
+    int next = 0;
+    while (next < keys.size() && !m_cancelled)
+        copyBatch(set, keys, next);
     if (progress && !m_cancelled)
         progress(int(keys.size()), int(keys.size()));
     return int(m_written.size());
+}
+
+// Subjects are copied by batches, each committed to the set once (a subject is still whole or
+// absent: its own savepoint), then read back and, in Archive mode, deleted from the live tables.
+void BackupRun::copyBatch(BackupSetConnection& set, const QStringList& keys, int& next)
+{
+    QList<std::pair<CopyIdentity, Copied>> batch;
+    std::map<QString, qint64> lastRow; // per set table: the rows after it are this batch's
+    std::optional<PevoError> failure;
+    {
+        // Read as one snapshot of the live tables, written as one change of the set; the commit is
+        // on disk before anything else happens to the subjects.
+        TableStore::Transaction snapshot(m_live, liveTables());
+        BackupSetConnection::Transaction tx(set);
+        for (const QString& t : liveTables()) {
+            QSqlQuery q = set.run(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(set.qualified(t)));
+            lastRow[t] = q.next() ? q.value(0).toLongLong() : 0;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        for (int n = 0; next < keys.size() && n < kBackupBatch && clock.elapsed() < kBatchMilliseconds; ++n) {
+            if (progress && !progress(next, int(keys.size()))) {
+                m_cancelled = true;
+                break;
+            }
+            const QDateTime t = now();
+            const CopyIdentity id{keys[next], runTimeText(t.time()), t.date()};
+            try {
+                batch.append({id, copySubject(set, id)});
+            } catch (const PevoError& e) {
+                failure = PevoError(QStringLiteral("Subject %1 could not be copied into the backup set in %2. %3")
+                                        .arg(id.key, QDir::toNativeSeparators(dest()), e.message()));
+                break;
+            }
+            ++next;
+        }
+        try {
+            tx.commit();
+        } catch (const PevoError& e) {
+            throw failure ? *failure : e; // nothing of the batch was written
+        }
+    }
+    QList<CopyIdentity> held;
+    for (const auto& [id, copied] : batch) {
+        if (copied == Copied::Written)
+            m_pending << id;
+        if (copied != Copied::NotLive)
+            held << id;
+    }
+    if (!m_pending.isEmpty())
+        writeVersionFile();
+    if (m_mode == BraMode::Archive) {
+        // A copy a cut-short archive committed in the same minute is held already: the subject is
+        // still live, so it goes now.
+        DeleteSubjectTables(held, lastRow);
+    } else {
+        TableStore::Transaction snapshot(m_live, liveTables());
+        compareWithSet(m_pending, lastRow);
+    }
+    m_pending.clear();
+    for (const auto& [id, copied] : batch) {
+        if (copied == Copied::NotLive)
+            m_notLive << id.key;
+        else if (copied == Copied::HeldAlready && m_mode == BraMode::Backup)
+            m_skipped << id.key;
+        else
+            m_written << id.key;
+    }
+    if (failure)
+        throw *failure;
 }
 
 BackupRun::Copied BackupRun::copySubject(BackupSetConnection& set, const CopyIdentity& id)
@@ -201,21 +245,23 @@ BackupRun::Copied BackupRun::copySubject(BackupSetConnection& set, const CopyIde
         return Copied::HeldAlready; // the same subject, the same minute
     held.finish();
     const QVariantMap stamp{{kTimeBack, id.timeBack}, {kDateBack, id.dateBack.toString(Qt::ISODate)}};
-    {
-        // Read as one snapshot of the live tables, written as one change of the set; the commit is
-        // on disk before anything else happens to the subject.
-        TableStore::Transaction snapshot(m_live, liveTables());
-        BackupSetConnection::Transaction tx(set);
+    set.run(QStringLiteral("SAVEPOINT pevo_subject"));
+    try {
         const QString main = m_config.mainFile();
         if (CopyRecords({m_live.database(), liveName(main), liveTableFields(m_live.folder(), main)},
                         quoted(m_config.uniqueKey) + QStringLiteral(" = ?"), {id.key}, set.side(main), {}, stamp)
-            == 0)
+            == 0) {
+            set.run(QStringLiteral("RELEASE pevo_subject"));
             return Copied::NotLive;
+        }
         BackupChildTables(set, id, stamp);
-        tx.commit();
-        m_copied = true;
+        set.run(QStringLiteral("RELEASE pevo_subject"));
+    } catch (const PevoError&) {
+        QSqlQuery undo(set.database());
+        undo.exec(QStringLiteral("ROLLBACK TO pevo_subject"));
+        undo.exec(QStringLiteral("RELEASE pevo_subject"));
+        throw;
     }
-    writeVersionFile();
     return Copied::Written;
 }
 
@@ -232,58 +278,98 @@ void BackupRun::BackupChildTables(BackupSetConnection& set, const CopyIdentity& 
         }
 }
 
-void BackupRun::compareWithSet(const CopyIdentity& id)
+void BackupRun::compareWithSet(const QList<CopyIdentity>& copies, const std::map<QString, qint64>& lastRow)
 {
+    if (copies.isEmpty())
+        return;
     // Read through a connection of its own on the set as it is now at its path: a set removed or
     // replaced meanwhile, or writes that went to a file no longer there, do not pass.
-    const QString failed = QStringLiteral("Subject %1 was not removed from the live tables: the backup set in %2 does "
-                                          "not hold it whole (%3).");
+    const auto failed = [this](const QString& key, const QString& why) {
+        return PevoError(QStringLiteral("Subject %1 was not removed from the live tables: the backup set in %2 does "
+                                        "not hold it whole (%3).")
+                             .arg(key, QDir::toNativeSeparators(dest()), why));
+    };
+    std::unique_ptr<BackupSetConnection> readBack;
     try {
-        BackupSetConnection readBack(dest(), m_config, BackupSetConnection::Access::ReadOnly);
-        for (const QString& t : liveTables()) {
-            const QStringList fields = copiedFields(t);
-            const QList<QVariantList> live =
-                readExactRows({m_live.database(), liveName(t), {}}, fields,
-                              quoted(m_config.uniqueKey) + QStringLiteral(" = ?"), {id.key});
-            if (!readBack.has(t))
-                throw PevoError(QStringLiteral("it has no table %1").arg(t));
-            const QList<QVariantList> held =
-                readExactRows(readBack.side(t), fields, identityCondition(m_config), identityValues(id));
-            if (held.size() != live.size())
-                throw PevoError(QStringLiteral("%1 holds %2 of its %3 rows of %4")
-                                    .arg(QDir::toNativeSeparators(tablePath(dest(), t)))
-                                    .arg(held.size())
-                                    .arg(live.size())
-                                    .arg(t));
-            for (int r = 0; r < live.size(); ++r)
-                for (int c = 0; c < fields.size(); ++c)
-                    if (live[r][c] != held[r][c])
-                        throw PevoError(QStringLiteral("the field %1 of row %2 of %3 differs from the live table")
-                                            .arg(fields[c])
-                                            .arg(r + 1)
-                                            .arg(t));
-        }
+        readBack = std::make_unique<BackupSetConnection>(dest(), m_config, BackupSetConnection::Access::ReadOnly);
     } catch (const PevoError& e) {
-        throw PevoError(failed.arg(id.key, QDir::toNativeSeparators(dest()), e.message()));
+        throw failed(copies.first().key, e.message());
+    }
+    QStringList keys;
+    for (const CopyIdentity& id : copies)
+        keys << id.key;
+    const QString stampFields = QStringList{quoted(kTimeBack), quoted(kDateBack)}.join(QLatin1String(", "));
+    for (const QString& t : liveTables()) {
+        const QStringList fields = copiedFields(t);
+        if (!readBack->has(t))
+            throw failed(copies.first().key, QStringLiteral("it has no table %1").arg(t));
+        // The live rows of the subjects, and the set's rows written by this batch, each grouped
+        // by subject in row order.
+        const auto grouped = [&fields](const QList<QVariantList>& rows, int stampColumns) {
+            QHash<QString, QList<QVariantList>> bySubject;
+            for (const QVariantList& row : rows) {
+                QString who = QString::fromUtf8(row[0].toByteArray());
+                for (int c = 1; c <= stampColumns; ++c)
+                    who += QChar(0x1f) + QString::fromUtf8(row[c].toByteArray());
+                bySubject[who] << row.mid(1 + stampColumns, fields.size());
+            }
+            return bySubject;
+        };
+        QHash<QString, QList<QVariantList>> live, held;
+        try {
+            live = grouped(
+                readExactRows({m_live.database(), liveName(t), {}}, QStringList{m_config.uniqueKey} + fields,
+                              quoted(m_config.uniqueKey) + QStringLiteral(" IN (SELECT value FROM json_each(?))"),
+                              {QString::fromUtf8(
+                                  QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact))}),
+                0);
+            held =
+                grouped(readExactRows(readBack->side(t), QStringList{m_config.uniqueKey, kTimeBack, kDateBack} + fields,
+                                      QStringLiteral("rowid > ?"), {lastRow.at(t)}),
+                        2);
+        } catch (const PevoError& e) {
+            throw failed(copies.first().key, QStringLiteral("%1: %2").arg(t, e.message()));
+        }
+        for (const CopyIdentity& id : copies) {
+            const QString stamp = QChar(0x1f) + id.timeBack + QChar(0x1f) + id.dateBack.toString(Qt::ISODate);
+            QList<QVariantList> copy = held.value(id.key + stamp);
+            if (copy.isEmpty() && !live.value(id.key).isEmpty())
+                // A copy held from before this batch (a rerun in the same minute): read it apart.
+                copy = readExactRows(readBack->side(t), fields, identityCondition(m_config), identityValues(id));
+            const QList<QVariantList> rows = live.value(id.key);
+            if (copy.size() != rows.size())
+                throw failed(id.key,
+                             QStringLiteral("%1 holds %2 of its %3 rows of %4")
+                                 .arg(QDir::toNativeSeparators(tablePath(dest(), t)))
+                                 .arg(copy.size())
+                                 .arg(rows.size())
+                                 .arg(t));
+            for (int r = 0; r < rows.size(); ++r)
+                for (int c = 0; c < fields.size(); ++c)
+                    if (rows[r][c] != copy[r][c])
+                        throw failed(id.key,
+                                     QStringLiteral("the field %1 of row %2 of %3 differs from the live table")
+                                         .arg(fields[c])
+                                         .arg(r + 1)
+                                         .arg(t));
+        }
     }
 }
 
-void BackupRun::verifyCopy(const CopyIdentity& id)
+void BackupRun::DeleteSubjectTables(const QList<CopyIdentity>& copies, const std::map<QString, qint64>& lastRow)
 {
-    TableStore::Transaction snapshot(m_live, liveTables());
-    compareWithSet(id);
-}
-
-void BackupRun::DeleteSubjectTables(const CopyIdentity& id)
-{
+    if (copies.isEmpty())
+        return;
     const QStringList tables = liveTables();
     TableStore::Transaction tx(m_live, tables);
     // Nothing is deleted that the set does not hold whole, field by field.
-    compareWithSet(id);
+    compareWithSet(copies, lastRow);
     const QString byKey = quoted(m_config.uniqueKey) + QStringLiteral(" = ?");
-    for (const QString& t : tables.mid(1))
-        m_live.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveName(t), byKey), {id.key}, tables);
-    m_live.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveName(tables.first()), byKey), {id.key}, tables);
+    for (const CopyIdentity& id : copies) {
+        for (const QString& t : tables.mid(1))
+            m_live.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveName(t), byKey), {id.key}, tables);
+        m_live.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveName(tables.first()), byKey), {id.key}, tables);
+    }
     tx.commit();
 }
 
@@ -302,22 +388,20 @@ void BackupRun::writeVersionFile()
 
 void BackupRun::recover()
 {
-    // Only a copy committed to the set can be there; one that failed before was rolled back.
-    if (!m_copied)
+    // Only copies committed to the set can be there; those that failed before were rolled back.
+    if (m_pending.isEmpty())
         return;
     try {
-        // A subject the live tables no longer hold keeps its copy: it is the only one left.
-        QSqlQuery live = m_live.exec(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?")
-                                         .arg(liveName(m_config.mainFile()), quoted(m_config.uniqueKey)),
-                                     {m_current.key}, {m_config.mainFile()});
-        if (!live.next() || live.value(0).toInt() == 0)
-            return;
-        live.finish();
         BackupSetConnection set(dest(), m_config);
         BackupSetConnection::Transaction tx(set);
-        for (const QString& t : set.tables())
-            set.run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(set.qualified(t), identityCondition(m_config)),
-                    identityValues(m_current));
+        for (const CopyIdentity& id : std::as_const(m_pending)) {
+            // A subject the live tables no longer hold keeps its copy: it is the only one left.
+            if (!isLive(id.key))
+                continue;
+            for (const QString& t : set.tables())
+                set.run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(set.qualified(t), identityCondition(m_config)),
+                        identityValues(id));
+        }
         tx.commit();
     } catch (const PevoError& e) {
         m_ui.ShowMessageKind(QStringLiteral("Recovery failed.\n\r%1").arg(e.message()), MessageKind::Error);
@@ -337,7 +421,7 @@ int BackupRun::Run(const QStringList& keys)
                                  + QStringLiteral("\n\r") + e.message(),
                              MessageKind::Error);
         recover();
-        m_copied = false;
+        m_pending.clear();
         return -1;
     }
     m_zipFailed = false;

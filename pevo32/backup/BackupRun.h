@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <functional>
+#include <map>
 
 namespace pevo {
 
@@ -61,11 +62,11 @@ private:
     void checkSetFields(BackupSetConnection& set);
     bool isLive(const QString& key);
     bool heldInSet(const QString& key);
+    void copyBatch(BackupSetConnection& set, const QStringList& keys, int& next);
     Copied copySubject(BackupSetConnection& set, const CopyIdentity& id);
     void BackupChildTables(BackupSetConnection& set, const CopyIdentity& id, const QVariantMap& stamp);
-    void compareWithSet(const CopyIdentity& id);
-    void verifyCopy(const CopyIdentity& id);
-    void DeleteSubjectTables(const CopyIdentity& id);
+    void compareWithSet(const QList<CopyIdentity>& copies, const std::map<QString, qint64>& lastRow);
+    void DeleteSubjectTables(const QList<CopyIdentity>& copies, const std::map<QString, qint64>& lastRow);
     void writeVersionFile();
     void recover();
 
@@ -74,8 +75,7 @@ private:
     TableStore& m_live;
     QString m_home;
     UserInteraction& m_ui;
-    CopyIdentity m_current; // the subject in progress
-    bool m_copied = false;  // its copy is committed to the set
+    QList<CopyIdentity> m_pending; // copies committed to the set, not yet read back
     bool m_cancelled = false;
     bool m_zipFailed = false;
     QStringList m_written;

@@ -215,6 +215,42 @@ int CopyRecords(const TableSide& source, const QString& where, const QVariantLis
     return copied;
 }
 
+QString rowidListCondition() { return QStringLiteral("rowid IN (SELECT value FROM json_each(?))"); }
+
+QVariant rowidListValue(const QList<qint64>& rowids)
+{
+    QStringList numbers;
+    for (qint64 r : rowids)
+        numbers << QString::number(r);
+    return QStringLiteral("[%1]").arg(numbers.join(QLatin1Char(',')));
+}
+
+CopyRowIndex::CopyRowIndex(BackupSetConnection& set, const BraConfig& config)
+{
+    for (const QString& file : set.tables()) {
+        QSqlQuery q =
+            set.run(QStringLiteral("SELECT rowid, %1, %2, %3 FROM %4 ORDER BY rowid")
+                        .arg(quoted(config.uniqueKey), quoted(kTimeBack), quoted(kDateBack), set.qualified(file)));
+        auto& rows = m_rows[file.toLower()];
+        while (q.next())
+            rows[identityText(q.value(1).toString(), q.value(2).toString(), q.value(3).toString())]
+                << q.value(0).toLongLong();
+    }
+}
+
+QList<qint64> CopyRowIndex::rowids(const QString& fileName, const CopyIdentity& id) const
+{
+    const auto table = m_rows.find(fileName.toLower());
+    if (table == m_rows.end())
+        return {};
+    return table->second.value(identityText(id.key, id.timeBack, id.dateBack.toString(Qt::ISODate)));
+}
+
+QString CopyRowIndex::identityText(const QString& key, const QString& time, const QString& date)
+{
+    return key + QChar(0x1f) + time + QChar(0x1f) + date;
+}
+
 BackupSetConnection::BackupSetConnection(const QString& folder, const BraConfig& config, Access access)
     : m_folder(QDir(folder).absolutePath()), m_connection(nextConnectionName())
 {

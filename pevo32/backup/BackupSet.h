@@ -9,6 +9,7 @@
 #include "tables/TableFileLock.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
@@ -70,6 +71,10 @@ QList<QVariantList> readExactRows(const TableSide& side, const QStringList& fiel
 int CopyRecords(const TableSide& source, const QString& where, const QVariantList& values, const TableSide& target,
                 const QStringList& leaveOut = {}, const QVariantMap& extra = {});
 
+// A condition over `rowid` picking the rows of a list, bound as one value (rowidListValue).
+QString rowidListCondition();
+QVariant rowidListValue(const QList<qint64>& rowids);
+
 // One connection over a backup set: its main table file is the main database, each child table
 // file present is attached under its table name, so a change over them commits whole. Journal
 // DELETE and synchronous FULL: a commit is on disk when it returns. Holds a shared lock on each
@@ -117,6 +122,19 @@ private:
     QStringList m_files;
     std::map<QString, std::pair<QString, QString>> m_names; // lower-case file name -> schema, table
     std::map<QString, std::unique_ptr<TableFileLock>> m_locks;
+};
+
+// Where each copy's rows lie in a set's tables, read in one pass over each table: a restore of
+// many copies then reaches each copy's rows by row number instead of reading every table again.
+class CopyRowIndex {
+public:
+    CopyRowIndex(BackupSetConnection& set, const BraConfig& config);
+    // The copy's rows of the table, in row order; empty when the set lacks the table.
+    QList<qint64> rowids(const QString& fileName, const CopyIdentity& id) const;
+
+private:
+    static QString identityText(const QString& key, const QString& time, const QString& date);
+    std::map<QString, QHash<QString, QList<qint64>>> m_rows; // lower-case file name -> identity -> rows
 };
 
 } // namespace pevo

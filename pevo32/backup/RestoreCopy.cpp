@@ -26,12 +26,17 @@ int count(BackupSetConnection& set, const QString& file, const QString& where, c
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+// The copy's rows of a table: by row number, and still carrying the copy's stamp.
+QString rowsOfCopy(const QString& where) { return rowidListCondition() + QStringLiteral(" AND ") + where; }
+
 } // namespace
 
-CopyRestored restoreCopy(TableStore& live, BackupSetConnection& set, const BraConfig& config, const ListingRow& copy)
+CopyRestored restoreCopy(TableStore& live, BackupSetConnection& set, const BraConfig& config, const ListingRow& copy,
+                         const CopyRowIndex& index)
 {
     const QString where = identityCondition(config);
-    const QVariantList stamp = identityValues({copy.key, copy.timeBack, QDate::fromString(copy.dateBack, Qt::ISODate)});
+    const CopyIdentity id{copy.key, copy.timeBack, QDate::fromString(copy.dateBack, Qt::ISODate)};
+    const QVariantList stamp = identityValues(id);
     // The main row is the listed one itself, even should the set hold two with the same stamp.
     const QString mainWhere = where + QStringLiteral(" AND rowid = ?");
     const QVariantList mainValues = stamp + QVariantList{copy.rowid};
@@ -48,7 +53,7 @@ CopyRestored restoreCopy(TableStore& live, BackupSetConnection& set, const BraCo
         if (live.tableExists(child)) {
             children << child;
             touched << child;
-        } else if (const int rows = count(set, child, where, stamp); rows > 0) {
+        } else if (const qsizetype rows = index.rowids(child, id).size(); rows > 0) {
             throw PevoError(QStringLiteral("The data folder %1 has no table %2 for the %3 rows of %4 in the backup "
                                            "set. Nothing of %4 was restored. Make the table with Database Repair, or "
                                            "remove it from the child tables of BRA.ini.")
@@ -79,7 +84,8 @@ CopyRestored restoreCopy(TableStore& live, BackupSetConnection& set, const BraCo
             QSqlQuery gone =
                 live.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(target.table, key), {copy.key}, {child});
             result.orphansRemoved += gone.numRowsAffected();
-            CopyRecords(set.side(child), where, stamp, target, leaveOut);
+            CopyRecords(set.side(child), rowsOfCopy(where),
+                        QVariantList{rowidListValue(index.rowids(child, id))} + stamp, target, leaveOut);
         }
     } catch (const PevoError& e) {
         throw PevoError(QStringLiteral("%1 could not be restored into %2 of the data folder %3 (%4). Nothing of %1 "

@@ -8,12 +8,23 @@
 #include "ui/UserInteraction.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStorageInfo>
 
 namespace pevo {
 
 namespace {
+
+constexpr int kRestoreBatch = 200;
+constexpr qint64 kBatchMilliseconds = 1000;
+
+void merge(RestoreOutcome& into, const RestoreOutcome& batch)
+{
+    into.restored << batch.restored;
+    into.alreadyExisted << batch.alreadyExisted;
+    into.orphansRemoved += batch.orphansRemoved;
+}
 
 bool sameFolder(const QString& a, const QString& b)
 {
@@ -102,20 +113,49 @@ void RestoreRun::restoreEach(const QString& folder, const QList<ListingRow>& lis
                              const Progress& progress, RestoreOutcome& outcome)
 {
     BackupSetConnection set(folder, m_config);
+    const CopyRowIndex index(set, m_config);
+    QStringList tables;
+    for (const QString& t : m_config.tableFiles())
+        if (m_live.tableExists(t) && !tables.contains(t, Qt::CaseInsensitive))
+            tables << t;
+    // Subjects go in by batches, each committed once: a subject is still whole or absent (its own
+    // savepoint inside the batch), and a failure keeps the subjects of the batch before it.
     int done = 0;
-    for (const QString& key : keys) {
-        if (const ListingRow* copy = firstCopyOf(listing, key)) {
-            const CopyRestored r = restoreCopy(m_live, set, m_config, *copy);
-            if (r.alreadyExists) {
-                outcome.alreadyExisted << key;
-                m_ui.ShowMessageKind(copy->display + QStringLiteral(" already exists."), MessageKind::Information);
-            } else {
-                outcome.restored << key;
-                outcome.orphansRemoved += r.orphansRemoved;
+    while (done < keys.size()) {
+        TableStore::Transaction batch(m_live, tables);
+        RestoreOutcome here;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            for (int n = 0; done < keys.size() && n < kRestoreBatch && clock.elapsed() < kBatchMilliseconds; ++n) {
+                const QString& key = keys[done];
+                if (const ListingRow* copy = firstCopyOf(listing, key)) {
+                    const CopyRestored r = restoreCopy(m_live, set, m_config, *copy, index);
+                    if (r.alreadyExists) {
+                        here.alreadyExisted << key;
+                        m_ui.ShowMessageKind(copy->display + QStringLiteral(" already exists."),
+                                             MessageKind::Information);
+                    } else {
+                        here.restored << key;
+                        here.orphansRemoved += r.orphansRemoved;
+                    }
+                }
+                if (progress)
+                    progress(++done, int(keys.size()));
+                else
+                    ++done;
             }
+        } catch (const PevoError&) {
+            // The failing subject is rolled back to its savepoint; the ones before it are kept,
+            // unless the engine gave up the whole batch (then none of it is claimed).
+            try {
+                batch.commit();
+                merge(outcome, here);
+            } catch (const PevoError&) { }
+            throw;
         }
-        if (progress)
-            progress(++done, int(keys.size()));
+        batch.commit();
+        merge(outcome, here);
     }
 }
 

@@ -352,12 +352,10 @@ void TestBackupRun::failureOnLaterSubjectRecovers()
     b.addSubject("K1");
     b.addSubject("K2");
     TestClock clock;
+    backUp(b, clock, {"K9"}, 0); // makes the set's tables without writing a subject
+    execOnFile(b.inSet("RepViols2.DB"), "CREATE TRIGGER refuse BEFORE INSERT ON RepViols2 WHEN NEW.REVKEY = 'K2' "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
     Run r(b, BraMode::Archive, clock);
-    r.run.progress = [&b](int done, int) {
-        if (done == 1)
-            spoilFile(b.inSet("RepViols2.DB"));
-        return true;
-    };
     QCOMPARE(r.run.Run({"K1", "K2"}), -1);
     QCOMPARE(r.ui.messages.size(), 1);
     QCOMPARE(r.ui.messages[0].kind, QStringLiteral("E"));
@@ -367,8 +365,7 @@ void TestBackupRun::failureOnLaterSubjectRecovers()
     for (const QString& f : kSetFiles) {
         QCOMPARE(BackupHome::rows(b.live(f), "K1"), 0);
         QCOMPARE(BackupHome::rows(b.live(f), "K2"), f == "PevoViol.DB" ? 3 : 1);
-        if (f != "RepViols2.DB")
-            QCOMPARE(BackupHome::rows(b.inSet(f), "K2"), 0);
+        QCOMPARE(BackupHome::rows(b.inSet(f), "K2"), 0);
     }
     QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB"), "K1"), 1);
 }
@@ -507,15 +504,15 @@ void TestBackupRun::destinationGoneMidArchive()
         return true;
     };
     QCOMPARE(r.run.Run({"K1", "K2", "K3"}), -1);
-    QVERIFY2(r.ui.messages[0].text.startsWith("Incomplete Archive.") && r.ui.messages[0].text.contains("K2"),
-             qPrintable(r.ui.messages[0].text));
-    // K1 went before the folder moved and is in it; K2 and K3 are whole in the live tables.
-    QCOMPARE(BackupHome::rows(QDir(away).filePath("PevoViol.DB"), "K1"), 3);
-    for (const QString& f : kSetFiles) {
-        QCOMPARE(BackupHome::rows(b.live(f), "K1"), 0);
-        for (const char* k : {"K2", "K3"})
-            QCOMPARE(BackupHome::rows(b.live(f), k), f == "PevoViol.DB" ? 3 : 1);
+    QVERIFY2(r.ui.messages[0].text.startsWith("Incomplete Archive."), qPrintable(r.ui.messages[0].text));
+    // A subject that left the live tables is whole in the set that was moved; every other one is
+    // whole in the live tables.
+    for (const char* k : {"K1", "K2", "K3"}) {
+        const bool live = BackupHome::rows(b.live("Pevo.DB"), k) == 1;
+        for (const QString& f : kSetFiles)
+            QCOMPARE(BackupHome::rows(live ? b.live(f) : QDir(away).filePath(f), k), f == "PevoViol.DB" ? 3 : 1);
     }
+    QVERIFY(!QFile::exists(b.inSet("Pevo.DB")) || BackupHome::rows(b.inSet("Pevo.DB")) == 0);
 }
 
 void TestBackupRun::dataFolderIsNoDestination()
