@@ -1,12 +1,12 @@
 // Backup and restore of many assessments against plain file tools. A data folder of N assessments
 // of 20 violations each is backed up whole into a fresh set and packed (BackupRun, as
-// `pevo-cli backup DEST KEY... --zip` runs it), then every subject is deleted and restored from
-// the set (RestoreRun, as `pevo-cli restore`). The reference is `cp -r` of the data folder's
+// `pevo-cli backup DEST KEY... --zip` runs it), archived into another, then restored from that
+// set (RestoreRun, as `pevo-cli restore`). The reference is `cp -r` of the data folder's
 // tables, `zip -r` of the copy and `sync`: what moving the same bytes costs without any check.
 //
 //   pevo-bench-backup [N]     N assessments (1,000 when not given)
 //
-// Target: backup and restore each take at most 3 times the reference.
+// Target: backup and restore each take at most 3 times the reference (archive is shown beside).
 #include "BenchAssessment.h"
 #include "backup/BackupRun.h"
 #include "backup/BraConfig.h"
@@ -27,8 +27,9 @@
 namespace {
 
 constexpr double kTarget = 3.0;
-const QStringList kTables{QStringLiteral("Pevo.DB"), QStringLiteral("PevoViol.DB"), QStringLiteral("OverFlows.db"),
-                          QStringLiteral("TolvoViols.DB"), QStringLiteral("RepMain2.DB"), QStringLiteral("RepViols2.DB")};
+const QStringList kTables{QStringLiteral("Pevo.DB"),      QStringLiteral("PevoViol.DB"),
+                          QStringLiteral("OverFlows.db"), QStringLiteral("TolvoViols.DB"),
+                          QStringLiteral("RepMain2.DB"),  QStringLiteral("RepViols2.DB")};
 
 [[noreturn]] void fail(const QString& what)
 {
@@ -119,17 +120,20 @@ int main(int argc, char** argv)
     QuietInteraction ui;
     pevo::BraConfig config = pevo::readBraConfig(home);
     config.restoreDir = data;
-    qint64 backup = 0, restore = 0;
-    {
+    const auto timed = [&](pevo::BraMode mode, const QString& destination) {
+        QDir().mkpath(destination);
         pevo::TableStore store(data);
-        pevo::BackupRun run(config, pevo::BraMode::Archive, store, home, ui);
-        run.destination = set;
+        pevo::BackupRun run(config, mode, store, home, ui);
+        run.destination = destination;
         QElapsedTimer t;
         t.start();
         if (run.Run(keys) != n)
-            fail(QStringLiteral("The archive did not take every subject."));
-        backup = t.elapsed();
-    }
+            fail(QStringLiteral("The run did not take every subject."));
+        return t.elapsed();
+    };
+    const qint64 backup = timed(pevo::BraMode::Backup, work.filePath(QStringLiteral("backup")));
+    const qint64 archive = timed(pevo::BraMode::Archive, set);
+    qint64 restore = 0;
     {
         pevo::TableStore store(data);
         pevo::RestoreRun run(config, store, ui, home);
@@ -143,7 +147,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     out << n << " assessments of 20 violations\n"
         << "reference (cp -r, zip -r, sync): " << ref << " ms\n"
-        << "archive with zip:                " << backup << " ms (" << double(backup) / double(ref) << " x)\n"
+        << "backup with zip:                 " << backup << " ms (" << double(backup) / double(ref) << " x)\n"
+        << "archive with zip:                " << archive << " ms (" << double(archive) / double(ref) << " x)\n"
         << "restore:                         " << restore << " ms (" << double(restore) / double(ref) << " x)\n";
     const bool met = backup <= kTarget * double(ref) && restore <= kTarget * double(ref);
     out << (met ? "target met" : "target missed") << " (at most " << kTarget << " x each)\n";

@@ -5,6 +5,7 @@
 #include "backup/DestinationUpgrade.h"
 #include "errors/PevoError.h"
 #include "paths/FileNoCase.h"
+#include "tables/RawStatement.h"
 #include "tables/TableFile.h"
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
@@ -23,7 +24,7 @@ namespace {
 
 QString schemaOf(const QString& fileName) { return QFileInfo(fileName).completeBaseName(); }
 
-constexpr int kBackupBatch = 200;
+constexpr int kBackupBatch = 1000;
 constexpr qint64 kBatchMilliseconds = 1000;
 
 QString liveName(const QString& fileName)
@@ -145,6 +146,13 @@ QStringList BackupRun::unknownKeys(const QStringList& keys)
     return unknown;
 }
 
+// The statements of a run, prepared once for every subject: the copy of each table and the test
+// for a copy the set holds already.
+struct BackupRun::Statements {
+    std::vector<std::pair<QString, std::unique_ptr<RecordCopier>>> copiers; // the main table first
+    std::unique_ptr<RawStatement> held;
+};
+
 int BackupRun::Backup_Archive(const QStringList& keys)
 {
     m_written.clear();
@@ -156,32 +164,45 @@ int BackupRun::Backup_Archive(const QStringList& keys)
         return 0;
     checkLiveTables();
     createMissingSetTables();
+    // A subject selected twice is taken once.
+    QStringList subjects;
+    for (const QString& k : keys)
+        if (!subjects.contains(k))
+            subjects << k;
     BackupSetConnection set(dest(), m_config);
     checkSetFields(set);
+    m_live.attach(liveTables());
+    Statements statements;
+    for (const QString& t : liveTables())
+        statements.copiers.emplace_back(
+            t,
+            std::make_unique<RecordCopier>(
+                TableSide{m_live.database(), liveName(t), liveTableFields(m_live.folder(), t)},
+                quoted(m_config.uniqueKey) + QStringLiteral(" = ?"), set.side(t), QStringList(),
+                QStringList{kTimeBack, kDateBack}));
+    statements.held =
+        std::make_unique<RawStatement>(set.database(),
+                                       QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+                                           .arg(set.qualified(m_config.mainFile()), identityCondition(m_config)));
     int next = 0;
-    while (next < keys.size() && !m_cancelled)
-        copyBatch(set, keys, next);
+    while (next < subjects.size() && !m_cancelled)
+        copyBatch(set, statements, subjects, next);
     if (progress && !m_cancelled)
-        progress(int(keys.size()), int(keys.size()));
+        progress(int(subjects.size()), int(subjects.size()));
     return int(m_written.size());
 }
 
 // Subjects are copied by batches, each committed to the set once (a subject is still whole or
 // absent: its own savepoint), then read back and, in Archive mode, deleted from the live tables.
-void BackupRun::copyBatch(BackupSetConnection& set, const QStringList& keys, int& next)
+void BackupRun::copyBatch(BackupSetConnection& set, Statements& statements, const QStringList& keys, int& next)
 {
     QList<std::pair<CopyIdentity, Copied>> batch;
-    std::map<QString, qint64> lastRow; // per set table: the rows after it are this batch's
     std::optional<PevoError> failure;
     {
         // Read as one snapshot of the live tables, written as one change of the set; the commit is
         // on disk before anything else happens to the subjects.
         TableStore::Transaction snapshot(m_live, liveTables());
         BackupSetConnection::Transaction tx(set);
-        for (const QString& t : liveTables()) {
-            QSqlQuery q = set.run(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(set.qualified(t)));
-            lastRow[t] = q.next() ? q.value(0).toLongLong() : 0;
-        }
         QElapsedTimer clock;
         clock.start();
         for (int n = 0; next < keys.size() && n < kBackupBatch && clock.elapsed() < kBatchMilliseconds; ++n) {
@@ -192,7 +213,7 @@ void BackupRun::copyBatch(BackupSetConnection& set, const QStringList& keys, int
             const QDateTime t = now();
             const CopyIdentity id{keys[next], runTimeText(t.time()), t.date()};
             try {
-                batch.append({id, copySubject(set, id)});
+                batch.append({id, copySubject(set, statements, id)});
             } catch (const PevoError& e) {
                 failure = PevoError(QStringLiteral("Subject %1 could not be copied into the backup set in %2. %3")
                                         .arg(id.key, QDir::toNativeSeparators(dest()), e.message()));
@@ -218,10 +239,9 @@ void BackupRun::copyBatch(BackupSetConnection& set, const QStringList& keys, int
     if (m_mode == BraMode::Archive) {
         // A copy a cut-short archive committed in the same minute is held already: the subject is
         // still live, so it goes now.
-        DeleteSubjectTables(held, lastRow);
+        DeleteSubjectTables(held);
     } else {
-        TableStore::Transaction snapshot(m_live, liveTables());
-        compareWithSet(m_pending, lastRow);
+        compareWithSet(m_pending);
     }
     m_pending.clear();
     for (const auto& [id, copied] : batch) {
@@ -236,25 +256,29 @@ void BackupRun::copyBatch(BackupSetConnection& set, const QStringList& keys, int
         throw *failure;
 }
 
-BackupRun::Copied BackupRun::copySubject(BackupSetConnection& set, const CopyIdentity& id)
+BackupRun::Copied BackupRun::copySubject(BackupSetConnection& set, Statements& statements, const CopyIdentity& id)
 {
-    QSqlQuery held = set.run(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
-                                 .arg(set.qualified(m_config.mainFile()), identityCondition(m_config)),
-                             identityValues(id));
-    if (held.next())
+    statements.held->start(identityValues(id));
+    const bool held = statements.held->next();
+    statements.held->start({});
+    if (held)
         return Copied::HeldAlready; // the same subject, the same minute
-    held.finish();
-    const QVariantMap stamp{{kTimeBack, id.timeBack}, {kDateBack, id.dateBack.toString(Qt::ISODate)}};
+    const QVariantList stamp{id.timeBack, id.dateBack.toString(Qt::ISODate)};
     set.run(QStringLiteral("SAVEPOINT pevo_subject"));
     try {
-        const QString main = m_config.mainFile();
-        if (CopyRecords({m_live.database(), liveName(main), liveTableFields(m_live.folder(), main)},
-                        quoted(m_config.uniqueKey) + QStringLiteral(" = ?"), {id.key}, set.side(main), {}, stamp)
-            == 0) {
-            set.run(QStringLiteral("RELEASE pevo_subject"));
-            return Copied::NotLive;
+        // A subject without child rows keeps its main row in the set: it is held, and may be archived.
+        for (const auto& [table, copier] : statements.copiers) {
+            try {
+                if (copier->copy({id.key}, stamp) == 0 && table == m_config.mainFile()) {
+                    set.run(QStringLiteral("RELEASE pevo_subject"));
+                    return Copied::NotLive;
+                }
+            } catch (const PevoError& e) {
+                throw PevoError(
+                    QStringLiteral("The rows of %1 in %2 could not be copied into %3: %4")
+                        .arg(id.key, table, QDir::toNativeSeparators(tablePath(dest(), table)), e.message()));
+            }
         }
-        BackupChildTables(set, id, stamp);
         set.run(QStringLiteral("RELEASE pevo_subject"));
     } catch (const PevoError&) {
         QSqlQuery undo(set.database());
@@ -265,111 +289,48 @@ BackupRun::Copied BackupRun::copySubject(BackupSetConnection& set, const CopyIde
     return Copied::Written;
 }
 
-void BackupRun::BackupChildTables(BackupSetConnection& set, const CopyIdentity& id, const QVariantMap& stamp)
-{
-    // A subject without child rows keeps its main row in the set: it is held, and may be archived.
-    for (const QString& child : liveTables().mid(1))
-        try {
-            CopyRecords({m_live.database(), liveName(child), liveTableFields(m_live.folder(), child)},
-                        quoted(m_config.uniqueKey) + QStringLiteral(" = ?"), {id.key}, set.side(child), {}, stamp);
-        } catch (const PevoError& e) {
-            throw PevoError(QStringLiteral("The rows of %1 in %2 could not be copied into %3: %4")
-                                .arg(id.key, child, QDir::toNativeSeparators(tablePath(dest(), child)), e.message()));
-        }
-}
-
-void BackupRun::compareWithSet(const QList<CopyIdentity>& copies, const std::map<QString, qint64>& lastRow)
+void BackupRun::compareWithSet(const QList<CopyIdentity>& copies)
 {
     if (copies.isEmpty())
         return;
-    // Read through a connection of its own on the set as it is now at its path: a set removed or
-    // replaced meanwhile, or writes that went to a file no longer there, do not pass.
-    const auto failed = [this](const QString& key, const QString& why) {
-        return PevoError(QStringLiteral("Subject %1 was not removed from the live tables: the backup set in %2 does "
-                                        "not hold it whole (%3).")
-                             .arg(key, QDir::toNativeSeparators(dest()), why));
-    };
-    std::unique_ptr<BackupSetConnection> readBack;
-    try {
-        readBack = std::make_unique<BackupSetConnection>(dest(), m_config, BackupSetConnection::Access::ReadOnly);
-    } catch (const PevoError& e) {
-        throw failed(copies.first().key, e.message());
-    }
-    QStringList keys;
-    for (const CopyIdentity& id : copies)
-        keys << id.key;
-    const QString stampFields = QStringList{quoted(kTimeBack), quoted(kDateBack)}.join(QLatin1String(", "));
+    // Read through connections of their own on the set's files as they are at their path now: a
+    // set removed or replaced meanwhile, or writes that went to a file no longer there, do not pass.
     for (const QString& t : liveTables()) {
-        const QStringList fields = copiedFields(t);
-        if (!readBack->has(t))
-            throw failed(copies.first().key, QStringLiteral("it has no table %1").arg(t));
-        // The live rows of the subjects, and the set's rows written by this batch, each grouped
-        // by subject in row order.
-        const auto grouped = [&fields](const QList<QVariantList>& rows, int stampColumns) {
-            QHash<QString, QList<QVariantList>> bySubject;
-            for (const QVariantList& row : rows) {
-                QString who = QString::fromUtf8(row[0].toByteArray());
-                for (int c = 1; c <= stampColumns; ++c)
-                    who += QChar(0x1f) + QString::fromUtf8(row[c].toByteArray());
-                bySubject[who] << row.mid(1 + stampColumns, fields.size());
-            }
-            return bySubject;
-        };
-        QHash<QString, QList<QVariantList>> live, held;
+        QString difference;
         try {
-            live = grouped(
-                readExactRows({m_live.database(), liveName(t), {}}, QStringList{m_config.uniqueKey} + fields,
-                              quoted(m_config.uniqueKey) + QStringLiteral(" IN (SELECT value FROM json_each(?))"),
-                              {QString::fromUtf8(
-                                  QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact))}),
-                0);
-            held =
-                grouped(readExactRows(readBack->side(t), QStringList{m_config.uniqueKey, kTimeBack, kDateBack} + fields,
-                                      QStringLiteral("rowid > ?"), {lastRow.at(t)}),
-                        2);
+            difference = differenceFromLive(tablePath(dest(), t), findFileNoCase(m_live.folder(), t), m_config,
+                                            copiedFields(t), copies);
         } catch (const PevoError& e) {
-            throw failed(copies.first().key, QStringLiteral("%1: %2").arg(t, e.message()));
+            difference = e.message();
         }
-        for (const CopyIdentity& id : copies) {
-            const QString stamp = QChar(0x1f) + id.timeBack + QChar(0x1f) + id.dateBack.toString(Qt::ISODate);
-            QList<QVariantList> copy = held.value(id.key + stamp);
-            if (copy.isEmpty() && !live.value(id.key).isEmpty())
-                // A copy held from before this batch (a rerun in the same minute): read it apart.
-                copy = readExactRows(readBack->side(t), fields, identityCondition(m_config), identityValues(id));
-            const QList<QVariantList> rows = live.value(id.key);
-            if (copy.size() != rows.size())
-                throw failed(id.key,
-                             QStringLiteral("%1 holds %2 of its %3 rows of %4")
-                                 .arg(QDir::toNativeSeparators(tablePath(dest(), t)))
-                                 .arg(copy.size())
-                                 .arg(rows.size())
-                                 .arg(t));
-            for (int r = 0; r < rows.size(); ++r)
-                for (int c = 0; c < fields.size(); ++c)
-                    if (rows[r][c] != copy[r][c])
-                        throw failed(id.key,
-                                     QStringLiteral("the field %1 of row %2 of %3 differs from the live table")
-                                         .arg(fields[c])
-                                         .arg(r + 1)
-                                         .arg(t));
-        }
+        if (!difference.isEmpty())
+            throw PevoError(QStringLiteral("The subjects were not removed from the live tables: the backup set in %1 "
+                                           "does not hold them whole (%2).")
+                                .arg(QDir::toNativeSeparators(dest()), difference));
     }
 }
 
-void BackupRun::DeleteSubjectTables(const QList<CopyIdentity>& copies, const std::map<QString, qint64>& lastRow)
+void BackupRun::DeleteSubjectTables(const QList<CopyIdentity>& copies)
 {
     if (copies.isEmpty())
         return;
     const QStringList tables = liveTables();
     TableStore::Transaction tx(m_live, tables);
-    // Nothing is deleted that the set does not hold whole, field by field.
-    compareWithSet(copies, lastRow);
-    const QString byKey = quoted(m_config.uniqueKey) + QStringLiteral(" = ?");
-    for (const CopyIdentity& id : copies) {
-        for (const QString& t : tables.mid(1))
-            m_live.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveName(t), byKey), {id.key}, tables);
-        m_live.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveName(tables.first()), byKey), {id.key}, tables);
-    }
+    // An empty change of each table holds it against every other writer while readers, the
+    // comparison among them, still see it as committed: what is compared is what goes. Nothing is
+    // deleted that the set does not hold whole, field by field.
+    for (const QString& t : tables)
+        m_live.exec(QStringLiteral("DELETE FROM %1 WHERE 0").arg(liveName(t)), {}, tables);
+    compareWithSet(copies);
+    QStringList keys;
+    for (const CopyIdentity& id : copies)
+        keys << id.key;
+    const QString keyList =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+    const QString byKey = quoted(m_config.uniqueKey) + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+    for (const QString& t : tables.mid(1))
+        m_live.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveName(t), byKey), {keyList}, tables);
+    m_live.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveName(tables.first()), byKey), {keyList}, tables);
     tx.commit();
 }
 

@@ -62,11 +62,11 @@ private:
     void checkSetFields(BackupSetConnection& set);
     bool isLive(const QString& key);
     bool heldInSet(const QString& key);
-    void copyBatch(BackupSetConnection& set, const QStringList& keys, int& next);
-    Copied copySubject(BackupSetConnection& set, const CopyIdentity& id);
-    void BackupChildTables(BackupSetConnection& set, const CopyIdentity& id, const QVariantMap& stamp);
-    void compareWithSet(const QList<CopyIdentity>& copies, const std::map<QString, qint64>& lastRow);
-    void DeleteSubjectTables(const QList<CopyIdentity>& copies, const std::map<QString, qint64>& lastRow);
+    struct Statements;
+    void copyBatch(BackupSetConnection& set, Statements& statements, const QStringList& keys, int& next);
+    Copied copySubject(BackupSetConnection& set, Statements& statements, const CopyIdentity& id);
+    void compareWithSet(const QList<CopyIdentity>& copies);
+    void DeleteSubjectTables(const QList<CopyIdentity>& copies);
     void writeVersionFile();
     void recover();
 

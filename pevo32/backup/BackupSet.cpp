@@ -3,6 +3,7 @@
 #include "errors/PevoError.h"
 #include "paths/FileNoCase.h"
 #include "schema/SchemaRegistry.h"
+#include "tables/RawStatement.h"
 #include "tables/SqliteConnection.h"
 #include "tables/TableFile.h"
 
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 #include <QTime>
 
@@ -111,108 +114,108 @@ QString identityCondition(const BraConfig& config)
 
 QVariantList identityValues(const CopyIdentity& id) { return {id.key, id.timeBack, id.dateBack.toString(Qt::ISODate)}; }
 
-namespace {
-
-// Stored values are carried as they are stored: text as its bytes, so text another tool wrote in
-// another encoding comes through unchanged rather than decoded and encoded again.
-QString exactColumns(const QStringList& columns)
+RecordCopier::RecordCopier(const TableSide& source, const QString& where, const TableSide& target,
+                           const QStringList& leaveOut, const QStringList& extra)
 {
-    QStringList out;
-    for (const QString& c : columns)
-        out << QStringLiteral("typeof(%1), CASE WHEN typeof(%1) IN ('text', 'blob') THEN CAST(%1 AS BLOB) ELSE %1 END")
-                   .arg(c);
-    return out.join(QLatin1String(", "));
-}
-
-QString exactMark() { return QStringLiteral("CASE ? WHEN 'text' THEN CAST(? AS TEXT) WHEN 'blob' THEN ? ELSE ? END"); }
-
-// The value of column `i` of a row read with exactColumns; an empty text or blob stays empty,
-// not null.
-QVariant exactValue(const QSqlQuery& q, int i)
-{
-    const QString type = q.value(2 * i).toString();
-    if (type == QLatin1String("text") || type == QLatin1String("blob")) {
-        const QByteArray bytes = q.value(2 * i + 1).toByteArray();
-        return bytes.isNull() ? QByteArray("") : bytes;
+    QStringList from, to;
+    for (const FieldDef& f : source.fields) {
+        if (f.type == FieldType::AutoInc || leaveOut.contains(f.name, Qt::CaseInsensitive)
+            || extra.contains(f.name, Qt::CaseInsensitive) || !hasField(target.fields, f.name))
+            continue;
+        from << quoted(f.name);
+        to << quoted(f.name);
     }
-    return q.value(2 * i + 1);
+    m_fields = int(from.size());
+    if (from.isEmpty())
+        return;
+    for (const QString& e : extra)
+        to << quoted(e);
+    m_select =
+        std::make_unique<RawStatement>(source.db,
+                                       QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid")
+                                           .arg(from.join(QLatin1String(", ")), source.table,
+                                                where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
+    QStringList marks;
+    for (int i = 0; i < to.size(); ++i)
+        marks << QStringLiteral("?");
+    m_insert = std::make_unique<RawStatement>(
+        target.db,
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(target.table, to.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
 }
 
-void bindExact(QSqlQuery& insert, int at, const QString& type, const QVariant& value)
-{
-    insert.bindValue(at, type);
-    insert.bindValue(at + 1, value);
-    insert.bindValue(at + 2, value);
-    insert.bindValue(at + 3, value);
-}
+RecordCopier::~RecordCopier() = default;
 
-} // namespace
-
-QList<QVariantList> readExactRows(const TableSide& side, const QStringList& fields, const QString& where,
-                                  const QVariantList& values)
+int RecordCopier::copy(const QVariantList& values, const QVariantList& extraValues)
 {
-    QStringList columns;
-    for (const QString& f : fields)
-        columns << quoted(f);
-    QSqlDatabase db = side.db;
-    QSqlQuery q = runStatement(
-        db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid").arg(exactColumns(columns), side.table, where),
-        values);
-    QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < fields.size(); ++i)
-            row << exactValue(q, i);
-        rows << row;
+    if (!m_select)
+        return 0;
+    m_select->start(values);
+    int copied = 0;
+    while (m_select->next()) {
+        m_insert->start(extraValues, m_fields + 1);
+        for (int i = 0; i < m_fields; ++i)
+            m_insert->bindStored(i + 1, *m_select, i);
+        m_insert->next();
+        ++copied;
     }
-    return rows;
+    return copied;
 }
 
 int CopyRecords(const TableSide& source, const QString& where, const QVariantList& values, const TableSide& target,
                 const QStringList& leaveOut, const QVariantMap& extra)
 {
-    QStringList from, to;
-    for (const FieldDef& f : source.fields) {
-        if (f.type == FieldType::AutoInc || leaveOut.contains(f.name, Qt::CaseInsensitive) || extra.contains(f.name)
-            || !hasField(target.fields, f.name))
-            continue;
-        from << quoted(f.name);
-        to << quoted(f.name);
+    RecordCopier copier(source, where, target, leaveOut, extra.keys());
+    return copier.copy(values, extra.values());
+}
+
+QString differenceFromLive(const QString& setFile, const QString& liveFile, const BraConfig& config,
+                           const QStringList& fields, const QList<CopyIdentity>& copies)
+{
+    if (!QFileInfo(setFile).isFile())
+        throw PevoError(QStringLiteral("%1 is not there").arg(QDir::toNativeSeparators(setFile)));
+    TableFile set(setFile, TableFile::Access::ReadOnly);
+    const QString setTable = set.tableName(baseName(setFile));
+    set.run(QStringLiteral("ATTACH DATABASE ? AS live"), {liveFile});
+    QSqlQuery named = set.run(QStringLiteral("SELECT name FROM live.sqlite_master WHERE type = 'table' AND name = ? "
+                                             "COLLATE NOCASE"),
+                              {baseName(liveFile)});
+    const QString liveTable = named.next() ? named.value(0).toString() : baseName(liveFile);
+    named.finish();
+    QJsonArray ids;
+    for (const CopyIdentity& id : copies)
+        ids.append(QJsonArray{id.key, id.timeBack, id.dateBack.toString(Qt::ISODate)});
+    const QString key = quoted(config.uniqueKey);
+    QStringList liveColumns, setColumns, same, firstDifferent;
+    for (int i = 0; i < fields.size(); ++i) {
+        liveColumns << QStringLiteral("x.%1 AS c%2").arg(quoted(fields[i])).arg(i);
+        setColumns << QStringLiteral("y.%1 AS c%2").arg(quoted(fields[i])).arg(i);
+        const QString equal = QStringLiteral("(l.c%1 IS s.c%1 AND typeof(l.c%1) = typeof(s.c%1))").arg(i);
+        same << equal;
+        firstDifferent << QStringLiteral("WHEN NOT %1 THEN '%2'").arg(equal, QString(fields[i]).replace('\'', "''"));
     }
-    QVariantList extraValues;
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
-        to << quoted(it.key());
-        extraValues << it.value();
-    }
-    if (from.isEmpty())
-        return 0;
-    QSqlDatabase sourceDb = source.db;
-    QSqlQuery rows = runStatement(
-        sourceDb,
-        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid")
-            .arg(exactColumns(from), source.table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
-        values);
-    QStringList marks;
-    for (int i = 0; i < from.size(); ++i)
-        marks << exactMark();
-    for (int i = 0; i < extraValues.size(); ++i)
-        marks << QStringLiteral("?");
-    QSqlDatabase targetDb = target.db;
-    QSqlQuery insert(targetDb);
-    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(target.table, to.join(QLatin1String(", ")), marks.join(QLatin1String(", ")))))
-        throw PevoError(engineText(insert.lastError()));
-    int copied = 0;
-    while (rows.next()) {
-        for (int i = 0; i < from.size(); ++i)
-            bindExact(insert, 4 * i, rows.value(2 * i).toString(), exactValue(rows, i));
-        for (int i = 0; i < extraValues.size(); ++i)
-            insert.bindValue(4 * int(from.size()) + i, extraValues[i]);
-        if (!insert.exec())
-            throw PevoError(engineText(insert.lastError()));
-        ++copied;
-    }
-    return copied;
+    // Equal row counts per subject, and no two rows of one place that differ.
+    const QString sql =
+        QStringLiteral(
+            "WITH ids(k, t, d) AS (SELECT value ->> 0, value ->> 1, value ->> 2 FROM json_each(?)), "
+            "l AS MATERIALIZED (SELECT x.%1 AS k, row_number() OVER (PARTITION BY x.%1 ORDER BY x.rowid) AS n, %2 "
+            "FROM live.%3 AS x WHERE x.%1 IN (SELECT k FROM ids)), "
+            "s AS MATERIALIZED (SELECT y.%1 AS k, row_number() OVER (PARTITION BY y.%1 ORDER BY y.rowid) AS n, %4 "
+            "FROM main.%5 AS y JOIN ids ON y.%1 = ids.k AND y.%6 = ids.t AND y.%7 = ids.d), "
+            "lc AS (SELECT k, count(*) AS c FROM l GROUP BY k), sc AS (SELECT k, count(*) AS c FROM s GROUP BY k) "
+            "SELECT ids.k, 'holds ' || coalesce(sc.c, 0) || ' of its ' || coalesce(lc.c, 0) || ' rows' FROM ids "
+            "LEFT JOIN lc ON lc.k = ids.k LEFT JOIN sc ON sc.k = ids.k WHERE coalesce(lc.c, 0) <> coalesce(sc.c, 0) "
+            "UNION ALL SELECT l.k, CASE %8 END FROM l JOIN s ON l.k = s.k AND l.n = s.n WHERE NOT (%9) LIMIT 1")
+            .arg(key, liveColumns.join(QLatin1String(", ")), quoted(liveTable), setColumns.join(QLatin1String(", ")),
+                 quoted(setTable), quoted(kTimeBack), quoted(kDateBack), firstDifferent.join(QLatin1Char(' ')),
+                 same.isEmpty() ? QStringLiteral("1") : same.join(QLatin1String(" AND ")));
+    QSqlQuery q = set.run(sql, {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))});
+    if (!q.next())
+        return {};
+    const QString what = q.value(1).toString();
+    return QStringLiteral("%1 of %2: %3")
+        .arg(QDir::toNativeSeparators(setFile), q.value(0).toString(),
+             what.startsWith(QLatin1String("holds ")) ? what : QStringLiteral("the field %1 differs").arg(what));
 }
 
 QString rowidListCondition() { return QStringLiteral("rowid IN (SELECT value FROM json_each(?))"); }

@@ -6,6 +6,7 @@
 
 #include "backup/BraConfig.h"
 #include "schema/TableDef.h"
+#include "tables/RawStatement.h"
 #include "tables/TableFileLock.h"
 
 #include <QDate>
@@ -59,17 +60,38 @@ struct TableSide {
     QList<FieldDef> fields;
 };
 
-// The rows of `side` that meet `where`, in rowid order, with the values of `fields` exactly as
-// stored (text as its bytes). Throws PevoError when a field is missing.
-QList<QVariantList> readExactRows(const TableSide& side, const QStringList& fields, const QString& where,
-                                  const QVariantList& values);
+// Appends to the target the source rows that meet `where`, in the source's order, with the values
+// as stored (text byte for byte). Copied are the source fields that are no autoinc field, that
+// the target has (any letter case) and that `leaveOut` does not name; `extra` names further
+// target fields, set for each copy. The statements are prepared once for many copies; the copy
+// runs inside the caller's transaction.
+class RecordCopier {
+public:
+    RecordCopier(const TableSide& source, const QString& where, const TableSide& target,
+                 const QStringList& leaveOut = {}, const QStringList& extra = {});
+    ~RecordCopier();
+    RecordCopier(const RecordCopier&) = delete;
+    RecordCopier& operator=(const RecordCopier&) = delete;
+    // `values` bind the condition, `extraValues` the extra fields; returns the rows copied.
+    int copy(const QVariantList& values, const QVariantList& extraValues = {});
 
-// Appends to the target every source row that meets `where` (bound `values`; empty: every row),
-// in the source's order. Copied are the source fields that are no autoinc field, that the target
-// has (any letter case) and that `leaveOut` does not name; `extra` sets further target fields.
-// Values pass exactly as stored, text byte for byte. Runs inside the caller's transaction; returns the rows copied.
+private:
+    std::unique_ptr<RawStatement> m_select;
+    std::unique_ptr<RawStatement> m_insert;
+    int m_fields = 0;
+};
+
+// One copy with a RecordCopier; `extra` sets further target fields.
 int CopyRecords(const TableSide& source, const QString& where, const QVariantList& values, const TableSide& target,
                 const QStringList& leaveOut = {}, const QVariantMap& extra = {});
+
+// Compares the rows of `copies`' subjects in the live table file `liveFile` with the rows of those
+// copies in the set's table file `setFile`, field by field as stored (`fields`), each subject's
+// rows in row order. Reads through a connection of its own opened read-only on the set's file as
+// it is at its path now. Empty when every copy holds exactly its subject's live rows; otherwise
+// says what differs (the subject, the field). Throws PevoError when a file or field is missing.
+QString differenceFromLive(const QString& setFile, const QString& liveFile, const BraConfig& config,
+                           const QStringList& fields, const QList<CopyIdentity>& copies);
 
 // A condition over `rowid` picking the rows of a list, bound as one value (rowidListValue).
 QString rowidListCondition();

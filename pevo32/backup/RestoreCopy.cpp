@@ -1,6 +1,5 @@
 #include "backup/RestoreCopy.h"
 
-#include "backup/BackupSet.h"
 #include "errors/PevoError.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/TableStore.h"
@@ -12,6 +11,8 @@ namespace pevo {
 
 namespace {
 
+const QStringList kLeaveOut{QStringLiteral("RESERVED5")};
+
 // A live table as statements on the store's connection name it, with its fields.
 TableSide liveSide(TableStore& live, const QString& file)
 {
@@ -20,77 +21,101 @@ TableSide liveSide(TableStore& live, const QString& file)
     return {live.database(), name + QLatin1Char('.') + name, liveTableFields(live.folder(), file)};
 }
 
-int count(BackupSetConnection& set, const QString& file, const QString& where, const QVariantList& values)
-{
-    QSqlQuery q = set.run(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(set.qualified(file), where), values);
-    return q.next() ? q.value(0).toInt() : 0;
-}
-
 // The copy's rows of a table: by row number, and still carrying the copy's stamp.
-QString rowsOfCopy(const QString& where) { return rowidListCondition() + QStringLiteral(" AND ") + where; }
+QString rowsOfCopy(const BraConfig& config)
+{
+    return rowidListCondition() + QStringLiteral(" AND ") + identityCondition(config);
+}
 
 } // namespace
 
-CopyRestored restoreCopy(TableStore& live, BackupSetConnection& set, const BraConfig& config, const ListingRow& copy,
-                         const CopyRowIndex& index)
+struct CopyRestorer::Child {
+    QString file;
+    QString table; // as statements on the live connection name it
+    std::unique_ptr<RecordCopier> copier;
+};
+
+CopyRestorer::CopyRestorer(TableStore& live, BackupSetConnection& set, const BraConfig& config)
+    : m_live(live), m_set(set), m_config(config), m_index(set, config)
 {
-    const QString where = identityCondition(config);
-    const CopyIdentity id{copy.key, copy.timeBack, QDate::fromString(copy.dateBack, Qt::ISODate)};
-    const QVariantList stamp = identityValues(id);
-    // The main row is the listed one itself, even should the set hold two with the same stamp.
-    const QString mainWhere = where + QStringLiteral(" AND rowid = ?");
-    const QVariantList mainValues = stamp + QVariantList{copy.rowid};
-    if (count(set, config.mainFile(), mainWhere, mainValues) != 1)
-        throw PevoError(QStringLiteral("The backup set in %1 no longer holds the copy of %2 of %3 %4. Choose the "
-                                       "folder again to list what it holds now.")
-                            .arg(QDir::toNativeSeparators(set.folder()), copy.key, copy.dateBack, copy.timeBack));
-    QStringList children;
-    QStringList touched{config.mainFile()};
+    QStringList seen;
     for (const QString& name : config.childTables) {
         const QString child = tableFileName(name);
-        if (!set.has(child) || children.contains(child, Qt::CaseInsensitive))
+        if (!set.has(child) || seen.contains(child, Qt::CaseInsensitive))
             continue;
-        if (live.tableExists(child)) {
-            children << child;
-            touched << child;
-        } else if (const qsizetype rows = index.rowids(child, id).size(); rows > 0) {
+        seen << child;
+        if (!live.tableExists(child)) {
+            m_missing << child;
+            continue;
+        }
+        m_children.push_back({child, {}, nullptr});
+    }
+    m_live.attach(tablesTouched());
+    const TableSide main = liveSide(live, config.mainFile());
+    m_mainTable = main.table;
+    // The main row is the listed one itself, even should the set hold two with the same stamp.
+    m_main = std::make_unique<RecordCopier>(
+        set.side(config.mainFile()), QStringLiteral("rowid = ? AND ") + identityCondition(config), main, kLeaveOut);
+    for (Child& c : m_children) {
+        const TableSide target = liveSide(live, c.file);
+        c.table = target.table;
+        c.copier = std::make_unique<RecordCopier>(set.side(c.file), rowsOfCopy(config), target, kLeaveOut);
+    }
+}
+
+CopyRestorer::~CopyRestorer() = default;
+
+QStringList CopyRestorer::tablesTouched() const
+{
+    QStringList tables{m_config.mainFile()};
+    for (const Child& c : m_children)
+        tables << c.file;
+    return tables;
+}
+
+CopyRestored CopyRestorer::restore(const ListingRow& copy)
+{
+    const CopyIdentity id{copy.key, copy.timeBack, QDate::fromString(copy.dateBack, Qt::ISODate)};
+    const QVariantList stamp = identityValues(id);
+    if (!m_index.rowids(m_config.mainFile(), id).contains(copy.rowid))
+        throw PevoError(QStringLiteral("The backup set in %1 no longer holds the copy of %2 of %3 %4. Choose the "
+                                       "folder again to list what it holds now.")
+                            .arg(QDir::toNativeSeparators(m_set.folder()), copy.key, copy.dateBack, copy.timeBack));
+    for (const QString& child : m_missing)
+        if (const qsizetype rows = m_index.rowids(child, id).size(); rows > 0)
             throw PevoError(QStringLiteral("The data folder %1 has no table %2 for the %3 rows of %4 in the backup "
                                            "set. Nothing of %4 was restored. Make the table with Database Repair, or "
                                            "remove it from the child tables of BRA.ini.")
-                                .arg(QDir::toNativeSeparators(live.folder()), child)
+                                .arg(QDir::toNativeSeparators(m_live.folder()), child)
                                 .arg(rows)
                                 .arg(copy.key));
-        }
-    }
 
     CopyRestored result;
-    const QString key = quoted(config.uniqueKey);
-    TableStore::Transaction tx(live, touched);
-    const TableSide main = liveSide(live, config.mainFile());
-    QSqlQuery held = live.exec(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(main.table, key), {copy.key},
-                               {config.mainFile()});
+    const QString key = quoted(m_config.uniqueKey);
+    const QStringList touched = tablesTouched();
+    TableStore::Transaction tx(m_live, touched);
+    QSqlQuery held = m_live.exec(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(m_mainTable, key),
+                                 {copy.key}, {m_config.mainFile()});
     if (held.next() && held.value(0).toInt() > 0) {
         result.alreadyExists = true;
         return result;
     }
     held.finish();
-    const QStringList leaveOut{QStringLiteral("RESERVED5")};
-    QString table = config.mainFile(); // the one being written, for the message
+    QString table = m_config.mainFile(); // the one being written, for the message
     try {
-        CopyRecords(set.side(table), mainWhere, mainValues, main, leaveOut);
-        for (const QString& child : children) {
-            table = child;
-            const TableSide target = liveSide(live, child);
+        if (m_main->copy(QVariantList{copy.rowid} + stamp) != 1)
+            throw PevoError(QStringLiteral("its main row is no longer in the set"));
+        for (Child& c : m_children) {
+            table = c.file;
             QSqlQuery gone =
-                live.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(target.table, key), {copy.key}, {child});
+                m_live.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(c.table, key), {copy.key}, touched);
             result.orphansRemoved += gone.numRowsAffected();
-            CopyRecords(set.side(child), rowsOfCopy(where),
-                        QVariantList{rowidListValue(index.rowids(child, id))} + stamp, target, leaveOut);
+            c.copier->copy(QVariantList{rowidListValue(m_index.rowids(c.file, id))} + stamp);
         }
     } catch (const PevoError& e) {
         throw PevoError(QStringLiteral("%1 could not be restored into %2 of the data folder %3 (%4). Nothing of %1 "
                                        "was restored.")
-                            .arg(copy.key, table, QDir::toNativeSeparators(live.folder()), e.message()));
+                            .arg(copy.key, table, QDir::toNativeSeparators(m_live.folder()), e.message()));
     }
     tx.commit();
     return result;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "backup/BackupSet.h"
 #include "backup/BraConfig.h"
 #include "backup/RestoreListing.h"
 
+#include <memory>
+#include <vector>
+
 namespace pevo {
 
-class BackupSetConnection;
-class CopyRowIndex;
 class TableStore;
 
 struct CopyRestored {
@@ -14,13 +16,37 @@ struct CopyRestored {
     int orphansRemoved = 0;     // live child rows of the key removed before the copy went in
 };
 
-// Puts one copy of a subject from the set into the live tables, in one transaction over every
-// live table it touches: the set's main row `copy` and the copy's rows of each child table, with
-// CopyRecords (no auto-increment fields, no RESERVED5, only fields the live table has). Live
+// Puts copies of subjects from a set into the live tables, the statements prepared once for a
+// run. Each copy goes in as one transaction (a savepoint inside the caller's) over every live
+// table it touches: the set's main row of the copy and the copy's rows of each child table, with
+// a RecordCopier (no auto-increment fields, no RESERVED5, only fields the live table has). Live
 // child rows that already carry the key belong to no subject (the main table lacks it) and are
-// removed first, so nothing is doubled. `index` tells where the copy's rows lie in the set. Throws
-// PevoError naming the table at fault; the live tables are then as they were.
-CopyRestored restoreCopy(TableStore& live, BackupSetConnection& set, const BraConfig& config, const ListingRow& copy,
-                         const CopyRowIndex& index);
+// removed first, so nothing is doubled.
+class CopyRestorer {
+public:
+    // Reads where each copy's rows lie in the set. The live tables must be attached by the
+    // caller's transaction (tablesTouched()).
+    CopyRestorer(TableStore& live, BackupSetConnection& set, const BraConfig& config);
+    ~CopyRestorer();
+    CopyRestorer(const CopyRestorer&) = delete;
+    CopyRestorer& operator=(const CopyRestorer&) = delete;
+
+    // The live tables a restore writes: the main table and each child table the set and the data
+    // folder both have.
+    QStringList tablesTouched() const;
+    // Throws PevoError naming the table at fault; the live tables are then as they were.
+    CopyRestored restore(const ListingRow& copy);
+
+private:
+    struct Child;
+    TableStore& m_live;
+    BackupSetConnection& m_set;
+    BraConfig m_config;
+    CopyRowIndex m_index;
+    QString m_mainTable; // as statements on the live connection name it
+    std::unique_ptr<RecordCopier> m_main;
+    std::vector<Child> m_children;
+    QStringList m_missing; // child tables the set has and the data folder lacks
+};
 
 } // namespace pevo

@@ -16,7 +16,7 @@ namespace pevo {
 
 namespace {
 
-constexpr int kRestoreBatch = 200;
+constexpr int kRestoreBatch = 1000;
 constexpr qint64 kBatchMilliseconds = 1000;
 
 void merge(RestoreOutcome& into, const RestoreOutcome& batch)
@@ -113,11 +113,8 @@ void RestoreRun::restoreEach(const QString& folder, const QList<ListingRow>& lis
                              const Progress& progress, RestoreOutcome& outcome)
 {
     BackupSetConnection set(folder, m_config);
-    const CopyRowIndex index(set, m_config);
-    QStringList tables;
-    for (const QString& t : m_config.tableFiles())
-        if (m_live.tableExists(t) && !tables.contains(t, Qt::CaseInsensitive))
-            tables << t;
+    CopyRestorer restorer(m_live, set, m_config);
+    const QStringList tables = restorer.tablesTouched();
     // Subjects go in by batches, each committed once: a subject is still whole or absent (its own
     // savepoint inside the batch), and a failure keeps the subjects of the batch before it.
     int done = 0;
@@ -130,7 +127,7 @@ void RestoreRun::restoreEach(const QString& folder, const QList<ListingRow>& lis
             for (int n = 0; done < keys.size() && n < kRestoreBatch && clock.elapsed() < kBatchMilliseconds; ++n) {
                 const QString& key = keys[done];
                 if (const ListingRow* copy = firstCopyOf(listing, key)) {
-                    const CopyRestored r = restoreCopy(m_live, set, m_config, *copy, index);
+                    const CopyRestored r = restorer.restore(*copy);
                     if (r.alreadyExists) {
                         here.alreadyExisted << key;
                         m_ui.ShowMessageKind(copy->display + QStringLiteral(" already exists."),
