@@ -45,7 +45,8 @@ QString OpenBackupFolder(const BraConfig& config, const QString& chosen, UserInt
                                : QStringLiteral("%1 holds neither a backup set (%2) nor its packed file (%3).")
                                      .arg(shown, config.mainFile(), packedNames.join(QStringLiteral(" or "))));
         try {
-            extractZip(packed, path, cancel, progress);
+            // The main table last: a folder holding it holds the whole set, and is not unpacked again.
+            extractZip(packed, path, cancel, progress, config.mainFile());
         } catch (const UnzipCancelled&) {
             return {}; // the user stopped it and knows why
         } catch (const PevoError& e) {

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -161,7 +162,7 @@ void syncVolume(const QString& folder, const QString& zipPath)
 void removeEndedStaging(const QString& folder) { RunFolder::removeEnded(folder, kStagingPrefix); }
 
 QStringList extractZip(const QString& zipPath, const QString& folder, const std::function<bool()>& cancel,
-                       const std::function<void(qint64 done, qint64 total)>& progress)
+                       const std::function<void(qint64 done, qint64 total)>& progress, const QString& movedLast)
 {
     int code = 0;
     zip_t* zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
@@ -180,7 +181,6 @@ QStringList extractZip(const QString& zipPath, const QString& folder, const std:
     Unpacking u{cancel, progress};
     QList<Entry> entries;
     QSet<QString> files;
-    const Entry* largest = nullptr;
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
@@ -213,9 +213,8 @@ QStringList extractZip(const QString& zipPath, const QString& folder, const std:
         entries.append({zip_uint64_t(i), name, file, size});
         u.total += size;
     }
-    for (const Entry& e : entries)
-        if (!largest || e.size > largest->size)
-            largest = &e;
+    const auto largest = std::max_element(entries.cbegin(), entries.cend(),
+                                          [](const Entry& a, const Entry& b) { return a.size < b.size; });
 
     if (!QDir().mkpath(folder))
         throw PevoError(QStringLiteral("Unable to make the folder %1 to unpack the zip file %2 into. Make sure your "
@@ -223,7 +222,8 @@ QStringList extractZip(const QString& zipPath, const QString& folder, const std:
                             .arg(shown(folder), shown(zipPath)));
     removeEndedStaging(folder);
     // Refused before a byte is written, rather than filling the volume the set lives on.
-    if (const qint64 free = QStorageInfo(folder).bytesAvailable(); largest && free >= 0 && u.total > free)
+    if (const qint64 free = QStorageInfo(folder).bytesAvailable();
+        largest != entries.cend() && free >= 0 && u.total > free)
         throw PevoError(QStringLiteral("The zip file %1 cannot be unpacked into %2: its entries declare %3 (the "
                                        "largest, \"%4\", %5) and the disk has %6 free. Nothing was unpacked. Make "
                                        "room on that disk, or unpack the set elsewhere.")
@@ -241,6 +241,8 @@ QStringList extractZip(const QString& zipPath, const QString& folder, const std:
     QHash<QString, QString> existing;
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
         existing.insert(name.toLower(), name);
+    std::stable_partition(entries.begin(), entries.end(),
+                          [&movedLast](const Entry& e) { return e.file.compare(movedLast, Qt::CaseInsensitive) != 0; });
     QStringList placed;
     for (const Entry& e : entries) {
         const QString target = QDir(folder).filePath(existing.value(e.file.toLower(), e.file));

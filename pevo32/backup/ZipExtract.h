@@ -18,9 +18,13 @@ namespace pevo {
 // in `folder` are removed first; those of runs still going stay.
 // `cancel`, when given, is asked between entries and chunks; true stops the unpacking (UnzipCancelled,
 // the folder as it was). `progress` is told the bytes written of the total the entries declare.
-// Returns the file names put in place; throws PevoError naming the zip (and the entry) otherwise.
+// The file named `movedLast` (any letter case) is moved in after the others, so that a kill while
+// they are moved never leaves it beside a part of the rest.
+// Returns the file names put in place, in the order they were moved in; throws PevoError naming
+// the zip (and the entry) otherwise.
 QStringList extractZip(const QString& zipPath, const QString& folder, const std::function<bool()>& cancel = {},
-                       const std::function<void(qint64 done, qint64 total)>& progress = {});
+                       const std::function<void(qint64 done, qint64 total)>& progress = {},
+                       const QString& movedLast = {});
 
 // Removes the staging folders that killed unpackings left in `folder`; those of runs still going stay.
 void removeEndedStaging(const QString& folder);

@@ -60,6 +60,7 @@ private slots:
     void init();
     void keepsOnlyTheFileNames();
     void replacesFilesOfTheSameName();
+    void movesTheNamedFileLast();
     void refusesUnsafeEntries_data();
     void refusesUnsafeEntries();
     void refusesWhatTheDiskCannotHold();
@@ -117,6 +118,16 @@ void TstZipExtract::replacesFilesOfTheSameName()
     QCOMPARE(extractZip(m_zip, m_target), QStringList{"PEVO.DB"});
     const QMap<QString, QByteArray> expected{{"PEVO.DB", "new"}, {"notes.txt", "kept"}};
     QCOMPARE(tree(m_target), expected);
+}
+
+void TstZipExtract::movesTheNamedFileLast()
+{
+    writeZip(m_zip,
+             {{QStringLiteral("Pevo.DB"), "main"},
+              {QStringLiteral("PevoViol.DB"), "child"},
+              {QStringLiteral("RepMain2.DB"), "report"}});
+    QCOMPARE(extractZip(m_zip, m_target, {}, {}, QStringLiteral("PEVO.db")),
+             (QStringList{"PevoViol.DB", "RepMain2.DB", "Pevo.DB"}));
 }
 
 void TstZipExtract::refusesUnsafeEntries_data()
