@@ -211,7 +211,9 @@ QStringList extractZip(const QString& zipPath, const QString& folder, const std:
                               .arg(kMaxRatio));
         files.insert(file.toLower());
         entries.append({zip_uint64_t(i), name, file, size});
-        u.total += size;
+        // Declared sizes may be made up: the sum stops at the largest number rather than wrap.
+        u.total =
+            size > std::numeric_limits<qint64>::max() - u.total ? std::numeric_limits<qint64>::max() : u.total + size;
     }
     const auto largest = std::max_element(entries.cbegin(), entries.cend(),
                                           [](const Entry& a, const Entry& b) { return a.size < b.size; });
