@@ -386,7 +386,7 @@ int BackupRun::Run(const QStringList& keys)
         return -1;
     }
     m_zipFailed = false;
-    if (n > 0 && compress && !m_config.zipName(m_mode).isEmpty())
+    if (compress && !m_config.zipName(m_mode).isEmpty() && zipOutOfDate(m_config, m_mode, dest()))
         m_zipFailed = !CompressDestination(m_config, m_mode, dest(), m_home, m_ui, freeSpace);
     if (m_cancelled)
         m_ui.QuikMsg(QStringLiteral("%1 stopped after %2 of %3 subject(s).")

@@ -1,20 +1,28 @@
 #include "backup/CompressDestination.h"
 
 #include "backup/BackupSet.h"
+#include "backup/RunFolder.h"
 #include "backup/SafetyCopy.h"
 #include "errors/PevoError.h"
+#include "paths/FileNoCase.h"
 #include "tables/TableFile.h"
 #include "ui/UserInteraction.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
+#include <memory>
+#include <vector>
 #include <zip.h>
 
 namespace pevo {
 
 namespace {
+
+const QString kRunPrefix = QStringLiteral("run-");
 
 // Writes the zip file; empty text on success, else what went wrong.
 QString writeZip(const QString& zipPath, const QString& folder, const QStringList& names)
@@ -47,11 +55,35 @@ QString writeZip(const QString& zipPath, const QString& folder, const QStringLis
     return {};
 }
 
+bool isTableFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArrayLiteral("SQLite format 3\0");
+}
+
+// Each table file of the set in a read transaction: a change a killed run left in a hot journal
+// is rolled back first, and no writer changes a file while it is packed and the zip copied.
+std::vector<std::unique_ptr<TableFile>> holdTables(const QString& folder, const QStringList& names)
+{
+    std::vector<std::unique_ptr<TableFile>> held;
+    for (const QString& name : names) {
+        const QString path = QDir(folder).filePath(name);
+        if (!isTableFile(path))
+            continue;
+        auto file = std::make_unique<TableFile>(path);
+        file->run(QStringLiteral("BEGIN"));
+        file->run(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        held.push_back(std::move(file));
+    }
+    return held;
+}
+
 } // namespace
 
 QStringList filesToCompress(const BraConfig& config, const QString& destination)
 {
-    static const QRegularExpression excluded(QStringLiteral("\\.(exe|lck)$"),
+    // SQLite's journals (a super-journal is "<file>-mj" and hex digits) belong to no set.
+    static const QRegularExpression excluded(QStringLiteral("\\.(exe|lck)$|-(journal|wal|shm|mj[0-9a-f]+)$"),
                                              QRegularExpression::CaseInsensitiveOption);
     QStringList names;
     const QStringList files = QDir(destination).entryList(QDir::Files, QDir::Name);
@@ -63,6 +95,38 @@ QStringList filesToCompress(const BraConfig& config, const QString& destination)
         names << f;
     }
     return names;
+}
+
+bool zipOutOfDate(const BraConfig& config, BraMode mode, const QString& destination)
+{
+    const QStringList names = filesToCompress(config, destination);
+    if (names.isEmpty())
+        return false;
+    const QString zipPath = findFileNoCase(destination, config.zipName(mode));
+    if (zipPath.isEmpty())
+        return true;
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &code);
+    if (!zip)
+        return true;
+    QHash<QString, qint64> sizes;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_NAME)
+            && (st.valid & ZIP_STAT_SIZE))
+            sizes.insert(QString::fromUtf8(st.name), qint64(st.size));
+    }
+    const bool sameCount = zip_get_num_entries(zip, 0) == names.size();
+    zip_discard(zip);
+    if (!sameCount || sizes.size() != names.size())
+        return true;
+    const QDateTime made = QFileInfo(zipPath).lastModified();
+    for (const QString& name : names) {
+        const QFileInfo file(QDir(destination).filePath(name));
+        if (!sizes.contains(name) || sizes.value(name) != file.size() || file.lastModified() > made)
+            return true;
+    }
+    return false;
 }
 
 bool CompressDestination(const BraConfig& config, BraMode mode, const QString& destination, const QString& programHome,
@@ -77,14 +141,26 @@ bool CompressDestination(const BraConfig& config, BraMode mode, const QString& d
                            MessageKind::Error);
         return false;
     }
-    const QString temp = QDir(tempFolder).filePath(zipName);
-    QFile::remove(temp);
-    if (const QString why = writeZip(temp, destination, filesToCompress(config, destination)); !why.isEmpty()) {
+    // A folder of this run's own, so two runs from one program home never share a temporary.
+    RunFolder::removeEnded(tempFolder, kRunPrefix);
+    std::unique_ptr<RunFolder> run;
+    std::vector<std::unique_ptr<TableFile>> held;
+    const QStringList names = filesToCompress(config, destination);
+    QString temp = QDir(tempFolder).filePath(zipName);
+    QString why;
+    try {
+        run = std::make_unique<RunFolder>(tempFolder, kRunPrefix);
+        temp = run->filePath(zipName);
+        held = holdTables(destination, names);
+        why = writeZip(temp, destination, names);
+    } catch (const PevoError& e) {
+        why = e.message();
+    }
+    if (!why.isEmpty()) {
         ui.ShowMessageKind(QStringLiteral("Compressed file creation failed.\n\r%1 could not be written (%2). The "
                                           "backup set itself is complete.")
                                .arg(QDir::toNativeSeparators(temp), why),
                            MessageKind::Error);
-        QFile::remove(temp);
         return false;
     }
     bool made = false;
@@ -103,7 +179,6 @@ bool CompressDestination(const BraConfig& config, BraMode mode, const QString& d
                                .arg(zipName, QDir::toNativeSeparators(destination)),
                            MessageKind::Error);
     }
-    QFile::remove(temp);
     return made;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/UserInteraction.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace pevo {
 
@@ -15,7 +16,8 @@ bool holdsMainTable(const QString& folder, const BraConfig& config)
     return !findFileNoCase(folder.trimmed(), config.mainFile()).isEmpty();
 }
 
-QString OpenBackupFolder(const BraConfig& config, const QString& chosen, UserInteraction& ui)
+QString OpenBackupFolder(const BraConfig& config, const QString& chosen, UserInteraction& ui,
+                         const std::function<bool()>& cancel, const std::function<void(qint64, qint64)>& progress)
 {
     const QString path = chosen.trimmed();
     // The first line is the window's own; the second names the folder and what it lacks.
@@ -24,6 +26,10 @@ QString OpenBackupFolder(const BraConfig& config, const QString& chosen, UserInt
         return QString();
     };
     const QString shown = QDir::toNativeSeparators(path);
+    // Also when nothing is unpacked now: a kill while the files were moved in leaves a staging
+    // folder beside a set that is there already.
+    if (QFileInfo(path).isDir())
+        removeEndedStaging(path);
     if (!holdsMainTable(path, config)) {
         QString packed;
         QStringList packedNames;
@@ -39,7 +45,10 @@ QString OpenBackupFolder(const BraConfig& config, const QString& chosen, UserInt
                                : QStringLiteral("%1 holds neither a backup set (%2) nor its packed file (%3).")
                                      .arg(shown, config.mainFile(), packedNames.join(QStringLiteral(" or "))));
         try {
-            extractZip(packed, path);
+            // The main table last: a folder holding it holds the whole set, and is not unpacked again.
+            extractZip(packed, path, cancel, progress, config.mainFile());
+        } catch (const UnzipCancelled&) {
+            return {}; // the user stopped it and knows why
         } catch (const PevoError& e) {
             ui.ShowMessageKind(e.message(), MessageKind::Error);
             return {};

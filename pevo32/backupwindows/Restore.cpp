@@ -14,6 +14,7 @@
 #include "util/ShownDate.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -32,6 +34,8 @@
 namespace pevo {
 
 namespace {
+
+constexpr int kUnpackSteps = 1000;
 
 const QString kChangePathHint = QStringLiteral("Select folder containing Backed up or Archived tables.");
 
@@ -320,7 +324,23 @@ void TfRestore::OpenBackupFolder()
     QString folder;
     {
         WaitCursor wait;
-        folder = pevo::OpenBackupFolder(m_config, m_folder, m_ui);
+        // Shown only when a zip is unpacked for long enough to wait for.
+        QProgressDialog unpacking(
+            QStringLiteral("Unpacking the backup zip in %1...").arg(QDir::toNativeSeparators(m_folder)),
+            QStringLiteral("Cancel"), 0, kUnpackSteps, this);
+        unpacking.setObjectName(QStringLiteral("pdUnpack"));
+        unpacking.setWindowTitle(QStringLiteral("Restore"));
+        unpacking.setWindowModality(Qt::WindowModal);
+        unpacking.setMinimumDuration(500);
+        folder = pevo::OpenBackupFolder(
+            m_config, m_folder, m_ui,
+            [&unpacking] {
+                QCoreApplication::processEvents();
+                return unpacking.wasCanceled();
+            },
+            [&unpacking](qint64 done, qint64 total) {
+                unpacking.setValue(total > 0 ? int(done * kUnpackSteps / total) : 0);
+            });
     }
     bbClose->setEnabled(true);
     if (folder.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "backup/BraConfig.h"
 #include "backup/OpenBackupFolder.h"
 #include "backup/RestoreRun.h"
+#include "backup/RunFolder.h"
 #include "backup/ZipExtract.h"
 #include "errors/PevoError.h"
 #include "paths/ProgramHome.h"
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <memory>
@@ -25,11 +25,13 @@ namespace pevo::cli {
 namespace {
 
 // A backup set given as its folder or as its zip file; a zip is unpacked into a temporary
-// folder that lives as long as this.
+// folder that lives as long as this. Those that killed runs left are removed first.
 struct SetSource {
     QString folder;
-    std::unique_ptr<QTemporaryDir> unpacked;
+    std::unique_ptr<RunFolder> unpacked;
 };
+
+const QString kUnpackPrefix = QStringLiteral("pevo-restore-");
 
 // Without a value the reason has been printed.
 std::optional<SetSource> openSource(const BraConfig& config, const QString& source, UserInteraction& ui)
@@ -37,12 +39,8 @@ std::optional<SetSource> openSource(const BraConfig& config, const QString& sour
     const QFileInfo info(source);
     SetSource s;
     if (info.isFile()) {
-        s.unpacked = std::make_unique<QTemporaryDir>();
-        if (!s.unpacked->isValid()) {
-            fail(QStringLiteral("No temporary folder can be made to unpack %1 (%2).")
-                     .arg(QDir::toNativeSeparators(info.absoluteFilePath()), s.unpacked->errorString()));
-            return std::nullopt;
-        }
+        RunFolder::removeEnded(QDir::tempPath(), kUnpackPrefix);
+        s.unpacked = std::make_unique<RunFolder>(QDir::tempPath(), kUnpackPrefix);
         extractZip(info.absoluteFilePath(), s.unpacked->path());
         if (!holdsBackupSet(s.unpacked->path(), config)) {
             fail(QStringLiteral("The zip file %1 holds no backup set (no %2 with a backup stamp).")

@@ -1,16 +1,24 @@
 #include "ZipFiles.h"
+#include "backup/RunFolder.h"
 #include "backup/ZipExtract.h"
 #include "errors/PevoError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace pevo;
 using namespace pevo::test;
 
+// Entry names with the unpacked size each is made to declare.
+using DeclaredSizes = QMap<QString, quint32>;
+
 Q_DECLARE_METATYPE(QList<pevo::test::ZipEntry>)
+Q_DECLARE_METATYPE(DeclaredSizes)
 
 namespace {
 
@@ -18,6 +26,12 @@ QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size(), qPrintable(path));
 }
 
 // Everything below a folder, hidden files included, with the bytes of each file.
@@ -46,13 +60,24 @@ private slots:
     void init();
     void keepsOnlyTheFileNames();
     void replacesFilesOfTheSameName();
+    void movesTheNamedFileLast();
     void refusesUnsafeEntries_data();
     void refusesUnsafeEntries();
+    void refusesWhatTheDiskCannotHold();
     void refusesTruncatedZip();
     void refusesDamagedEntry();
     void missingZipIsNamed();
+    void unpacksTwentyThousandEntries();
+    void cancelLeavesTheFolderAsItWas_data();
+    void cancelLeavesTheFolderAsItWas();
+    void reportsBytesOfTheDeclaredTotal();
+    void removesStagingOfEndedRunsOnly();
 
 private:
+    // Unpacks m_zip into m_target, which must be refused naming the zip, `entry` and `why`,
+    // with nothing written anywhere.
+    void expectRefused(const QString& entry, const QString& why);
+
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_zip;
     QString m_target;
@@ -95,36 +120,82 @@ void TstZipExtract::replacesFilesOfTheSameName()
     QCOMPARE(tree(m_target), expected);
 }
 
+void TstZipExtract::movesTheNamedFileLast()
+{
+    writeZip(m_zip,
+             {{QStringLiteral("Pevo.DB"), "main"},
+              {QStringLiteral("PevoViol.DB"), "child"},
+              {QStringLiteral("RepMain2.DB"), "report"}});
+    QCOMPARE(extractZip(m_zip, m_target, {}, {}, QStringLiteral("PEVO.db")),
+             (QStringList{"PevoViol.DB", "RepMain2.DB", "Pevo.DB"}));
+}
+
 void TstZipExtract::refusesUnsafeEntries_data()
 {
     QTest::addColumn<QList<ZipEntry>>("entries");
+    QTest::addColumn<DeclaredSizes>("declared");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("why");
     const ZipEntry good{QStringLiteral("Pevo.DB"), "main"};
-    QTest::newRow("parent") << QList<ZipEntry>{good, {"../x", "evil"}} << "../x"
+    QTest::newRow("parent") << QList<ZipEntry>{good, {"../x", "evil"}} << DeclaredSizes{} << "../x"
                             << "climbs out";
-    QTest::newRow("parent deeper") << QList<ZipEntry>{good, {"a/../../x", "evil"}} << "a/../../x"
+    QTest::newRow("parent deeper") << QList<ZipEntry>{good, {"a/../../x", "evil"}} << DeclaredSizes{} << "a/../../x"
                                    << "climbs out";
-    QTest::newRow("parent backslash") << QList<ZipEntry>{good, {"..\\x", "evil"}} << "..\\x"
+    QTest::newRow("parent backslash") << QList<ZipEntry>{good, {"..\\x", "evil"}} << DeclaredSizes{} << "..\\x"
                                       << "climbs out";
-    QTest::newRow("absolute") << QList<ZipEntry>{good, {"/abs", "evil"}} << "/abs"
+    QTest::newRow("absolute") << QList<ZipEntry>{good, {"/abs", "evil"}} << DeclaredSizes{} << "/abs"
                               << "absolute path";
-    QTest::newRow("absolute deep") << QList<ZipEntry>{{"/tmp/abs/x", "evil"}, good} << "/tmp/abs/x"
+    QTest::newRow("absolute deep") << QList<ZipEntry>{{"/tmp/abs/x", "evil"}, good} << DeclaredSizes{} << "/tmp/abs/x"
                                    << "absolute path";
-    QTest::newRow("drive") << QList<ZipEntry>{good, {"C:\\x", "evil"}} << "C:\\x"
+    QTest::newRow("drive") << QList<ZipEntry>{good, {"C:\\x", "evil"}} << DeclaredSizes{} << "C:\\x"
                            << "names a drive";
-    QTest::newRow("symlink") << QList<ZipEntry>{good, {"PevoViol.DB", "/etc/passwd", true}} << "PevoViol.DB"
+    QTest::newRow("symlink") << QList<ZipEntry>{good, {"PevoViol.DB", "/etc/passwd", true}} << DeclaredSizes{}
+                             << "PevoViol.DB"
                              << "symbolic link";
-    QTest::newRow("same name twice") << QList<ZipEntry>{good, {"other/pevo.db", "second"}} << "other/pevo.db"
+    QTest::newRow("same name twice") << QList<ZipEntry>{good, {"other/pevo.db", "second"}} << DeclaredSizes{}
+                                     << "other/pevo.db"
                                      << "same file name";
+    // Runs of one byte, as a zip made to fill the disk holds.
+    QTest::newRow("expands over 1000 times")
+        << QList<ZipEntry>{good, {"Big.DB", QByteArray(32 << 20, '\0')}} << DeclaredSizes{} << "Big.DB"
+        << "more than 1000 times its packed size";
+    QTest::newRow("holds more than it declares") << QList<ZipEntry>{good, {"PevoViol.DB", QByteArray(300000, 'v')}}
+                                                 << DeclaredSizes{{"PevoViol.DB", 1000}} << "PevoViol.DB"
+                                                 << "holds more than the 1000 bytes it declares";
 }
 
 void TstZipExtract::refusesUnsafeEntries()
 {
     QFETCH(QList<ZipEntry>, entries);
+    QFETCH(DeclaredSizes, declared);
     QFETCH(QString, entry);
     QFETCH(QString, why);
     writeZip(m_zip, entries);
+    for (auto d = declared.cbegin(); d != declared.cend(); ++d)
+        declareSize(m_zip, d.key(), d.value());
+    expectRefused(entry, why);
+}
+
+void TstZipExtract::refusesWhatTheDiskCannotHold()
+{
+    // Entries declaring 4 GB each, packed at less than 1000:1, two more than the disk has room for.
+    constexpr quint32 declared = 0xFFFFFFF0U;
+    const qint64 free = QStorageInfo(m_target).bytesAvailable();
+    const qint64 count = free / declared + 2;
+    if (count > 64)
+        QSKIP("The disk has too much room for a zip of this test's size to exceed it.");
+    const QByteArray packed(declared / 1000 + 4096, '\0');
+    QList<ZipEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append({QStringLiteral("Fill%1.DB").arg(i), packed, false, true});
+    writeZip(m_zip, entries);
+    for (const ZipEntry& e : entries)
+        declareSize(m_zip, e.name, declared);
+    expectRefused(QStringLiteral("Fill0.DB"), QStringLiteral("the disk has"));
+}
+
+void TstZipExtract::expectRefused(const QString& entry, const QString& why)
+{
     const auto before = tree(m_dir->path());
     try {
         extractZip(m_zip, m_target);
@@ -187,6 +258,84 @@ void TstZipExtract::missingZipIsNamed()
     } catch (const PevoError& e) {
         QVERIFY2(e.message().contains(QDir::toNativeSeparators(m_zip)), qPrintable(e.message()));
     }
+}
+
+void TstZipExtract::unpacksTwentyThousandEntries()
+{
+    // Half of them replace files of the same name in another letter case.
+    QList<ZipEntry> entries;
+    QMap<QString, QByteArray> expected{{"notes.txt", "kept"}};
+    for (int i = 0; i < 20000; ++i) {
+        const QString name = QStringLiteral("Table%1.DB").arg(i);
+        entries.append({name, QByteArray::number(i)});
+        if (i % 2 == 0) {
+            writeFile(QDir(m_target).filePath(name.toUpper()), "old");
+            expected.insert(name.toUpper(), QByteArray::number(i));
+        } else {
+            expected.insert(name, QByteArray::number(i));
+        }
+    }
+    writeZip(m_zip, entries);
+    QCOMPARE(extractZip(m_zip, m_target).size(), 20000);
+    QCOMPARE(tree(m_target), expected);
+}
+
+void TstZipExtract::cancelLeavesTheFolderAsItWas_data()
+{
+    QTest::addColumn<int>("stopAt");
+    // Asked before each entry and after each chunk of 64 KB: the second entry is 4 chunks.
+    QTest::newRow("before the first entry") << 1;
+    QTest::newRow("between entries") << 3;
+    QTest::newRow("inside an entry") << 5;
+    QTest::newRow("after the last chunk") << 7;
+}
+
+void TstZipExtract::cancelLeavesTheFolderAsItWas()
+{
+    QFETCH(int, stopAt);
+    QByteArray child(4 * 65536, '\0');
+    for (int i = 0; i < child.size(); ++i)
+        child[i] = char(i * 7919 % 251);
+    writeZip(m_zip, {{QStringLiteral("Pevo.DB"), "main"}, {QStringLiteral("PevoViol.DB"), child}});
+    const auto before = tree(m_dir->path());
+    int asked = 0;
+    try {
+        extractZip(m_zip, m_target, [&asked, stopAt] { return ++asked == stopAt; });
+        QFAIL("the unpacking went on after it was stopped");
+    } catch (const UnzipCancelled& e) {
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(m_zip)), qPrintable(e.message()));
+    }
+    QCOMPARE(asked, stopAt);
+    QCOMPARE(tree(m_dir->path()), before);
+}
+
+void TstZipExtract::reportsBytesOfTheDeclaredTotal()
+{
+    writeZip(m_zip, {{QStringLiteral("Pevo.DB"), "main"}, {QStringLiteral("PevoViol.DB"), QByteArray(200000, 'c')}});
+    QList<qint64> done;
+    extractZip(m_zip, m_target, {}, [&done](qint64 bytes, qint64 total) {
+        QCOMPARE(total, 200004);
+        done << bytes;
+    });
+    QVERIFY(std::is_sorted(done.cbegin(), done.cend()));
+    QCOMPARE(done.first(), 0);
+    QCOMPARE(done.last(), 200004);
+}
+
+void TstZipExtract::removesStagingOfEndedRunsOnly()
+{
+    // A killed run's staging folder is unlocked; a running one's is held by its run.
+    const QString ended = QDir(m_target).filePath(QStringLiteral(".pevo-unzip-ended1"));
+    QVERIFY(QDir().mkpath(ended));
+    writeFile(QDir(ended).filePath(QStringLiteral("Pevo.DB")), "half");
+    const RunFolder running(m_target, QStringLiteral(".pevo-unzip-"));
+    writeFile(running.filePath(QStringLiteral("Pevo.DB")), "being unpacked");
+    writeZip(m_zip, {{QStringLiteral("Pevo.DB"), "main"}});
+    extractZip(m_zip, m_target);
+    QVERIFY(!QFileInfo::exists(ended));
+    QCOMPARE(readAll(running.filePath(QStringLiteral("Pevo.DB"))), QByteArray("being unpacked"));
+    QCOMPARE(QDir(m_target).entryList({".pevo-unzip-*"}, QDir::Dirs | QDir::Hidden),
+             QStringList{QFileInfo(running.path()).fileName()});
 }
 
 QTEST_GUILESS_MAIN(TstZipExtract)

@@ -14,10 +14,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace pevo;
@@ -35,6 +37,18 @@ QStringList names(QTableView* grid)
 
 int selectedCount(QTableView* grid) { return int(grid->selectionModel()->selectedRows().size()); }
 
+// The set in `setFolder` packed into `zip`, with `extra` entries after its tables.
+void zipTheSet(const QString& setFolder, const QString& zip, const QList<ZipEntry>& extra = {})
+{
+    QList<ZipEntry> entries;
+    for (const QString& t : setTables()) {
+        QFile in(QDir(setFolder).filePath(t));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        entries.append({t, in.readAll()});
+    }
+    writeZip(zip, entries + extra);
+}
+
 } // namespace
 
 class TstRestoreWindow : public QObject {
@@ -50,6 +64,7 @@ private slots:
     void incrementalSearchOnName();
     void choiceSwitchesFolder();
     void folderHoldingOnlyTheZipIsUnpackedAndListed();
+    void cancelledUnpackingLeavesTheFolderAsItWas();
     void liveDataFolderIsRefused();
     void navigatorDeleteRemovesTheRow();
 
@@ -219,18 +234,38 @@ void TstRestoreWindow::folderHoldingOnlyTheZipIsUnpackedAndListed()
     TfRestore& r = open();
     m_pick = f->home.path(QStringLiteral("stick"));
     QDir().mkpath(m_pick);
-    QList<ZipEntry> entries;
-    for (const QString& t : setTables()) {
-        QFile in(QDir(f->backupDir()).filePath(t));
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        entries.append({t, in.readAll()});
-    }
-    writeZip(QDir(m_pick).filePath(QStringLiteral("backup.pevo")), entries);
+    zipTheSet(f->backupDir(), QDir(m_pick).filePath(QStringLiteral("backup.pevo")));
     QTest::mouseClick(part<QPushButton>(r, "bbChangePath"), Qt::LeftButton);
     QCOMPARE(m_pickedCaptions, QStringList{"Select Folder containing Backup files|*.db;*.pevo"});
     QCOMPARE(QDir::cleanPath(r.listedFolder()), m_pick);
     QCOMPARE(names(part<QTableView>(r, "dbgRestore")), (QStringList{"ALPHA CARRIER", "BETA SHIPPER"}));
     QVERIFY(QFileInfo::exists(QDir(m_pick).filePath(QStringLiteral("Pevo.DB"))));
+    QVERIFY(f->ui.messages.isEmpty());
+}
+
+void TstRestoreWindow::cancelledUnpackingLeavesTheFolderAsItWas()
+{
+    TfRestore& r = open();
+    m_pick = f->home.path(QStringLiteral("stick"));
+    QDir().mkpath(m_pick);
+    zipTheSet(f->backupDir(), QDir(m_pick).filePath(QStringLiteral("backup.pevo")),
+              {{QStringLiteral("Notes.bin"), QByteArray(1 << 20, 'n')}});
+    // Cancel is pressed as soon as the unpacking shows its progress.
+    QTimer press;
+    press.setInterval(0);
+    connect(&press, &QTimer::timeout, &r, [&r, &press] {
+        if (auto* progress = r.findChild<QProgressDialog*>(QStringLiteral("pdUnpack"))) {
+            progress->cancel();
+            press.stop();
+        }
+    });
+    press.start();
+    QTest::mouseClick(part<QPushButton>(r, "bbChangePath"), Qt::LeftButton);
+    QVERIFY(!press.isActive());
+    QCOMPARE(QDir(m_pick).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"backup.pevo"});
+    QVERIFY(r.panelShown());
+    QCOMPARE(QDir::cleanPath(r.listedFolder()), f->backupDir());
     QVERIFY(f->ui.messages.isEmpty());
 }
 
