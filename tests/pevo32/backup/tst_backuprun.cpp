@@ -353,8 +353,9 @@ void TestBackupRun::failureOnLaterSubjectRecovers()
     b.addSubject("K2");
     TestClock clock;
     backUp(b, clock, {"K9"}, 0); // makes the set's tables without writing a subject
-    execOnFile(b.inSet("RepViols2.DB"), "CREATE TRIGGER refuse BEFORE INSERT ON RepViols2 WHEN NEW.REVKEY = 'K2' "
-                                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+    execOnFile(b.inSet("RepViols2.DB"),
+               "CREATE TRIGGER refuse BEFORE INSERT ON RepViols2 WHEN NEW.REVKEY = 'K2' "
+               "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
     Run r(b, BraMode::Archive, clock);
     QCOMPARE(r.run.Run({"K1", "K2"}), -1);
     QCOMPARE(r.ui.messages.size(), 1);
