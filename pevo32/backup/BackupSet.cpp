@@ -89,20 +89,27 @@ void createSetTable(const QString& folder, const TableDef& def)
     syncFolder(folder);
 }
 
-bool holdsBackupSet(const QString& folder, const BraConfig& config)
+QString whyNoBackupSet(const QString& folder, const BraConfig& config)
 {
     const QString path = findFileNoCase(folder, config.mainFile());
     if (path.isEmpty())
-        return false;
+        return QStringLiteral("it holds no %1").arg(config.mainFile());
+    const QString shown = QDir::toNativeSeparators(path);
     try {
         TableFile file(path, TableFile::Access::ReadOnly);
         const QString table = file.tableName(baseName(config.mainFile()));
-        const QStringList columns = table.isEmpty() ? QStringList() : file.columns(table);
-        return columns.contains(kTimeBack, Qt::CaseInsensitive) || columns.contains(kDateBack, Qt::CaseInsensitive);
-    } catch (const PevoError&) {
-        return false;
+        if (table.isEmpty())
+            return QStringLiteral("%1 holds no table %2").arg(shown, baseName(config.mainFile()));
+        const QStringList columns = file.columns(table);
+        if (columns.contains(kTimeBack, Qt::CaseInsensitive) || columns.contains(kDateBack, Qt::CaseInsensitive))
+            return {};
+        return QStringLiteral("it holds Pevo tables, not a backup set: %1 has no backup date and time").arg(shown);
+    } catch (const PevoError& e) {
+        return QStringLiteral("%1 cannot be read as a table file (%2)").arg(shown, e.message());
     }
 }
+
+bool holdsBackupSet(const QString& folder, const BraConfig& config) { return whyNoBackupSet(folder, config).isEmpty(); }
 
 QString runTimeText(const QTime& time) { return time.toString(QStringLiteral("HH:mm")); }
 

@@ -39,6 +39,8 @@ void createSetTable(const QString& folder, const TableDef& def);
 // True when the folder holds the main table and it has a TimeBack or DateBack field (any case);
 // a live data folder therefore does not count.
 bool holdsBackupSet(const QString& folder, const BraConfig& config);
+// Why the folder holds no backup set (naming the file and what it lacks); empty when it does.
+QString whyNoBackupSet(const QString& folder, const BraConfig& config);
 
 // What identifies one copy of a subject in a set.
 struct CopyIdentity {

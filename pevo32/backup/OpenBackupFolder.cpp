@@ -54,9 +54,8 @@ QString OpenBackupFolder(const BraConfig& config, const QString& chosen, UserInt
             return {};
         }
     }
-    if (!holdsBackupSet(path, config))
-        return invalid(QStringLiteral("%1 holds Pevo tables, not a backup set: its %2 has no backup date and time.")
-                           .arg(shown, config.mainFile()));
+    if (const QString why = whyNoBackupSet(path, config); !why.isEmpty())
+        return invalid(QStringLiteral("%1: %2.").arg(shown, why));
     return path;
 }
 

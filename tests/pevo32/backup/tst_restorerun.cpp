@@ -370,6 +370,7 @@ void TstRestoreRun::openBackupFolder_data()
     QTest::newRow("only ARCHIVE.PEVO") << "zip:ARCHIVE.PEVO" << true;
     QTest::newRow("live data folder") << "live" << false;
     QTest::newRow("empty folder") << "empty" << false;
+    QTest::newRow("main table no table file") << "garbage" << false;
     QTest::newRow("zip without a set") << "zip-other:BackUp.PEVO" << false;
 }
 
@@ -384,6 +385,10 @@ void TstRestoreRun::openBackupFolder()
         chosen = f->backupDir();
     } else if (content == QLatin1String("live")) {
         chosen = f->live();
+    } else if (content == QLatin1String("garbage")) {
+        QFile garbage(file(chosen, "Pevo.DB"));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, 'x'));
     } else if (content.startsWith(QLatin1String("zip"))) {
         QList<ZipEntry> entries;
         if (content.startsWith(QLatin1String("zip:")))
@@ -403,6 +408,9 @@ void TstRestoreRun::openBackupFolder()
         QCOMPARE(f->ui.kindsAndTexts()[0].section(QStringLiteral("\n\r"), 0, 0),
                  QStringLiteral("E:Invalid directory selection"));
         QVERIFY(f->ui.kindsAndTexts()[0].contains(QDir::toNativeSeparators(chosen)));
+        if (content == QLatin1String("garbage"))
+            QVERIFY2(f->ui.kindsAndTexts()[0].contains("cannot be read as a table file"),
+                     qPrintable(f->ui.kindsAndTexts()[0]));
         return;
     }
     QCOMPARE(folder, chosen);
