@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace pevo::test {
 
@@ -48,6 +49,20 @@ int BackupHome::rows(const QString& file, const QString& key)
                             ? QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)
                             : QStringLiteral("SELECT count(*) FROM \"%1\" WHERE REVKEY = '%2'").arg(table, key))
         .toInt();
+}
+
+SmallVolume::SmallVolume(const QString& size)
+{
+    m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                  {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                   QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_dir.path()})
+        == 0;
+}
+
+SmallVolume::~SmallVolume()
+{
+    if (m_mounted)
+        QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
 }
 
 QByteArray readFile(const QString& path)

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace pevo::test {
 
@@ -27,6 +28,23 @@ public:
 
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
+
+// A small file system of its own (tmpfs), unmounted at the end; not mounted where the test may
+// not mount (mount needs root), and the test then skips its case.
+class SmallVolume {
+public:
+    explicit SmallVolume(const QString& size);
+    ~SmallVolume();
+    SmallVolume(const SmallVolume&) = delete;
+    SmallVolume& operator=(const SmallVolume&) = delete;
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
 
 // A clock that reads a fixed time until moved on.
 struct TestClock {

@@ -97,6 +97,7 @@ private slots:
     void destinationGoneMidArchive();
     void dataFolderIsNoDestination();
     void archivedKeysOnRerun();
+    void fullDiskMidArchive();
 };
 
 void TestBackupRun::firstWriteCreatesEveryTable()
@@ -548,6 +549,37 @@ void TestBackupRun::archivedKeysOnRerun()
     QCOMPARE(r.run.notLive(), QStringList{"K1"});
     QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB"), "K1"), 1);
     QCOMPARE(BackupHome::rows(b.live("Pevo.DB"), "K2"), 0);
+}
+
+// The set's disk fills during the run: every subject is whole in the set or whole in the live
+// tables, and the message says the disk is full.
+void TestBackupRun::fullDiskMidArchive()
+{
+    BackupHome b;
+    QStringList keys;
+    for (int i = 1; i <= 150; ++i) {
+        keys << QStringLiteral("K%1").arg(i);
+        b.addSubject(keys.last());
+    }
+    execOnFile(b.live("Pevo.DB"), "UPDATE Pevo SET NOTE = printf('%.2000c', 'n')");
+    SmallVolume volume("256k");
+    if (!volume.mounted())
+        QSKIP("A small file system cannot be mounted here (mount needs root); the full-disk case is not run.");
+    TestClock clock;
+    Run r(b, BraMode::Archive, clock);
+    r.run.destination = volume.path();
+    r.run.freeSpace = [](const QString&) { return qint64(1) << 40; }; // the estimate is passed over
+    QCOMPARE(r.run.Run(keys), -1);
+    QVERIFY2(r.ui.messages[0].text.contains("full"), qPrintable(r.ui.messages[0].text));
+    int archived = 0;
+    for (const QString& k : keys) {
+        const bool live = BackupHome::rows(b.live("Pevo.DB"), k) == 1;
+        archived += live ? 0 : 1;
+        for (const QString& f : kSetFiles)
+            QCOMPARE(BackupHome::rows(live ? b.live(f) : QDir(volume.path()).filePath(f), k),
+                     f == "PevoViol.DB" ? 3 : 1);
+    }
+    QVERIFY(archived < keys.size());
 }
 
 QTEST_GUILESS_MAIN(TestBackupRun)

@@ -88,27 +88,6 @@ void TestSafetyCopy::programSubfolder()
     QVERIFY(!EnsureProgramSubfolder(home.path(), "AFile"));
 }
 
-// A small file system of its own, unmounted at the end; null where none can be mounted.
-class SmallVolume {
-public:
-    explicit SmallVolume(const QString& size)
-    {
-        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", m_dir.path()}) == 0;
-    }
-    ~SmallVolume()
-    {
-        if (m_mounted)
-            QProcess::execute("umount", {m_dir.path()});
-    }
-    bool mounted() const { return m_mounted; }
-    QString filePath(const QString& name) const { return m_dir.filePath(name); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
-
 // On a disk with room for part of the table, the copy fails and the file it would replace stays.
 void TestSafetyCopy::fullDiskNeverPassesAsWholeCopy()
 {
@@ -118,7 +97,7 @@ void TestSafetyCopy::fullDiskNeverPassesAsWholeCopy()
                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
                      "INSERT INTO PevoViol (REVKEY, DESCRIPTN) SELECT 'K' || i, printf('%.100c', 'x') FROM n");
     QVERIFY(QFileInfo(source).size() > 200 * 1024);
-    SmallVolume volume("96k");
+    test::SmallVolume volume("96k");
     if (!volume.mounted())
         QSKIP("A small file system cannot be mounted here (mount needs root); the short-write case is not run.");
     writeFile(volume.filePath("PevoViol.DB"), "old");
