@@ -261,6 +261,8 @@ void TfBra::bbChangePathClick()
     picker.setFileListEnabled(false);
     picker.setWindowTitle(archiveMode() ? QStringLiteral("Select Folder for Archive files")
                                         : QStringLiteral("Select Folder for Backup files"));
+    // It opens where the last destination is, never at the root of the disk.
+    picker.openAt(m_destination, m_home);
     if (pickerExec)
         picker.exec = pickerExec;
     if (picker.pick())

@@ -66,7 +66,7 @@ TfGetPath2::TfGetPath2(QWidget* parent)
     connect(m_combo, &QComboBox::activated, this, [this] { setBaseFolder(m_combo->currentText()); });
     connect(m_up, &QPushButton::clicked, this, [this] { upOneLevel(); });
     connect(m_newFolder, &QPushButton::clicked, this, [this] { newFolderClicked(); });
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ok, &QPushButton::clicked, this, [this] { okClicked(); });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     setBaseFolder(zolappsStartFolder());
@@ -108,6 +108,10 @@ void TfGetPath2::selectFolder(const QString& folder)
 {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     m_selected = clean;
+    {
+        QSignalBlocker block(m_combo);
+        m_combo->setEditText(QDir::toNativeSeparators(clean));
+    }
     const QModelIndex index = m_folderModel->index(clean);
     if (index.isValid()) {
         QSignalBlocker block(m_tree->selectionModel());
@@ -122,6 +126,54 @@ void TfGetPath2::treeMoved()
     const QModelIndex index = m_tree->currentIndex();
     if (index.isValid())
         selectFolder(m_folderModel->filePath(index));
+}
+
+void TfGetPath2::openAt(const QString& folder, const QString& fallback)
+{
+    const QString clean = QDir::cleanPath(QDir(folder.trimmed()).absolutePath());
+    if (folder.trimmed().isEmpty() || !QFileInfo(clean).isDir()) {
+        setBaseFolder(fallback);
+        return;
+    }
+    QDir parent(clean);
+    setBaseFolder(parent.cdUp() ? parent.absolutePath() : clean);
+    selectFolder(clean);
+}
+
+void TfGetPath2::okClicked()
+{
+    const auto warning = [this](const QString& text) {
+        if (warn)
+            warn(this, text);
+        else
+            QMessageBox::warning(this, windowTitle(), text);
+    };
+    const QString typed = QDir::fromNativeSeparators(m_combo->currentText().trimmed());
+    if (typed.isEmpty()) {
+        warning(tr("Type a folder's path, or choose a folder in the tree."));
+        return;
+    }
+    // A relative path is taken from the folder the tree shows.
+    const QString path = QDir::cleanPath(QDir(m_base).absoluteFilePath(typed));
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir()) {
+        warning(tr("%1 is a file, not a folder. Choose a folder.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    if (!info.exists()) {
+        const QString question = tr("The folder %1 does not exist. Create it?").arg(QDir::toNativeSeparators(path));
+        const bool create = askYesNo ? askYesNo(this, question)
+                                     : QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
+        if (!create)
+            return;
+        if (!QDir().mkpath(path)) {
+            warning(tr("The folder %1 cannot be created. Choose a folder you may write in.")
+                        .arg(QDir::toNativeSeparators(path)));
+            return;
+        }
+    }
+    m_selected = path;
+    accept();
 }
 
 void TfGetPath2::upOneLevel()

@@ -14,7 +14,9 @@ namespace pevo {
 // The folder picker of backup, archive and restore: a folder tree under a base folder, the files
 // of the selected folder that match the filter, the base folder's path above the tree, and
 // "Up one level", "Create new folder", "Ok" and "Cancel". The caller sets the caption. The base
-// folder starts where the zolapps.ini setting points (else the user's home folder).
+// folder starts where the zolapps.ini setting points (else the user's home folder). The path box
+// and the tree are one choice: the box shows the folder selected in the tree, and Ok takes what
+// the box shows, a typed path included (a folder that does not exist is offered to be created).
 class TfGetPath2 : public QDialog {
     Q_OBJECT
 public:
@@ -25,8 +27,11 @@ public:
     void setFileListEnabled(bool on);
     void setBaseFolder(const QString& folder);
     QString baseFolder() const { return m_base; }
-    // Makes the folder the selected one, showing it in the tree.
+    // Makes the folder the selected one, showing it in the tree and in the path box.
     void selectFolder(const QString& folder);
+    // Opens on `folder` when it exists (its parent as the base, the folder selected), else on
+    // `fallback`.
+    void openAt(const QString& folder, const QString& fallback);
     // The folder selected in the tree: the picker's result.
     QString selectedFolder() const { return m_selected; }
     void upOneLevel();
@@ -39,6 +44,8 @@ public:
     // Seams for tests: how the picker is shown, and how the new folder's name is asked.
     std::function<int(QDialog&)> exec = [](QDialog& d) { return d.exec(); };
     std::function<QString(QWidget*)> askFolderName;
+    std::function<bool(QWidget*, const QString& question)> askYesNo;
+    std::function<void(QWidget*, const QString& warning)> warn;
 
     QTreeView* tree() const { return m_tree; }
     QListView* fileList() const { return m_files; }
@@ -53,6 +60,7 @@ protected:
 
 private:
     void treeMoved();
+    void okClicked();
     void newFolderClicked();
     void fillCombo();
 
