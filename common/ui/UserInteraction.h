@@ -7,6 +7,9 @@ namespace pevo {
 // What a message is, and so which icon its box shows.
 enum class MessageKind { Warning, Error, Information, Confirmation };
 
+// The answer when unsaved text is about to be dropped.
+enum class SaveChoice { Save, Discard, Cancel };
+
 // The kind's letter as messages are recorded: "W", "E", "I" or "C".
 QString kindLetter(MessageKind kind);
 
@@ -29,6 +32,12 @@ public:
     // A notice the user may accept (OK) or decline (Cancel); true for OK. Asked as Yes/No by
     // implementations without a box of their own.
     virtual bool AskOkCancel(const QString& text, MessageKind kind) { return AskMessageKind(text, kind); }
+    // Unsaved text is about to be dropped: keep it (Save), drop it (Discard) or go back to it
+    // (Cancel). Asked as Yes (Save) / No (Cancel) by implementations without a box of their own.
+    virtual SaveChoice AskSaveChanges(const QString& text)
+    {
+        return AskMessageKind(text, MessageKind::Confirmation) ? SaveChoice::Save : SaveChoice::Cancel;
+    }
     // Timed alert: the text shown for the given seconds; returns after it closed.
     virtual void QuikMsg(const QString& text, double seconds) = 0;
 };

@@ -276,7 +276,7 @@ void AssessmentCommands::Memo1Click()
         throw PevoError(QStringLiteral("No assessment is open."));
     if (t.state() == Dataset::State::Browse)
         t.edit();
-    TfMemoPad pad(t, &main());
+    TfMemoPad pad(t, main().ui(), &main());
     if (exec(pad) == QDialog::Accepted)
         t.post();
     else

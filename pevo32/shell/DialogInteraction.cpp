@@ -53,6 +53,22 @@ bool DialogInteraction::AskOkCancel(const QString& text, MessageKind kind)
     return box.exec() == QMessageBox::Ok;
 }
 
+SaveChoice DialogInteraction::AskSaveChanges(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Pevo"), displayText(text),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, m_parent);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
+}
+
 void DialogInteraction::QuikMsg(const QString& text, double seconds) { TfQMsg::QuikMsg(text, seconds, m_parent); }
 
 } // namespace pevo

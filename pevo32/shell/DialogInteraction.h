@@ -14,6 +14,7 @@ public:
     bool AskMessageKind(const QString& text, MessageKind kind) override;
     bool AskToDestroy(const QString& text, MessageKind kind, const QString& about) override;
     bool AskOkCancel(const QString& text, MessageKind kind) override;
+    SaveChoice AskSaveChanges(const QString& text) override;
     void QuikMsg(const QString& text, double seconds) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "schema/CaseFields.h"
 #include "tables/Dataset.h"
+#include "ui/UserInteraction.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,10 +14,8 @@ namespace pevo {
 
 namespace P = fields::Pevo;
 
-namespace { }
-
-TfMemoPad::TfMemoPad(Dataset& assessment, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_assessment(assessment)
+TfMemoPad::TfMemoPad(Dataset& assessment, UserInteraction& ui, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_assessment(assessment), m_ui(ui)
 {
     setObjectName(QStringLiteral("fMemoPad"));
     setWindowTitle(QStringLiteral("Pevo Memo Editor"));
@@ -36,7 +35,8 @@ TfMemoPad::TfMemoPad(Dataset& assessment, QWidget* parent)
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_memo->setTabChangesFocus(true);
-    m_memo->setPlainText(assessment.isOpen() ? assessment.str(P::NOTE) : QString());
+    m_original = assessment.isOpen() ? assessment.str(P::NOTE) : QString();
+    m_memo->setPlainText(m_original);
     m_memo->moveCursor(QTextCursor::End);
     // Bound to the field: every change goes into the record being edited.
     connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
@@ -53,7 +53,7 @@ TfMemoPad::TfMemoPad(Dataset& assessment, QWidget* parent)
         b->setMinimumWidth(90);
     }
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -71,6 +71,25 @@ TfMemoPad::TfMemoPad(Dataset& assessment, QWidget* parent)
         move(r.topLeft());
     }
     m_memo->setFocus();
+}
+
+void TfMemoPad::reject()
+{
+    if (m_memo->toPlainText() == m_original) {
+        QDialog::reject();
+        return;
+    }
+    switch (m_ui.AskSaveChanges(QStringLiteral("The memo has changed. Save the changes?"))) {
+    case SaveChoice::Save:
+        accept();
+        break;
+    case SaveChoice::Discard:
+        QDialog::reject();
+        break;
+    case SaveChoice::Cancel:
+        m_memo->setFocus();
+        break;
+    }
 }
 
 } // namespace pevo

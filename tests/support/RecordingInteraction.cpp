@@ -23,6 +23,12 @@ bool RecordingInteraction::ask(const Message& question)
     return answers.isEmpty() ? true : answers.takeFirst();
 }
 
+SaveChoice RecordingInteraction::AskSaveChanges(const QString& text)
+{
+    messages.append({QStringLiteral("ask:S"), text, 0, false, {}});
+    return saveChoices.isEmpty() ? SaveChoice::Save : saveChoices.takeFirst();
+}
+
 void RecordingInteraction::QuikMsg(const QString& text, double seconds)
 {
     messages.append({QStringLiteral("Q"), text, seconds, false, {}});

@@ -20,10 +20,12 @@ public:
     void ShowMessageKind(const QString& text, MessageKind kind) override;
     bool AskMessageKind(const QString& text, MessageKind kind) override;
     bool AskToDestroy(const QString& text, MessageKind kind, const QString& about) override;
+    SaveChoice AskSaveChanges(const QString& text) override;
     void QuikMsg(const QString& text, double seconds) override;
 
     QList<Message> messages;
     QList<bool> answers;
+    QList<SaveChoice> saveChoices; // Save when empty
     QStringList texts() const;
     QStringList kindsAndTexts() const; // "kind:text" each, for failure reports
     void clear() { messages.clear(); }

@@ -350,23 +350,28 @@ void TstAssessmentCommands::closeWithEmptiedName()
 
 void TstAssessmentCommands::memo_data()
 {
-    QTest::addColumn<QString>("how"); // ok, cancel or escape
+    QTest::addColumn<QString>("how");               // ok, cancel or escape
+    QTest::addColumn<QList<SaveChoice>>("choices"); // answers to "Save the changes?", then Ok
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("fedNum");
-    QTest::newRow("Ok saves the memo") << "ok"
-                                       << "first note; culpability explained"
+    QTest::newRow("Ok saves the memo") << "ok" << QList<SaveChoice>{} << "first note; culpability explained"
                                        << "9999999";
-    QTest::newRow("Cancel keeps the memo and drops other changes") << "cancel"
-                                                                   << "first note"
+    QTest::newRow("Cancel keeps the memo and drops other changes") << "cancel" << QList<SaveChoice>{} << "first note"
                                                                    << "123452";
-    QTest::newRow("Escape is Cancel") << "escape"
-                                      << "first note"
-                                      << "123452";
+    QTest::newRow("Escape asks, Save saves")
+        << "escape" << QList<SaveChoice>{SaveChoice::Save} << "first note; culpability explained"
+        << "9999999";
+    QTest::newRow("Escape asks, Discard drops") << "escape" << QList<SaveChoice>{SaveChoice::Discard} << "first note"
+                                                << "123452";
+    QTest::newRow("Escape asks, Cancel goes back to the text")
+        << "escape" << QList<SaveChoice>{SaveChoice::Cancel} << "first note; culpability explained"
+        << "9999999";
 }
 
 void TstAssessmentCommands::memo()
 {
     QFETCH(QString, how);
+    QFETCH(QList<SaveChoice>, choices);
     QFETCH(QString, note);
     QFETCH(QString, fedNum);
     LifecycleWindow w(acme());
@@ -390,10 +395,15 @@ void TstAssessmentCommands::memo()
             QTest::mouseClick(pad.cancelButton(), Qt::LeftButton);
         else
             QTest::keyClick(pad.memo(), Qt::Key_Escape);
+        // Still open after going back to the text: Ok then saves it.
+        if (choices == QList<SaveChoice>{SaveChoice::Cancel})
+            QTest::mouseClick(pad.okButton(), Qt::LeftButton);
     };
+    w.ui.saveChoices = choices;
     QVERIFY(pevo::test::action(m, "Memo1")->isEnabled());
     pevo::test::action(m, "Memo1")->trigger();
     QCOMPARE(caption, QStringLiteral("Pevo Memo Editor"));
+    QCOMPARE(w.ui.texts().contains(QStringLiteral("The memo has changed. Save the changes?")), !choices.isEmpty());
     QCOMPARE(w.field(key, QStringLiteral("NOTE")).toString(), note);
     QCOMPARE(w.field(key, QStringLiteral("FED_NUM")).toString(), fedNum);
     QCOMPARE(w.dm.tPevo.str(QStringLiteral("NOTE")), note);
