@@ -395,7 +395,11 @@ int BackupRun::Run(const QStringList& keys)
                          .arg(keys.size()),
                      1.5);
     else if (n > 0)
-        m_ui.QuikMsg(archive ? QStringLiteral("Archive completed.") : QStringLiteral("Backup completed."), 1.5);
+        m_ui.QuikMsg((archive ? QStringLiteral("Archive completed.\n\r%1 subject(s) archived to %2.")
+                              : QStringLiteral("Backup completed.\n\r%1 subject(s) backed up to %2."))
+                         .arg(n)
+                         .arg(QDir::toNativeSeparators(dest())),
+                     1.5);
     return n;
 }
 

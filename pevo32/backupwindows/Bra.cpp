@@ -220,6 +220,9 @@ void TfBra::bbBRABuClick()
         bbBRABu->setEnabled(true);
         return;
     }
+    // The bar of an earlier run does not stand for this one.
+    pbBra->setMaximum(keys.size());
+    pbBra->setValue(0);
     BackupRun run(m_config, archive ? BraMode::Archive : BraMode::Backup, m_live, m_home, m_ui);
     run.destination = m_destination;
     if (now)

@@ -117,7 +117,9 @@ void TestBackupRun::firstWriteCreatesEveryTable()
     QCOMPARE(BackupHome::rows(b.live("Pevo.DB"), "K1"), 1); // a backup leaves the live tables alone
     QVERIFY(QFile::exists(b.inSet("Ver4.txt")));
     QVERIFY(QFile::exists(b.inSet("BackUp.PEVO")));
-    QCOMPARE(r.ui.kindsAndTexts(), QStringList{"Q:Backup completed."});
+    QCOMPARE(
+        r.ui.kindsAndTexts(),
+        QStringList{"Q:Backup completed.\n\r1 subject(s) backed up to " + QDir::toNativeSeparators(b.set()) + "."});
     QCOMPARE(r.ui.messages.last().seconds, 1.5);
     QCOMPARE(r.run.written(), QStringList{"K1"});
 }
@@ -200,7 +202,9 @@ void TestBackupRun::archiveRemovesWholeSubjects()
     }
     QCOMPARE(stamps(b.inSet("Pevo.DB")), (QStringList{"K3 10:00 2026-03-04", "K1 10:00 2026-03-04"}));
     QVERIFY(QFile::exists(b.inSet("Archive.PEVO")));
-    QCOMPARE(r.ui.kindsAndTexts(), QStringList{"Q:Archive completed."});
+    QCOMPARE(
+        r.ui.kindsAndTexts(),
+        QStringList{"Q:Archive completed.\n\r2 subject(s) archived to " + QDir::toNativeSeparators(b.set()) + "."});
 }
 
 void TestBackupRun::subjectWithoutChildRows_data()

@@ -204,7 +204,8 @@ void TestBra::backupRun()
     QCOMPARE(BackupHome::rows(QDir(set).filePath("Pevo.DB"), "K3"), 1);
     QCOMPARE(BackupHome::rows(QDir(set).filePath("Pevo.DB"), "K2"), 0);
     QVERIFY(QFile::exists(QDir(set).filePath("BackUp.PEVO")));
-    QCOMPARE(t.ui.kindsAndTexts(), QStringList{"Q:Backup completed."});
+    QCOMPARE(t.ui.kindsAndTexts(),
+             QStringList{"Q:Backup completed.\n\r2 subject(s) backed up to " + QDir::toNativeSeparators(set) + "."});
     QCOMPARE(t.w->pbBra->value(), t.w->pbBra->maximum());
     t.w->show();
     QVERIFY(saveScreenshot(t.w.get(), QStringLiteral("backup.png")));
@@ -264,7 +265,8 @@ void TestBra::archiveRun()
     QCOMPARE(t.ui.texts(),
              (QStringList{"Subject and any associated violations will be saved to the\n\r"
                           "selected location and then deleted from this application.  Continue?",
-                          "Archive completed."}));
+                          "Archive completed.\n\r1 subject(s) archived to "
+                              + QDir::toNativeSeparators(t.w->destination()) + "."}));
     QCOMPARE(BackupHome::rows(t.b.live("Pevo.DB"), "K2"), 0);
     QCOMPARE(BackupHome::rows(t.b.live("PevoViol.DB"), "K2"), 0);
     QCOMPARE(BackupHome::rows(QDir(t.w->destination()).filePath("PevoViol.DB"), "K2"), 3);
