@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -274,8 +275,10 @@ void TfPevo::buildActions()
                        QStringLiteral("Restore from Backup or Archive"), Restore1, int(ShellIcon::Restore));
     tbtnLocateTolvo = twin(QStringLiteral("tbtnLocateTolvo"), QStringLiteral("Locate Tolvo"),
                            QStringLiteral("Locate TOLVO"), LocateTOLVO1, int(ShellIcon::Locate));
-    tbtnRepair = twin(QStringLiteral("tbtnRepair"), QString(), QStringLiteral("Repair Database"), DatabaseRepair1,
-                      int(ShellIcon::Repair));
+    tbtnRepair = twin(QStringLiteral("tbtnRepair"), QStringLiteral("Database Repair"),
+                      QStringLiteral("Repair Database"), DatabaseRepair1, int(ShellIcon::Repair));
+    // One command, one state: the menu item (and Ctrl+Q) follow the wrench wherever it is set.
+    connect(tbtnRepair, &QAction::enabledChanged, DatabaseRepair1, &QAction::setEnabled);
     tbtnHelp = twin(QStringLiteral("tbtnHelp"), QStringLiteral("Help"), QStringLiteral("Contents and Index"),
                     ContentsandIndex1, int(ShellIcon::Help));
     m_categoryButtons = {tbtnNew,    tbtnImport,  tbtnOpen,    tbtnClose,       tbtnDelete, tbtnPrint,
@@ -930,14 +933,30 @@ void TfPevo::DBToolClick()
         closeFailure = std::current_exception();
     }
     const QString mendora = QDir(m_programFolder).filePath(QStringLiteral("mendora"));
-    if (!QFileInfo(mendora).isExecutable())
+    QProcess repair;
+    repair.setProgram(mendora);
+    repair.setArguments({QStringLiteral("PEVODATA")});
+    repair.setWorkingDirectory(m_programFolder);
+    if (!QFileInfo(mendora).isExecutable()) {
         m_ui.ShowMessageKind(QStringLiteral("The table repair program Mendora is not installed:\n\r%1")
                                  .arg(QDir::toNativeSeparators(mendora)),
                              MessageKind::Error);
-    else if (!QProcess::startDetached(mendora, {QStringLiteral("PEVODATA")}, m_programFolder))
+    } else if (repair.start(), !repair.waitForStarted()) {
         m_ui.ShowMessageKind(QStringLiteral("The table repair program Mendora could not be started:\n\r%1")
                                  .arg(QDir::toNativeSeparators(mendora)),
                              MessageKind::Error);
+    } else {
+        // Mendora rebuilds only tables no program holds: Pevo keeps its tables closed, and its
+        // window still, until Mendora is closed, then takes them up again.
+        statusBar()->showMessage(QStringLiteral("Database Repair is running. Pevo goes on when it is closed."));
+        setEnabled(false);
+        QEventLoop wait;
+        connect(&repair, &QProcess::finished, &wait, &QEventLoop::quit);
+        if (repair.state() != QProcess::NotRunning)
+            wait.exec();
+        setEnabled(true);
+        statusBar()->clearMessage();
+    }
     d.OpenTables();
     if (closeFailure)
         std::rethrow_exception(closeFailure);

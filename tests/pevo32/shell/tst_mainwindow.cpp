@@ -250,7 +250,7 @@ private slots:
             bar << (a->isSeparator() ? QStringLiteral("|") : a->text());
         QCOMPARE(bar,
                  (QStringList{"New", "Import", "|", "Open", "Close", "Delete", "|", "Print Pevo Report", "|", "Backup",
-                              "Archive", "Restore", "|", "Locate Tolvo", "|", "", "|", "Help"}));
+                              "Archive", "Restore", "|", "Locate Tolvo", "|", "Database Repair", "|", "Help"}));
         QCOMPARE(pevo::test::action(*m_w, "Close1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+C")));
         QCOMPARE(pevo::test::action(*m_w, "tbtnDelete")->statusTip(), QStringLiteral("Delete Assessment(s)"));
         QCOMPARE(pevo::test::action(*m_w, "tbtnRepair")->statusTip(), QStringLiteral("Repair Database"));
@@ -492,11 +492,14 @@ private slots:
         QDir().mkpath(bin);
         const QString marker = m_run->home.path(QStringLiteral("mendora-args.txt"));
         if (installed) {
-            // A stand-in that writes down how it was started.
+            // A stand-in that writes down how it was started, and whether Pevo still held the
+            // assessments table while it ran (every Pevo program locks the tables it uses).
             QFile script(QDir(bin).filePath(QStringLiteral("mendora")));
             QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(
-                QStringLiteral("#!/bin/sh\necho \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(marker).toUtf8());
+            script.write(QStringLiteral("#!/bin/sh\nif flock -n -x '%2' true; then t=free; else t=held; fi\n"
+                                        "echo \"$@ $t\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
+                             .arg(marker, QDir(m_run->home.dataFolder()).filePath(QStringLiteral("Pevo.DB")))
+                             .toUtf8());
             script.close();
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
@@ -524,7 +527,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 30000);
             QFile f(marker);
             QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll().trimmed(), QByteArray("PEVODATA"));
+            QCOMPARE(f.readAll().trimmed(), QByteArray("PEVODATA free"));
+            QVERIFY(pevo::test::action(*m_w, "DatabaseRepair1")->isEnabled());
         } else {
             QCOMPARE(m_run->ui.messages.size(), 1);
             QCOMPARE(m_run->ui.messages[0].kind, QStringLiteral("E"));
