@@ -4,7 +4,7 @@
 
 namespace pevo {
 
-// A short notice for the timed alert.
+// A short notice for the timed alert; with no seconds, a warning that stays until dismissed.
 struct Notice {
     QString text;
     double seconds = 0;

@@ -741,7 +741,10 @@ bool TfPevo::SubjectPageComplete()
     }
     const GateOutcome out = evaluateSubjectGate(e, m_state.assessmentClosing);
     for (const Notice& n : out.notices)
-        m_ui.QuikMsg(n.text, n.seconds);
+        if (n.seconds > 0)
+            m_ui.QuikMsg(n.text, n.seconds);
+        else
+            m_ui.ShowMessageKind(n.text, MessageKind::Warning);
     return out.complete;
 }
 

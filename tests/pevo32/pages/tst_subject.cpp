@@ -583,13 +583,19 @@ void TstSubject::gateMessages_data()
                            {"HISTORYS", 10}};
     QTest::newRow("no review type") << QVariantMap{} << false << false << "You must first select a review type" << 2.0;
     QTest::newRow("complete") << full << false << true << "" << 0.0;
-    QTest::newRow("history missing") << noHistory << false << false << "You must complete all blue labeled items"
-                                     << 2.5;
+    QTest::newRow("history missing") << noHistory << false << false
+                                     << "You must complete all blue labeled items\n\rStill to fill in: History (past "
+                                        "6 years)."
+                                     << 0.0;
     QTest::newRow("CTFR without CTF #") << ctfrNoFacility << false << false
-                                        << "You must complete all blue labeled items" << 2.5;
+                                        << "You must complete all blue labeled items\n\rStill to fill in: CTF #."
+                                        << 0.0;
     QTest::newRow("CTFR complete") << ctfr << false << true << "" << 0.0;
     QTest::newRow("individual needs history only") << individual << false << true << "" << 0.0;
-    QTest::newRow("name cleared") << noHistory << true << false << "Name must be completed before continuing" << 2.5;
+    QTest::newRow("name cleared") << noHistory << true << false
+                                  << "Name must be completed before continuing\n\rStill to fill in: Name, History "
+                                     "(past 6 years)."
+                                  << 0.0;
 }
 
 void TstSubject::gateMessages()
@@ -614,7 +620,7 @@ void TstSubject::gateMessages()
         QVERIFY(f.ui.messages.isEmpty());
     } else {
         QVERIFY(!f.ui.messages.isEmpty());
-        QCOMPARE(f.ui.messages.first().kind, QStringLiteral("Q"));
+        QCOMPARE(f.ui.messages.first().kind, seconds > 0 ? QStringLiteral("Q") : QStringLiteral("W"));
         QCOMPARE(f.ui.messages.first().text, notice);
         QCOMPARE(f.ui.messages.first().seconds, seconds);
     }

@@ -712,8 +712,9 @@ private slots:
         m_run->ui.clear();
         QTest::mouseClick(m_w->pagePanel()->button(1), Qt::LeftButton);
         QCOMPARE(m_run->ui.messages.size(), 1);
-        QCOMPARE(m_run->ui.messages[0].text, QStringLiteral("You must complete all blue labeled items"));
-        QCOMPARE(m_run->ui.messages[0].seconds, 2.5);
+        QCOMPARE(m_run->ui.messages[0].text,
+                 QStringLiteral("You must complete all blue labeled items\n\rStill to fill in: Case #."));
+        QCOMPARE(m_run->ui.messages[0].kind, QStringLiteral("W"));
         QCOMPARE(shownPage(), QStringLiteral("subject"));
         subject->entries = completeEntries();
         QTest::mouseClick(m_w->pagePanel()->button(1), Qt::LeftButton);
