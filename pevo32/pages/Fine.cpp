@@ -7,6 +7,7 @@
 #include "pages/GridStyle.h"
 #include "pages/LineCellDelegate.h"
 #include "pages/PageHost.h"
+#include "pages/RefusedKeys.h"
 #include "schema/CaseFields.h"
 #include "tables/Dataset.h"
 #include "tables/DatasetModel.h"
@@ -45,6 +46,7 @@ protected:
     {
         edit->setObjectName(QStringLiteral("edCharged"));
         edit->setValidator(new QIntValidator(0, 9999, edit));
+        showRefusedKeys(edit, QStringLiteral("A count: digits only, at most 4."));
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     QVariant valueOf(const QString& text) const override

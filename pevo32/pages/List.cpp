@@ -5,6 +5,7 @@
 #include "pages/GridEditor.h"
 #include "pages/GridStyle.h"
 #include "pages/PageHost.h"
+#include "pages/RefusedKeys.h"
 #include "schema/CaseFields.h"
 #include "schema/ReferenceFields.h"
 #include "tables/DatasetModel.h"
@@ -234,6 +235,7 @@ public:
         auto* edit = new QLineEdit(parent);
         edit->setAlignment(Qt::AlignRight);
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{1,4}")), edit));
+        showRefusedKeys(edit, QStringLiteral("A count: digits only, at most 4."));
         return edit;
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override

@@ -4,6 +4,7 @@
 #include "errors/PevoError.h"
 #include "money/Money.h"
 #include "pages/PageHost.h"
+#include "pages/RefusedKeys.h"
 #include "pages/SinCRType.h"
 #include "pages/WrapCombo.h"
 #include "schema/CaseFields.h"
@@ -152,6 +153,7 @@ void TfSubject::build()
     dbeGeneralGrossRev->setObjectName(QStringLiteral("dbeGeneralGrossRev"));
     dbeGeneralGrossRev->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-$0-9,.()]*")), dbeGeneralGrossRev));
+    showRefusedKeys(dbeGeneralGrossRev, QStringLiteral("An amount: digits, with $ , . ( ) - if you like."));
     cbGrossRevUnknown = new QCheckBox(QStringLiteral("Gross Revenue is unknown"), gbGeneral);
     cbGrossRevUnknown->setObjectName(QStringLiteral("cbGrossRevUnknown"));
 

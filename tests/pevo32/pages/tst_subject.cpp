@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QToolTip>
 #include <QTimer>
 #include <memory>
 
@@ -189,6 +190,7 @@ private slots:
     void singleIncidentKind();
     void revenueLimit_data();
     void revenueLimit();
+    void lettersInRevenueAreRefusedVisibly();
     void unknownRevenue_data();
     void unknownRevenue();
     void blankName_data();
@@ -627,6 +629,22 @@ void TstSubject::gateMessages()
 }
 
 // ---------------------------------------------------------------------------------------------
+
+void TstSubject::lettersInRevenueAreRefusedVisibly()
+{
+    Fixture f;
+    f.addAssessment({{"REVTYPE", "C"}, {"CASETYPE", "F"}});
+    TfSubject* p = f.openPage();
+    p->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    p->dbeGeneralGrossRev->setFocus();
+    p->dbeGeneralGrossRev->clear();
+    QTest::keyClicks(p->dbeGeneralGrossRev, QStringLiteral("12"));
+    QVERIFY(QToolTip::text().isEmpty());
+    QTest::keyClicks(p->dbeGeneralGrossRev, QStringLiteral("a"));
+    QCOMPARE(p->dbeGeneralGrossRev->text(), QStringLiteral("12"));
+    QCOMPARE(QToolTip::text(), QStringLiteral("An amount: digits, with $ , . ( ) - if you like."));
+}
 
 void TstSubject::nameReminder()
 {
