@@ -25,8 +25,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
-#include <QToolTip>
 #include <QTimer>
+#include <QToolTip>
 #include <memory>
 
 using namespace pevo;
