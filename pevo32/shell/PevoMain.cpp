@@ -920,6 +920,15 @@ void TfPevo::LocateTOLVO1Click()
         m_picker->pickFolder(QStringLiteral("Select folder containing file TolvoIBData.gdb"), zolappsStartFolder());
     if (folder.isEmpty())
         return;
+    // A folder without the review database would only move the failure to the next Import.
+    if (findFileNoCase(folder, QStringLiteral("TolvoIbdata.gdb")).isEmpty()) {
+        m_ui.ShowMessageKind(QStringLiteral("The folder %1 holds no TolvoIbdata.gdb, the compliance-review database. "
+                                            "Nothing was changed. Choose the folder that holds it with Locate TOLVO "
+                                            "again.")
+                                 .arg(QDir::toNativeSeparators(folder)),
+                             MessageKind::Warning);
+        return;
+    }
     if (Configuration(dm().tPevoCfg).storeTolvoFolder(m_state.settings, folder))
         setLocateEnabled(false);
 }

@@ -434,10 +434,11 @@ private slots:
 
     void locateCommand_data()
     {
-        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("chosen"); // "", "pick", or "empty" (a folder without the review database)
         QTest::addColumn<bool>("withProgram");
         QTest::addColumn<bool>("locateEnabledAfter");
         QTest::newRow("cancelled") << "" << false << true;
+        QTest::newRow("folder without the review database") << "empty" << true << true;
         QTest::newRow("folder without Tolvo.exe") << "pick" << false << true;
         QTest::newRow("folder with Tolvo.exe") << "pick" << true << false;
     }
@@ -456,6 +457,10 @@ private slots:
             QFile f(QDir(dir).filePath(QStringLiteral("Tolvo.exe")));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
+        if (chosen == QLatin1String("pick")) {
+            QFile f(QDir(dir).filePath(QStringLiteral("TolvoIBData.gdb")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
         picker.answer = chosen.isEmpty() ? QString() : dir;
         QTest::mouseClick(pevo::test::part<QToolBar>(*m_w, "FileButtons")
                               ->widgetForAction(pevo::test::action(*m_w, "tbtnLocateTolvo")),
@@ -466,11 +471,14 @@ private slots:
         const QString stored = configRow(m_run->store, QStringLiteral("TOLVO"), QStringLiteral("TOLVO DATA DIRECTORY"))
                                    .value(QStringLiteral("CFGINFO"))
                                    .toString();
-        QCOMPARE(stored, chosen.isEmpty() ? QString() : dir + QLatin1Char('/'));
+        QCOMPARE(stored, chosen == QLatin1String("pick") ? dir + QLatin1Char('/') : QString());
+        if (chosen == QLatin1String("empty"))
+            QVERIFY2(m_run->ui.kindsAndTexts().value(0).contains(QStringLiteral("holds no TolvoIbdata.gdb")),
+                     qPrintable(m_run->ui.kindsAndTexts().join('|')));
         QCOMPARE(configRow(m_run->store, QStringLiteral("TOLVO"), QStringLiteral("FINDPATH"))
                      .value(QStringLiteral("CFGINFO"))
                      .toString(),
-                 withProgram ? QStringLiteral("NO") : QStringLiteral("YES"));
+                 withProgram && chosen == QLatin1String("pick") ? QStringLiteral("NO") : QStringLiteral("YES"));
     }
 
     void repairCommand_data()
