@@ -105,9 +105,10 @@ TfdmPevo::TfdmPevo(TableStore& store, ProgramState& state, UserInteraction& ui)
     table(tRepViols, "RepViols2");
     tRepViols.setTruncateText(true);
     tRepViols.setMasterLink(&tRepMain, {fields::RepMain2::Revkey}, {fields::RepViols2::REVKEY});
+    // In the order the violations were cited, which the report keeps for a section cited twice.
     query(qReport,
           "Select Distinct * from PevoViol, Pevo left outer join OverFlows on Pevo.REVKEY = OverFlows.Revkey "
-          "where Pevo.REVKEY = :sgrevkey and PevoViol.REVKEY = Pevo.REVKEY");
+          "where Pevo.REVKEY = :sgrevkey and PevoViol.REVKEY = Pevo.REVKEY order by PevoViol.Record");
 
     table(tPevoCfg, "PEVOCFG");
 

@@ -14,7 +14,6 @@
 #include "util/Finally.h"
 
 #include <QDir>
-#include <QHash>
 #include <cmath>
 
 namespace pevo {
@@ -112,8 +111,7 @@ ReportRow subjectRow(TfdmPevo& dm, const Dataset& pevo, const ReportRun& run, Re
     return r;
 }
 
-// The violations' rows in the report query's order; a later row with the same VKEY replaces an
-// earlier one, as the table keeps one row per key.
+// One row per violation in the report query's order, also for a section cited twice.
 QList<ReportRow> violationRows(TfdmPevo& dm, ReportRun& run, ReportLookups& lookups)
 {
     Dataset& q = dm.qReport;
@@ -125,17 +123,8 @@ QList<ReportRow> violationRows(TfdmPevo& dm, ReportRun& run, ReportLookups& look
             q.first();
     }};
     QList<ReportRow> rows;
-    QHash<QString, qsizetype> byKey;
-    for (q.first(); !q.eof(); q.next()) {
-        ReportRow row = PrepareReportViolation(q, run, lookups);
-        const QString vkey = q.str(QStringLiteral("VKEY"));
-        if (const auto it = byKey.constFind(vkey); it != byKey.cend()) {
-            rows[*it] = std::move(row);
-        } else {
-            byKey.insert(vkey, rows.size());
-            rows << std::move(row);
-        }
-    }
+    for (q.first(); !q.eof(); q.next())
+        rows << PrepareReportViolation(q, run, lookups);
     return rows;
 }
 

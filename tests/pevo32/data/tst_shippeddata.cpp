@@ -4,6 +4,8 @@
 #include "TestHome.h"
 
 #include "errors/PevoError.h"
+#include "schema/SchemaRegistry.h"
+#include "tables/ShippedTable.h"
 #include "tables/TableStore.h"
 
 #include <QFile>
@@ -51,6 +53,8 @@ private slots:
     void present();
     void catalogueSize();
     void readmeNamesTheGaps();
+    void descriptionsFitTheReport_data();
+    void descriptionsFitTheReport();
 
 private:
     QStringList rows(const QString& sql, const QVariantList& params);
@@ -306,6 +310,30 @@ void TstShippedData::readmeNamesTheGaps()
     for (const QString& word : named)
         if (types.contains(word))
             QVERIFY2(kTypesWithoutAmounts.contains(word) || kTypesWithoutFatalRange.contains(word), qPrintable(word));
+}
+
+// Each shipped type description fits the report field that prints it as the Nature of Violation,
+// read from the rows a new data folder is made of.
+void TstShippedData::descriptionsFitTheReport_data()
+{
+    QTest::addColumn<QString>("description");
+    QFile shipped(QStringLiteral(":/shipped/tables/Pevoviocat.tsv"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly | QIODevice::Text));
+    const ShippedTable types = parseShippedTable(QString::fromUtf8(shipped.readAll()), shipped.fileName());
+    const qsizetype type = types.fields.indexOf(QStringLiteral("VIOLTYPE"));
+    const qsizetype description = types.fields.indexOf(QStringLiteral("DESCRIPTION"));
+    QVERIFY(type >= 0 && description >= 0);
+    QVERIFY(!types.rows.isEmpty());
+    for (const QStringList& row : types.rows)
+        QTest::newRow(qPrintable(row.value(type))) << row.value(description);
+}
+
+void TstShippedData::descriptionsFitTheReport()
+{
+    QFETCH(QString, description);
+    const int width = schema::findTable(QStringLiteral("RepViols2"))->field(QStringLiteral("Category"))->size;
+    QVERIFY2(description.size() <= width,
+             qPrintable(QStringLiteral("%1 characters: %2").arg(description.size()).arg(description)));
 }
 
 QTEST_GUILESS_MAIN(TstShippedData)

@@ -2,8 +2,10 @@
 
 #include "errors/PevoError.h"
 #include "reports/ReportPreparation.h"
+#include "schema/SchemaRegistry.h"
 #include "tables/Dataset.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace pevo;
@@ -353,7 +355,7 @@ QList<Case> cases()
                                  {"RecFine", "$400"},
                                  {"DOCUMENTED", "1"},
                                  {"DocFine", "$400"},
-                                 {"Category", "HHG tariffs and published informati"},
+                                 {"Category", "HHG tariffs and published information"},
                                  {"VIOLTYPE", "GTRF"},
                                  {"HARM", "Minor harm: inconvenience or a small added cost to the shipper"},
                                  {"PevoMin", 400},
@@ -409,7 +411,7 @@ QList<Case> cases()
                                  {"EXTENT", "100%"},
                                  {"Special", "Low (1 Discovered out of 1 Checked - Individual or Single Incident)"},
                                  {"GRAVITY", kGravity20},
-                                 {"Category", "Individual: driving and safety rule"},
+                                 {"Category", "Individual: driving and safety rules"},
                                  {"VIOLCHKD", "1"},
                                  {"VIOLDSCV", "1"},
                                  {"VIOLTYPE", "EDRV"},
@@ -489,7 +491,7 @@ QList<Case> cases()
                                  {"EXTENT", "100%"},
                                  {"Special", "Low (1 Discovered out of 1 Checked - Individual or Single Incident)"},
                                  {"GRAVITY", kGravity10},
-                                 {"Category", "HM shipping papers and hazard notic"},
+                                 {"Category", "HM shipping papers and hazard notices"},
                                  {"VIOLCHKD", "1"},
                                  {"VIOLDSCV", "1"},
                                  {"VIOLTYPE", "HSHP"},
@@ -804,6 +806,51 @@ CalcFolder& arranged(CalcFolder& folder, const Case& c)
     return folder;
 }
 
+// Money texts and Category as earlier versions declared them.
+const std::pair<const char*, int> kEarlierWidths[] = {
+    {"G_Revenue", 15},     {"MFP_S", 10},           {"MFPCap_S", 10},      {"ADJ_G_Revenue_S", 16},
+    {"GrossRevCap_S", 16}, {"ABCap_S", 10},         {"AssPenalty_S", 8},   {"MFP_H", 10},
+    {"MFPCap_H", 10},      {"ADJ_G_Revenue_H", 16}, {"GrossRevCap_H", 16}, {"ABCap_H", 10},
+    {"AssPenalty_H", 8},   {"MFP_B", 10},           {"MFPCap_B", 10},      {"ADJ_G_Revenue_B", 16},
+    {"GrossRevCap_B", 16}, {"ABCap_B", 10},         {"AssPenalty_B", 8},   {"RecFine", 10},
+    {"DocFine", 10},       {"Category", 35}};
+
+QString tableSql(const QString& file, const QString& table)
+{
+    return scalarOnFile(file,
+                        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(table))
+        .toString();
+}
+
+// Every stored value of the table, with its kind, in row order.
+QString storedRows(const QString& file, const QString& table)
+{
+    QStringList values;
+    for (const FieldDef& f : schema::findTable(table)->fields)
+        values << QStringLiteral("quote(%1)").arg(quoted(f.name));
+    return scalarOnFile(file,
+                        QStringLiteral("SELECT group_concat(rowid || ':' || %1, char(10)) FROM "
+                                       "(SELECT rowid, * FROM %2 ORDER BY rowid)")
+                            .arg(values.join(QStringLiteral(" || '|' || ")), quoted(table)))
+        .toString();
+}
+
+// The table made again as an earlier version made it, rows kept: the fields of kEarlierWidths
+// narrower, `key` its unique key, no index of its own.
+void makeEarlier(const QString& file, const QString& table, const QStringList& key)
+{
+    QString sql = tableSql(file, table);
+    for (const auto& [field, width] : kEarlierWidths)
+        sql.replace(QRegularExpression(QStringLiteral("\"%1\" VARCHAR\\(\\d+\\)").arg(QLatin1String(field))),
+                    QStringLiteral("\"%1\" VARCHAR(%2)").arg(QLatin1String(field)).arg(width));
+    if (!key.isEmpty() && !sql.contains(QLatin1String("UNIQUE")))
+        sql.insert(sql.size() - 1, QStringLiteral(", UNIQUE (\"%1\")").arg(key.join(QStringLiteral("\", \""))));
+    execOnFile(file, QStringLiteral("ALTER TABLE %1 RENAME TO old").arg(quoted(table)));
+    execOnFile(file, sql);
+    execOnFile(file, QStringLiteral("INSERT INTO %1 SELECT * FROM old").arg(quoted(table)));
+    execOnFile(file, QStringLiteral("DROP TABLE old"));
+}
+
 } // namespace
 
 class TstReportPreparation : public QObject {
@@ -1024,41 +1071,41 @@ void TstReportPreparation::assessmentWithoutViolations()
     QVERIFY(r.viols.isEmpty());
 }
 
-// A folder of the earlier format (AssPenalty_S of 8 characters, no Section1_Group index) is
-// brought up to date when opened, and a total of a million dollars is kept whole.
+// A folder of earlier versions (narrower money texts and Category, RepViols2 keyed by section, no
+// Section1_Group index) is brought up to date when opened: every row is kept, and amounts are then
+// stored whole.
 void TstReportPreparation::storedFormat()
 {
     CalcFolder folder;
+    const Case c = cases()[0];
+    arranged(folder, c);
+    prepare(folder.folder(), c.key);
     const QString main = folder.file(QStringLiteral("RepMain2"));
     const QString viols = folder.file(QStringLiteral("RepViols2"));
+    const QString mainRows = storedRows(main, QStringLiteral("RepMain2"));
+    const QString violRows = storedRows(viols, QStringLiteral("RepViols2"));
+    makeEarlier(main, QStringLiteral("RepMain2"), {});
+    makeEarlier(viols, QStringLiteral("RepViols2"), {QStringLiteral("REVKEY"), QStringLiteral("VKEY")});
+    QVERIFY(tableSql(viols, QStringLiteral("RepViols2")).contains(QStringLiteral("\"DocFine\" VARCHAR(10)")));
+
+    // No points: 9,999 counts of 12,345, far below the revenue cap. Adding it opens the folder.
+    folder.addAssessment(QStringLiteral("K-LARGE"), Subject{.revenue = 65e9},
+                         {Violation{.type = "TT01", .circumstances = -5, .documented = 9999}});
+    for (const QString& table : {QStringLiteral("RepMain2"), QStringLiteral("RepViols2")})
+        QCOMPARE(tableSql(folder.file(table), table), createTableSql(*schema::findTable(table)));
+    QCOMPARE(storedRows(main, QStringLiteral("RepMain2")), mainRows);
+    QCOMPARE(storedRows(viols, QStringLiteral("RepViols2")), violRows);
     QVERIFY(scalarOnFile(viols, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Section1_Group'"))
                 .toString()
                 .contains(QStringLiteral("(\"ViolGroup\" COLLATE NOCASE, \"SECTION1_F\" COLLATE NOCASE)")));
-    execOnFile(viols, QStringLiteral("DROP INDEX Section1_Group"));
-    const QString sql =
-        scalarOnFile(main, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'RepMain2'")).toString();
-    QVERIFY(sql.contains(QStringLiteral("\"AssPenalty_S\" VARCHAR(16)")));
-    execOnFile(main, QStringLiteral("ALTER TABLE RepMain2 RENAME TO old"));
-    execOnFile(main,
-               QString(sql).replace(QStringLiteral("\"AssPenalty_S\" VARCHAR(16)"),
-                                    QStringLiteral("\"AssPenalty_S\" VARCHAR(8)")));
-    execOnFile(main, QStringLiteral("DROP TABLE old"));
 
-    // No points: 12,345 per count; the revenue cap is far above.
-    folder.addAssessment(QStringLiteral("K-MILLION"), Subject{.revenue = 1e9},
-                         {Violation{.type = "TT01", .circumstances = -5, .documented = 81}});
-    prepare(folder.folder(), QStringLiteral("K-MILLION")); // 81 x 12,345 = 999,945
-    QVERIFY(scalarOnFile(main, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'RepMain2'"))
-                .toString()
-                .contains(QStringLiteral("\"AssPenalty_S\" VARCHAR(16)")));
-    QVERIFY(
-        !scalarOnFile(viols, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Section1_Group'")).isNull());
-    QCOMPARE(reportRows(folder.folder(), QStringLiteral("K-MILLION")).main.value("AssPenalty_S").toString(),
-             QStringLiteral("$999,940"));
-    execOnFile(folder.file(QStringLiteral("PevoViol")), QStringLiteral("UPDATE PevoViol SET DOCUMENTED = 82"));
-    prepare(folder.folder(), QStringLiteral("K-MILLION")); // 82 x 12,345 = 1,012,290
-    QCOMPARE(reportRows(folder.folder(), QStringLiteral("K-MILLION")).main.value("AssPenalty_S").toString(),
-             QStringLiteral("$1,012,290"));
+    prepare(folder.folder(), QStringLiteral("K-LARGE"));
+    const ReportRows r = reportRows(folder.folder(), QStringLiteral("K-LARGE"));
+    QCOMPARE(r.viols.size(), 1);
+    QCOMPARE(r.viols[0].value("DocFine").toString(), QStringLiteral("$123,437,655"));
+    QCOMPARE(r.main.value("AssPenalty_S").toString(), QStringLiteral("$123,437,650"));
+    QCOMPARE(r.main.value("G_Revenue").toString(), QStringLiteral("$65,000,000,000"));
+    QCOMPARE(r.main.value("ADJ_G_Revenue_S").toString(), QStringLiteral("$2,600,000,000"));
 }
 
 QTEST_GUILESS_MAIN(TstReportPreparation)
