@@ -10,6 +10,7 @@
 #include "tables/TableStore.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -81,7 +82,7 @@ double measure(const QString& folder, const QString& key, int rounds, int* pages
         pevo::report::TdmReport rep(pevo::report::readReportRows(store, key),
                                     {QStringLiteral("Agency"), QString(), {}});
         rep.layout();
-        pevo::report::writeReportPdf(rep, folder + QStringLiteral("/bench.pdf"));
+        pevo::report::writeReportPdf(rep, QFileInfo(folder).absolutePath() + QStringLiteral("/bench.pdf"), folder);
         times << double(t.nsecsElapsed()) / 1e6;
         *pages = rep.pageCount();
     }

@@ -16,6 +16,7 @@ bool openSqlite(QSqlDatabase& db)
         if (sqlite3* h = *static_cast<sqlite3* const*>(handle.data())) {
             sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
             sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+            sqlite3_busy_timeout(h, kBusyWaitMilliseconds);
         }
     return true;
 }

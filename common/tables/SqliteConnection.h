@@ -8,8 +8,11 @@ namespace pevo {
 // Every SQLite connection the programs open goes through here. A double-quoted name is always an
 // identifier: SQLite's legacy fallback reads a quoted name that is no column as a string, so a
 // table lacking a column would be read without an error, every row matching or none.
-// Returns false, with the driver's error on `db`, when the file cannot be opened.
+// A file another program holds is waited for up to kBusyWaitMilliseconds before the statement
+// fails as busy. Returns false, with the driver's error on `db`, when the file cannot be opened.
 bool openSqlite(QSqlDatabase& db);
+
+constexpr int kBusyWaitMilliseconds = 5000;
 
 // The engine's own words for an error, without the driver's "Unable to fetch row" beside them.
 QString engineText(const QSqlError& error);

@@ -93,6 +93,12 @@ QList<FieldDef> declaredFields(QSqlDatabase db, const QString& schema, const QSt
     return fields;
 }
 
+bool isTableFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArrayLiteral("SQLite format 3\0");
+}
+
 void copyFileWhole(const QString& from, const QString& to)
 {
     QFile in(from);

@@ -41,6 +41,9 @@ QList<FieldDef> declaredFields(QSqlDatabase db, const QString& schema, const QSt
 // One statement with bound values on a connection; throws PevoError with the engine's text.
 QSqlQuery runStatement(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
+// True when the file begins with SQLite's header: a table file, whatever its name.
+bool isTableFile(const QString& path);
+
 // A complete copy or none: written beside its place and renamed. Throws naming the folder.
 void copyFileWhole(const QString& from, const QString& to);
 

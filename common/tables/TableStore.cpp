@@ -359,11 +359,14 @@ QSqlQuery TableStore::execNamed(const QString& sql, const QVariantMap& values)
     return q;
 }
 
-TableStore::Transaction::Transaction(TableStore& store, const QStringList& tables) : m_store(store)
+TableStore::Transaction::Transaction(TableStore& store, const QStringList& tables, Kind kind) : m_store(store)
 {
     if (store.m_depth == 0) {
         store.attach(tables);
-        store.exec(QStringLiteral("BEGIN"));
+        // A deferred change that reads first and then writes fails at once when another program
+        // reads meanwhile (SQLite does not wait where waiting could deadlock); taking the write
+        // locks up front lets it wait for them instead.
+        store.exec(kind == Kind::Change ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     } else {
         store.attach(tables); // must already be attached: throws otherwise
     }

@@ -69,9 +69,13 @@ public:
     QSqlDatabase database() const;
 
     // All-or-nothing change over several table files. Leaving the scope without commit() rolls back.
+    // A change takes the write lock of every attached file at once, waiting a few seconds for
+    // another program to finish; a read (a snapshot of the tables) takes no write lock and must
+    // not write. A nested one is a savepoint of the outermost, whose kind counts.
     class Transaction {
     public:
-        Transaction(TableStore& store, const QStringList& tables);
+        enum class Kind { Change, Read };
+        Transaction(TableStore& store, const QStringList& tables, Kind kind = Kind::Change);
         ~Transaction();
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;

@@ -201,7 +201,7 @@ void BackupRun::copyBatch(BackupSetConnection& set, Statements& statements, cons
     {
         // Read as one snapshot of the live tables, written as one change of the set; the commit is
         // on disk before anything else happens to the subjects.
-        TableStore::Transaction snapshot(m_live, liveTables());
+        TableStore::Transaction snapshot(m_live, liveTables(), TableStore::Transaction::Kind::Read);
         BackupSetConnection::Transaction tx(set);
         QElapsedTimer clock;
         clock.start();
@@ -315,12 +315,10 @@ void BackupRun::DeleteSubjectTables(const QList<CopyIdentity>& copies)
     if (copies.isEmpty())
         return;
     const QStringList tables = liveTables();
+    // The change holds every table against other writers while readers, the comparison among
+    // them, still see it as committed: what is compared is what goes. Nothing is deleted that the
+    // set does not hold whole, field by field.
     TableStore::Transaction tx(m_live, tables);
-    // An empty change of each table holds it against every other writer while readers, the
-    // comparison among them, still see it as committed: what is compared is what goes. Nothing is
-    // deleted that the set does not hold whole, field by field.
-    for (const QString& t : tables)
-        m_live.exec(QStringLiteral("DELETE FROM %1 WHERE 0").arg(liveName(t)), {}, tables);
     compareWithSet(copies);
     QStringList keys;
     for (const CopyIdentity& id : copies)

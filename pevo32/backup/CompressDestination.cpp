@@ -55,12 +55,6 @@ QString writeZip(const QString& zipPath, const QString& folder, const QStringLis
     return {};
 }
 
-bool isTableFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArrayLiteral("SQLite format 3\0");
-}
-
 // Each table file of the set in a read transaction: a change a killed run left in a hot journal
 // is rolled back first, and no writer changes a file while it is packed and the zip copied.
 std::vector<std::unique_ptr<TableFile>> holdTables(const QString& folder, const QStringList& names)

@@ -12,6 +12,7 @@
 #include "shell/PevoMain.h"
 #include "shell/ReportPreview.h"
 #include "tables/Dataset.h"
+#include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
 #include "ui/WaitCursor.h"
 #include "util/Finally.h"
@@ -146,7 +147,8 @@ void PrintCommand::RunReport(const QString& key)
             m_printer->setPageLayout(report::TdmReport::pageLayout());
         }
         m_printer->setDocName(QStringLiteral("Pevo Report"));
-        TfReportPreview preview(rep, *m_printer, suggestedReportFile(rep.data().subject.nrvNum), m_main.ui(), &m_main);
+        TfReportPreview preview(rep, *m_printer, suggestedReportFile(rep.data().subject.nrvNum), dm().store().folder(),
+                                m_main.ui(), &m_main);
         preview.exec = m_commands.exec;
         if (previewReady)
             previewReady(preview);

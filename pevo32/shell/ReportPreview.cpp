@@ -19,8 +19,9 @@
 namespace pevo {
 
 TfReportPreview::TfReportPreview(const report::TdmReport& report, QPrinter& printer, const QString& suggestedFile,
-                                 UserInteraction& ui, QWidget* parent)
-    : QDialog(parent), m_report(report), m_printer(printer), m_suggested(suggestedFile), m_ui(ui)
+                                 const QString& dataFolder, UserInteraction& ui, QWidget* parent)
+    : QDialog(parent), m_report(report), m_printer(printer), m_suggested(suggestedFile), m_dataFolder(dataFolder),
+      m_ui(ui)
 {
     setWindowTitle(QStringLiteral("Pevo Report Viewer"));
     setObjectName(QStringLiteral("TfReportPreview"));
@@ -112,7 +113,7 @@ void TfReportPreview::saveAsPdf()
     if (file.isEmpty())
         return;
     try {
-        report::writeReportPdf(m_report, file);
+        report::writeReportPdf(m_report, file, m_dataFolder);
         m_ui.QuikMsg(QStringLiteral("Report saved to %1").arg(QDir::toNativeSeparators(file)), 2);
     } catch (const PevoError& e) {
         m_ui.ShowMessageKind(e.message(), MessageKind::Error);

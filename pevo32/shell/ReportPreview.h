@@ -19,9 +19,10 @@ class TdmReport;
 class TfReportPreview : public QDialog {
     Q_OBJECT
 public:
-    // `printer` keeps the print dialog's settings for as long as the caller keeps it.
+    // `printer` keeps the print dialog's settings for as long as the caller keeps it; no PDF is
+    // saved in `dataFolder`, the open data folder.
     TfReportPreview(const report::TdmReport& report, QPrinter& printer, const QString& suggestedFile,
-                    UserInteraction& ui, QWidget* parent = nullptr);
+                    const QString& dataFolder, UserInteraction& ui, QWidget* parent = nullptr);
 
     QPrintPreviewWidget* view() const { return m_view; }
     int pageCount() const;
@@ -40,6 +41,7 @@ private:
     const report::TdmReport& m_report;
     QPrinter& m_printer;
     QString m_suggested;
+    QString m_dataFolder;
     UserInteraction& m_ui;
     QPrintPreviewWidget* m_view;
     QLabel* m_page;

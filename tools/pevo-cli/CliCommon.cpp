@@ -8,7 +8,10 @@
 #include "tables/Dataset.h"
 
 #include <QDir>
+#include <QHash>
 #include <QTextStream>
+
+#include <utility>
 
 namespace pevo::cli {
 
@@ -51,6 +54,46 @@ int fail(const QString& message)
 {
     QTextStream(stderr) << "pevo-cli: " << message << '\n';
     return 2;
+}
+
+namespace {
+
+struct PathArgument {
+    const char* name;
+    const char* what;
+};
+
+} // namespace
+
+std::optional<int> refuseBlankPaths(const QString& command, const QStringList& args)
+{
+    static const QHash<QString, PathArgument> options{
+        {QStringLiteral("--data"), {"--data FOLDER", "the data folder"}},
+        {QStringLiteral("--pdf"), {"--pdf FILE", "the PDF file to write"}},
+        {QStringLiteral("--review-db"), {"--review-db FILE", "the compliance-review database"}}};
+    // The first plain argument, where it is a path.
+    static const QHash<QString, PathArgument> firstPlain{
+        {QStringLiteral("init-data"), {"DIR", "the folder to create"}},
+        {QStringLiteral("load-inspection-xml"), {"FILE", "the inspection XML file"}},
+        {QStringLiteral("backup"), {"DEST", "the folder of the backup set"}},
+        {QStringLiteral("restore"), {"SOURCE", "the backup set folder or its zip file"}},
+        {QStringLiteral("backup-list"), {"SOURCE", "the backup set folder or its zip file"}}};
+    const auto blank = [](const PathArgument& a) {
+        return fail(QStringLiteral("%1 is empty. Name %2; nothing was done.")
+                        .arg(QLatin1String(a.name), QLatin1String(a.what)));
+    };
+    bool plainSeen = false;
+    for (int i = 0; i < args.size(); ++i) {
+        if (const auto option = options.constFind(args[i]); option != options.cend()) {
+            if (i + 1 < args.size() && args[++i].trimmed().isEmpty())
+                return blank(*option);
+        } else if (!args[i].startsWith(QLatin1String("--")) && !std::exchange(plainSeen, true)) {
+            if (const auto plain = firstPlain.constFind(command);
+                plain != firstPlain.cend() && args[i].trimmed().isEmpty())
+                return blank(*plain);
+        }
+    }
+    return std::nullopt;
 }
 
 void ConsoleInteraction::say(const QString& text) { QTextStream(stderr) << "pevo-cli: " << displayText(text) << '\n'; }

@@ -20,6 +20,11 @@ int usage();
 // Prints "pevo-cli: message" to stderr; returns exit code 2 (bad arguments or input).
 int fail(const QString& message);
 
+// Refuses an empty or blank path argument of `command` (DIR, DEST, SOURCE, FILE, --data FOLDER,
+// --pdf FILE, --review-db FILE), which would stand for the current folder: prints which one and
+// returns exit code 2; nullopt when every path argument names something.
+std::optional<int> refuseBlankPaths(const QString& command, const QStringList& args);
+
 // Nobody is there to answer: messages go to stderr and questions get "No".
 class ConsoleInteraction : public UserInteraction {
 public:

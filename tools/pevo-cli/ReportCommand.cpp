@@ -27,20 +27,15 @@ int report(const QStringList& args)
     if (!a)
         return code;
     // Known before anything is prepared, so a wrong target changes nothing.
-    const QFileInfo target(pdf);
-    const QFileInfo folder(target.absolutePath());
-    if (!folder.isDir() || !folder.isWritable() || (target.exists() && !target.isWritable()))
-        return fail(QStringLiteral("The report cannot be written to %1: the folder %2 does not exist or cannot be "
-                                   "written. Name a file in a folder you may write to.")
-                        .arg(QDir::toNativeSeparators(target.absoluteFilePath()),
-                             QDir::toNativeSeparators(folder.absoluteFilePath())));
+    if (const QString problem = report::reportTargetProblem(pdf, a->folder); !problem.isEmpty())
+        return fail(problem);
     AssessmentSession s(*a);
     s.state.ProgramVersion = ReadProgramVersion();
     // As the print command: the calculation, then the report tables, then the report.
     PrepareReportData(s.dm);
     report::TdmReport rep(report::readReportRows(s.store, a->key), report::reportOptionsFromSettings());
     rep.layout();
-    report::writeReportPdf(rep, pdf);
+    report::writeReportPdf(rep, pdf, a->folder);
     QTextStream(stdout) << "Wrote the report of " << a->key << " (" << rep.pageCount() << " pages) to "
                         << QDir::toNativeSeparators(QFileInfo(pdf).absoluteFilePath()) << '\n';
     return 0;

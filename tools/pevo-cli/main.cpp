@@ -38,6 +38,8 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return pevo::cli::usage();
     const QString command = args.takeFirst();
+    if (const auto refused = pevo::cli::refuseBlankPaths(command, args))
+        return *refused;
     try {
         if (command == QLatin1String("init-data"))
             return pevo::cli::initData(args);

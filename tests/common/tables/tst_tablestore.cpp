@@ -5,6 +5,7 @@
 #include "tables/TableStore.h"
 
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -29,6 +30,8 @@ private slots:
     void twoFilesForOneTableRefused();
     void walFileSwitchedToRollbackJournal();
     void walFileInUseRefused();
+    void changeHoldsItsFilesAtOnce_data();
+    void changeHoldsItsFilesAtOnce();
     void foldersAtFaultAreNamed_data();
     void foldersAtFaultAreNamed();
 };
@@ -324,6 +327,39 @@ void TstTableStore::walFileInUseRefused()
     }
     other.release();
     QCOMPARE(test::scalarOnFile(file, QStringLiteral("SELECT count(*) FROM PevoViol")).toInt(), 0);
+}
+
+void TstTableStore::changeHoldsItsFilesAtOnce_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("othersMayWrite");
+    QTest::newRow("change") << int(TableStore::Transaction::Kind::Change) << false;
+    QTest::newRow("read") << int(TableStore::Transaction::Kind::Read) << true;
+}
+
+// Before anything is read or written, a change holds the write lock of each attached table file;
+// a read leaves other programs free to write.
+void TstTableStore::changeHoldsItsFilesAtOnce()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, othersMayWrite);
+    test::TestHome home;
+    TableStore store(home.dataFolder());
+    TableStore::Transaction tx(store, {QStringLiteral("Pevo"), QStringLiteral("PevoViol")},
+                               TableStore::Transaction::Kind(kind));
+    for (const char* name : {"Pevo.DB", "PevoViol.DB"}) {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(QDir(home.dataFolder()).filePath(QString::fromLatin1(name)));
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QCOMPARE(q.exec(QStringLiteral("BEGIN IMMEDIATE")), othersMayWrite);
+        q.exec(QStringLiteral("ROLLBACK"));
+        q.finish();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
 }
 
 void TstTableStore::foldersAtFaultAreNamed_data()

@@ -630,15 +630,15 @@ void TstFineCalculation::noCommitComesBetweenReadAndWrite()
     QString refusal;
     const QString connection = QStringLiteral("second program");
     run.afterRead = [&] {
-        // A second connection that does not wait: its commit must be refused while the run holds what it read.
+        // A second connection that does not wait: its change must be refused while the run holds what it read.
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
         other.setDatabaseName(folder.file(QStringLiteral("PevoViol")));
         QVERIFY(other.open());
         QSqlQuery q(other);
         QVERIFY(q.exec(QStringLiteral("BEGIN")));
-        QVERIFY(q.exec(QStringLiteral("UPDATE PevoViol SET ViolNotes = 'edited elsewhere'")));
-        if (!q.exec(QStringLiteral("COMMIT"))) {
+        if (!q.exec(QStringLiteral("UPDATE PevoViol SET ViolNotes = 'edited elsewhere'"))
+            || !q.exec(QStringLiteral("COMMIT"))) {
             refusal = q.lastError().text();
             q.exec(QStringLiteral("ROLLBACK"));
         }

@@ -47,7 +47,7 @@ class TestReportLayout : public QObject {
     QStringList pdf(const TdmReport& r)
     {
         const QString file = m_home->path(QStringLiteral("report.pdf"));
-        report::writeReportPdf(r, file);
+        report::writeReportPdf(r, file, m_store->folder());
         // PEVO_SCREENSHOT_DIR keeps each report written, to look at.
         if (const QString keep = qEnvironmentVariable("PEVO_SCREENSHOT_DIR"); !keep.isEmpty()) {
             QDir().mkpath(keep);
@@ -339,7 +339,7 @@ private slots:
         addReportSubject(*m_store, kKey);
         addReportViolation(*m_store, kKey, QStringLiteral("V1"));
         const QString file = m_home->path(QStringLiteral("fonts.pdf"));
-        report::writeReportPdf(build(), file);
+        report::writeReportPdf(build(), file, m_store->folder());
         QProcess p;
         p.start(QStringLiteral("pdffonts"), {file});
         QVERIFY(p.waitForFinished(-1));
@@ -363,7 +363,7 @@ private slots:
         addReportSubject(*m_store, kKey);
         const QString target = m_home->path(QStringLiteral("no-such-folder/report.pdf"));
         try {
-            report::writeReportPdf(build(), target);
+            report::writeReportPdf(build(), target, m_store->folder());
             QFAIL("no error");
         } catch (const PevoError& e) {
             QVERIFY2(e.message().contains(QDir::toNativeSeparators(target)), qPrintable(e.message()));

@@ -190,6 +190,34 @@ private slots:
         QVERIFY(!text.join(u'\f').contains(QLatin1String("OLD ROW")));
     }
 
+    // Save as PDF never writes over a table file or into the data folder.
+    void saveAsPdfKeepsOffTheTables_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Pevo.DB") << "Pevo.DB";
+        QTest::newRow("new file in the data folder") << "report.pdf";
+    }
+    void saveAsPdfKeepsOffTheTables()
+    {
+        QFETCH(QString, file);
+        Program p;
+        openGradedAssessment(p);
+        if (QTest::currentTestFailed())
+            return;
+        const QString target = p.file(file);
+        printCommand(p)->prepareReportTables = [&](TfdmPevo&, const QString& k) { addReportSubject(p.store, k); };
+        printCommand(p)->previewReady = [&](TfReportPreview& preview) {
+            preview.chooseFile = [&](const QString&) { return target; };
+            preview.saveAsPdf();
+        };
+        print(p);
+        QVERIFY(p.errorSaid());
+        QVERIFY2(p.said().join(u'\n').contains(file), qPrintable(p.said().join(u'\n')));
+        QCOMPARE(scalarOnFile(p.file(QStringLiteral("Pevo.DB")), QStringLiteral("select count(*) from Pevo")).toInt(),
+                 1);
+        QCOMPARE(QFile::exists(target), file == QLatin1String("Pevo.DB"));
+    }
+
     void failedPreparationKeepsTheOldRows()
     {
         Program p;

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QProcess>
 
+#include <memory>
+#include <vector>
+
 #include <unistd.h>
 
 namespace pevo::test {
@@ -12,9 +15,13 @@ namespace pevo::test {
 const QStringList kAsOtherUser{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
                                QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), QStringLiteral("--")};
 
-CliResult runCli(const QStringList& args, const QString& configDir, bool asOtherUser)
+namespace {
+
+void startCli(QProcess& p, const QStringList& args, const QString& configDir, bool asOtherUser,
+              const QString& workingDir = {})
 {
-    QProcess p;
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PEVO_CONFIG_DIR"), configDir);
     // No display at all, as on a server: the report must then draw offscreen by itself.
@@ -25,6 +32,10 @@ CliResult runCli(const QStringList& args, const QString& configDir, bool asOther
         p.start(kAsOtherUser.first(), kAsOtherUser.mid(1) + QStringList{QStringLiteral(PEVO_CLI)} + args);
     else
         p.start(QStringLiteral(PEVO_CLI), args);
+}
+
+CliResult finished(QProcess& p)
+{
     CliResult r;
     if (!p.waitForFinished(120000))
         return r;
@@ -32,6 +43,28 @@ CliResult runCli(const QStringList& args, const QString& configDir, bool asOther
     r.out = p.readAllStandardOutput();
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+} // namespace
+
+CliResult runCli(const QStringList& args, const QString& configDir, bool asOtherUser, const QString& workingDir)
+{
+    QProcess p;
+    startCli(p, args, configDir, asOtherUser, workingDir);
+    return finished(p);
+}
+
+QList<CliResult> runCliAtOnce(const QList<QStringList>& runs, const QString& configDir)
+{
+    std::vector<std::unique_ptr<QProcess>> started;
+    for (const QStringList& args : runs) {
+        started.push_back(std::make_unique<QProcess>());
+        startCli(*started.back(), args, configDir, false);
+    }
+    QList<CliResult> results;
+    for (const auto& p : started)
+        results << finished(*p);
+    return results;
 }
 
 QByteArray fingerprint(const QString& folder)

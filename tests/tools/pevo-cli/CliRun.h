@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +16,12 @@ struct CliResult {
 // Runs as the user "nobody" when the test runs as root, whom no file permission stops.
 extern const QStringList kAsOtherUser;
 
-// Runs pevo-cli with the configuration folder `configDir` (where the alias is kept).
-CliResult runCli(const QStringList& args, const QString& configDir, bool asOtherUser = false);
+// Runs pevo-cli with the configuration folder `configDir` (where the alias is kept), in
+// `workingDir` when one is given.
+CliResult runCli(const QStringList& args, const QString& configDir, bool asOtherUser = false,
+                 const QString& workingDir = {});
+// Starts one pevo-cli per argument list at once and waits for all of them.
+QList<CliResult> runCliAtOnce(const QList<QStringList>& runs, const QString& configDir);
 
 // A digest of every table file of the folder, to show that nothing was written.
 QByteArray fingerprint(const QString& folder);
