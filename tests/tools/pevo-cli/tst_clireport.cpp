@@ -177,89 +177,91 @@ private slots:
         for (const QString& t : violationTotals)
             sum += dollars(t);
         QCOMPARE(dollars(total), sum - sum % 10);
-        // Where the PDF goes: never over a table file, and a link is replaced, not followed.
-        void targets_data()
-        {
-            QTest::addColumn<QString>("target"); // {data} is the data folder, else relative to the test home
-            QTest::addColumn<QString>("before"); // "", "table", "pdf" or "link" to a text file
-            QTest::addColumn<int>("exitCode");
-            QTest::newRow("Pevo.DB of the data folder") << "{data}/Pevo.DB"
-                                                        << "table" << 2;
-            QTest::newRow("new file in the data folder") << "{data}/report.pdf"
-                                                         << "" << 2;
-            QTest::newRow("table file elsewhere") << "copy.db"
-                                                  << "table" << 2;
-            QTest::newRow("link to a text file") << "link.pdf"
-                                                 << "link" << 0;
-            QTest::newRow("new file") << "new.pdf"
-                                      << "" << 0;
-            QTest::newRow("earlier report") << "old.pdf"
-                                            << "pdf" << 0;
-        }
-        void targets()
-        {
-            QFETCH(QString, target);
-            QFETCH(QString, before);
-            QFETCH(int, exitCode);
-            TestHome home;
-            {
-                TableStore store(home.dataFolder());
-                addRow(store, QStringLiteral("Pevo"),
-                       {{QStringLiteral("REVKEY"), QStringLiteral("K1")},
-                        {QStringLiteral("NAME"), QStringLiteral("HARBOR LINE TRUCKING")}});
-            }
-            const QString pdf = target.startsWith(QLatin1String("{data}"))
-                ? QString(target).replace(QLatin1String("{data}"), home.dataFolder())
-                : home.path(target);
-            const QString kept = home.path(QStringLiteral("kept.txt"));
-            const auto put = [](const QString& file, const QByteArray& bytes) {
-                QFile f(file);
-                QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-            };
-            if (before == QLatin1String("table") && !QFile::exists(pdf))
-                QVERIFY(QFile::copy(QDir(home.dataFolder()).filePath(QStringLiteral("PevoViol.DB")), pdf));
-            if (before == QLatin1String("pdf"))
-                put(pdf, "%PDF-1.4 an earlier report");
-            if (before == QLatin1String("link")) {
-                put(kept, "not a report");
-                QVERIFY(QFile::link(kept, pdf));
-            }
-            const QByteArray data = fingerprint(home.dataFolder());
-            const auto bytes = [](const QString& file) {
-                QFile f(file);
-                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-            };
-            const QByteArray old = bytes(pdf);
+    }
 
-            const CliResult r = runCli({QStringLiteral("report"), QStringLiteral("K1"), QStringLiteral("--pdf"), pdf,
-                                        QStringLiteral("--data"), home.dataFolder()},
-                                       home.configDir());
-            QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
-            if (exitCode != 0) {
-                QVERIFY2(r.err.contains(QFileInfo(pdf).fileName()), qPrintable(r.err));
-                QCOMPARE(bytes(pdf), old);
-                QCOMPARE(fingerprint(home.dataFolder()), data);
-            } else {
-                QVERIFY(!QFileInfo(pdf).isSymLink());
-                const QStringList pages = pdfPages(pdf);
-                QVERIFY(!pages.isEmpty() && pages[0].contains(QLatin1String("HARBOR LINE TRUCKING")));
-            }
-            if (before == QLatin1String("link"))
-                QCOMPARE(bytes(kept), QByteArray("not a report"));
-            // Nothing half written is left beside the target.
-            QCOMPARE(QDir(QFileInfo(pdf).path())
-                         .entryList({u'.' + QFileInfo(pdf).fileName() + u'*'}, QDir::Files | QDir::Hidden),
-                     QStringList());
-        }
-
-        void usage()
+    // Where the PDF goes: never over a table file, and a link is replaced, not followed.
+    void targets_data()
+    {
+        QTest::addColumn<QString>("target"); // {data} is the data folder, else relative to the test home
+        QTest::addColumn<QString>("before"); // "", "table", "pdf" or "link" to a text file
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("Pevo.DB of the data folder") << "{data}/Pevo.DB"
+                                                    << "table" << 2;
+        QTest::newRow("new file in the data folder") << "{data}/report.pdf"
+                                                     << "" << 2;
+        QTest::newRow("table file elsewhere") << "copy.db"
+                                              << "table" << 2;
+        QTest::newRow("link to a text file") << "link.pdf"
+                                             << "link" << 0;
+        QTest::newRow("new file") << "new.pdf"
+                                  << "" << 0;
+        QTest::newRow("earlier report") << "old.pdf"
+                                        << "pdf" << 0;
+    }
+    void targets()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, before);
+        QFETCH(int, exitCode);
+        TestHome home;
         {
-            TestHome home;
-            const CliResult r = runCli({QStringLiteral("report"), QStringLiteral("K1")}, home.configDir());
-            QCOMPARE(r.exitCode, 2);
-            QVERIFY(r.err.contains(QLatin1String("--pdf FILE")));
+            TableStore store(home.dataFolder());
+            addRow(store, QStringLiteral("Pevo"),
+                   {{QStringLiteral("REVKEY"), QStringLiteral("K1")},
+                    {QStringLiteral("NAME"), QStringLiteral("HARBOR LINE TRUCKING")}});
         }
-    };
+        const QString pdf = target.startsWith(QLatin1String("{data}"))
+            ? QString(target).replace(QLatin1String("{data}"), home.dataFolder())
+            : home.path(target);
+        const QString kept = home.path(QStringLiteral("kept.txt"));
+        const auto put = [](const QString& file, const QByteArray& bytes) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        };
+        if (before == QLatin1String("table") && !QFile::exists(pdf))
+            QVERIFY(QFile::copy(QDir(home.dataFolder()).filePath(QStringLiteral("PevoViol.DB")), pdf));
+        if (before == QLatin1String("pdf"))
+            put(pdf, "%PDF-1.4 an earlier report");
+        if (before == QLatin1String("link")) {
+            put(kept, "not a report");
+            QVERIFY(QFile::link(kept, pdf));
+        }
+        const QByteArray data = fingerprint(home.dataFolder());
+        const auto bytes = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray old = bytes(pdf);
 
-    QTEST_GUILESS_MAIN(TstCliReport)
+        const CliResult r = runCli({QStringLiteral("report"), QStringLiteral("K1"), QStringLiteral("--pdf"), pdf,
+                                    QStringLiteral("--data"), home.dataFolder()},
+                                   home.configDir());
+        QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
+        if (exitCode != 0) {
+            QVERIFY2(r.err.contains(QFileInfo(pdf).fileName()), qPrintable(r.err));
+            QCOMPARE(bytes(pdf), old);
+            QCOMPARE(fingerprint(home.dataFolder()), data);
+        } else {
+            QVERIFY(!QFileInfo(pdf).isSymLink());
+            const QStringList pages = pdfPages(pdf);
+            QVERIFY(!pages.isEmpty() && pages[0].contains(QLatin1String("HARBOR LINE TRUCKING")));
+        }
+        if (before == QLatin1String("link"))
+            QCOMPARE(bytes(kept), QByteArray("not a report"));
+        // Nothing half written is left beside the target.
+        QCOMPARE(QDir(QFileInfo(pdf).path())
+                     .entryList({u'.' + QFileInfo(pdf).fileName() + u'*'}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    void usage()
+    {
+        TestHome home;
+        const CliResult r = runCli({QStringLiteral("report"), QStringLiteral("K1")}, home.configDir());
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.err.contains(QLatin1String("--pdf FILE")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCliReport)
 #include "tst_clireport.moc"
