@@ -92,9 +92,10 @@ void ReviewImportCommands::Import1Click()
         WaitCursor wait;
         const QString folder = state.settings.TolvoDataPath;
         if (folder.isEmpty() || findFileNoCase(folder, QStringLiteral("Tolvo.exe")).isEmpty()) {
-            ui.ShowMessageKind(QStringLiteral("Location of TOLVO not found\n\rChoose the folder of the compliance-review "
-                                              "database with Tools > Locate TOLVO, then Import again."),
-                               MessageKind::Warning);
+            ui.ShowMessageKind(
+                QStringLiteral("Location of TOLVO not found\n\rChoose the folder of the compliance-review "
+                               "database with Tools > Locate TOLVO, then Import again."),
+                MessageKind::Warning);
             m_main.setLocateEnabled(true);
             return;
         }
