@@ -15,17 +15,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace pevo {
 
 namespace {
 
 QString schemaOf(const QString& fileName) { return QFileInfo(fileName).completeBaseName(); }
-
-constexpr int kBackupBatch = 1000;
-constexpr qint64 kBatchMilliseconds = 1000;
 
 QString liveName(const QString& fileName)
 {
@@ -106,10 +101,7 @@ void BackupRun::checkSetFields(BackupSetConnection& set)
     for (const QString& t : liveTables()) {
         const TableSide side = set.side(t);
         for (const QString& name : copiedFields(t)) {
-            bool found = false;
-            for (const FieldDef& f : side.fields)
-                found = found || f.name.compare(name, Qt::CaseInsensitive) == 0;
-            if (!found)
+            if (!hasField(side.fields, name))
                 throw PevoError(QStringLiteral("The backup table %1 in %2 has no field %3, so the %3 of every subject "
                                                "would be lost. Nothing was copied. Choose another folder for the "
                                                "set.")
@@ -205,7 +197,7 @@ void BackupRun::copyBatch(BackupSetConnection& set, Statements& statements, cons
         BackupSetConnection::Transaction tx(set);
         QElapsedTimer clock;
         clock.start();
-        for (int n = 0; next < keys.size() && n < kBackupBatch && clock.elapsed() < kBatchMilliseconds; ++n) {
+        for (int n = 0; next < keys.size() && n < kCopyBatch && clock.elapsed() < kCopyBatchMilliseconds; ++n) {
             if (progress && !progress(next, int(keys.size()))) {
                 m_cancelled = true;
                 break;
@@ -323,8 +315,7 @@ void BackupRun::DeleteSubjectTables(const QList<CopyIdentity>& copies)
     QStringList keys;
     for (const CopyIdentity& id : copies)
         keys << id.key;
-    const QString keyList =
-        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+    const QString keyList = jsonText(QJsonArray::fromStringList(keys));
     const QString byKey = quoted(m_config.uniqueKey) + QStringLiteral(" IN (SELECT value FROM json_each(?))");
     for (const QString& t : tables.mid(1))
         m_live.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(liveName(t), byKey), {keyList}, tables);

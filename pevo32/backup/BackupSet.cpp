@@ -31,6 +31,8 @@ QString nextConnectionName()
 
 QString baseName(const QString& fileName) { return QFileInfo(fileName).completeBaseName(); }
 
+} // namespace
+
 bool hasField(const QList<FieldDef>& fields, const QString& name)
 {
     for (const FieldDef& f : fields)
@@ -39,7 +41,10 @@ bool hasField(const QList<FieldDef>& fields, const QString& name)
     return false;
 }
 
-} // namespace
+QString jsonText(const QJsonArray& values)
+{
+    return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
+}
 
 QString tablePath(const QString& folder, const QString& fileName)
 {
@@ -169,13 +174,6 @@ int RecordCopier::copy(const QVariantList& values, const QVariantList& extraValu
     return copied;
 }
 
-int CopyRecords(const TableSide& source, const QString& where, const QVariantList& values, const TableSide& target,
-                const QStringList& leaveOut, const QVariantMap& extra)
-{
-    RecordCopier copier(source, where, target, leaveOut, extra.keys());
-    return copier.copy(values, extra.values());
-}
-
 QString differenceFromLive(const QString& setFile, const QString& liveFile, const BraConfig& config,
                            const QStringList& fields, const QList<CopyIdentity>& copies)
 {
@@ -216,7 +214,7 @@ QString differenceFromLive(const QString& setFile, const QString& liveFile, cons
             .arg(key, liveColumns.join(QLatin1String(", ")), quoted(liveTable), setColumns.join(QLatin1String(", ")),
                  quoted(setTable), quoted(kTimeBack), quoted(kDateBack), firstDifferent.join(QLatin1Char(' ')),
                  same.isEmpty() ? QStringLiteral("1") : same.join(QLatin1String(" AND ")));
-    QSqlQuery q = set.run(sql, {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))});
+    QSqlQuery q = set.run(sql, {jsonText(ids)});
     if (!q.next())
         return {};
     const QString what = q.value(1).toString();

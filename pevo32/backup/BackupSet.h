@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QJsonArray>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
@@ -28,6 +29,17 @@ QString tablePath(const QString& folder, const QString& fileName);
 
 // The live table's fields: the registry's when it knows the table, else as the file declares them.
 QList<FieldDef> liveTableFields(const QString& liveFolder, const QString& fileName);
+
+// Whether the fields hold one of the name (any letter case).
+bool hasField(const QList<FieldDef>& fields, const QString& name);
+
+// A list bound as one value and read in statements with json_each(?).
+QString jsonText(const QJsonArray& values);
+
+// Copies go by batches of at most this many subjects, or what this many milliseconds copy: each
+// batch is one commit, each subject in it a savepoint of its own.
+constexpr int kCopyBatch = 1000;
+constexpr qint64 kCopyBatchMilliseconds = 1000;
 
 // A set table: the live fields, then TimeBack (text 5) and DateBack (date); no key and no index, so
 // the rows stay in the order they were added and a subject may be held many times.
@@ -82,10 +94,6 @@ private:
     std::unique_ptr<RawStatement> m_insert;
     int m_fields = 0;
 };
-
-// One copy with a RecordCopier; `extra` sets further target fields.
-int CopyRecords(const TableSide& source, const QString& where, const QVariantList& values, const TableSide& target,
-                const QStringList& leaveOut = {}, const QVariantMap& extra = {});
 
 // Compares the rows of `copies`' subjects in the live table file `liveFile` with the rows of those
 // copies in the set's table file `setFile`, field by field as stored (`fields`), each subject's

@@ -16,9 +16,6 @@ namespace pevo {
 
 namespace {
 
-constexpr int kRestoreBatch = 1000;
-constexpr qint64 kBatchMilliseconds = 1000;
-
 void merge(RestoreOutcome& into, const RestoreOutcome& batch)
 {
     into.restored << batch.restored;
@@ -124,7 +121,7 @@ void RestoreRun::restoreEach(const QString& folder, const QList<ListingRow>& lis
         QElapsedTimer clock;
         clock.start();
         try {
-            for (int n = 0; done < keys.size() && n < kRestoreBatch && clock.elapsed() < kBatchMilliseconds; ++n) {
+            for (int n = 0; done < keys.size() && n < kCopyBatch && clock.elapsed() < kCopyBatchMilliseconds; ++n) {
                 const QString& key = keys[done];
                 if (const ListingRow* copy = firstCopyOf(listing, key)) {
                     const CopyRestored r = restorer.restore(*copy);
@@ -137,10 +134,9 @@ void RestoreRun::restoreEach(const QString& folder, const QList<ListingRow>& lis
                         here.orphansRemoved += r.orphansRemoved;
                     }
                 }
+                ++done;
                 if (progress)
-                    progress(++done, int(keys.size()));
-                else
-                    ++done;
+                    progress(done, int(keys.size()));
             }
         } catch (const PevoError&) {
             // The failing subject is rolled back to its savepoint; the ones before it are kept,

@@ -123,8 +123,8 @@ void TestBackupSet::copyRecordsRules()
     store.attach({"PevoViol"});
     const TableSide live{store.database(), "\"PevoViol\".\"PevoViol\"", schema::findTable("PevoViol")->fields};
     BackupSetConnection::Transaction tx(set);
-    const int copied = CopyRecords(live, "\"REVKEY\" = ?", {"K1"}, set.side("PevoViol.DB"), {},
-                                   {{kTimeBack, "10:00"}, {kDateBack, "2026-01-02"}});
+    RecordCopier copier(live, "\"REVKEY\" = ?", set.side("PevoViol.DB"), {}, {kTimeBack, kDateBack});
+    const int copied = copier.copy({"K1"}, {"10:00", "2026-01-02"});
     tx.commit();
     QCOMPARE(copied, 2);
     QSqlQuery q = set.run("SELECT REVKEY, VKEY, DESCRIPTN, TimeBack, DateBack, Record FROM PevoViol.PevoViol "
@@ -154,7 +154,7 @@ void TestBackupSet::copyRecordsLeavesOutNamedFields()
     test::execOnFile(file, "CREATE TABLE Target (REVKEY VARCHAR(13), NAME VARCHAR(40), Other VARCHAR(2))");
     BackupSetConnection set(dir.path(), c);
     const TableSide target{set.database(), "\"main\".\"Target\"", declaredFields(set.database(), "main", "Target")};
-    QCOMPARE(CopyRecords(set.side("Pevo.DB"), {}, {}, target, {"name"}), 1);
+    QCOMPARE(RecordCopier(set.side("Pevo.DB"), {}, target, {"name"}).copy({}), 1);
     QSqlQuery q = set.run("SELECT REVKEY, NAME FROM Target");
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("K1"));
