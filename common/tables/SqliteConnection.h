@@ -14,6 +14,10 @@ bool openSqlite(QSqlDatabase& db);
 
 constexpr int kBusyWaitMilliseconds = 5000;
 
+// Whether the file attached as `schema` on `db` was removed or replaced at its path since the
+// connection opened it: writes to it then fail as read-only, though nothing is read-only.
+bool fileReplaced(const QSqlDatabase& db, const QString& schema);
+
 // The engine's own words for an error, without the driver's "Unable to fetch row" beside them.
 QString engineText(const QSqlError& error);
 

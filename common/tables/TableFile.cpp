@@ -42,16 +42,30 @@ TableFile::~TableFile()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
+namespace {
+// The engine's words, and for a file another program holds, what that means to the user.
+PevoError statementFailure(const QSqlError& e)
+{
+    enum { Busy = 5, Locked = 6 }; // SQLite's primary result codes
+    const int code = e.nativeErrorCode().toInt() & 0xff;
+    if (code == Busy || code == Locked)
+        return PevoError(QStringLiteral("%1: another program is changing the file; wait until it is done, then try "
+                                        "again")
+                             .arg(engineText(e)));
+    return PevoError(engineText(e));
+}
+} // namespace
+
 QSqlQuery runStatement(QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(db);
     // A statement the engine cannot read is reported in the engine's words, not as "No query".
     if (!q.prepare(sql))
-        throw PevoError(engineText(q.lastError()));
+        throw statementFailure(q.lastError());
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw PevoError(engineText(q.lastError()));
+        throw statementFailure(q.lastError());
     return q;
 }
 

@@ -284,12 +284,15 @@ QSqlQuery TableStore::exec(const QString& sql, const QVariantList& values, const
 PevoError TableStore::failure(const QSqlQuery& q, const QString& sql, const QStringList& tables) const
 {
     const QSqlError e = q.lastError();
-    QStringList files;
-    for (const QString& t : tables.isEmpty() ? tablesNamedIn(sql) : tables)
+    QStringList involved = tables.isEmpty() ? tablesNamedIn(sql) : tables;
+    if (involved.isEmpty()) // e.g. a commit: every table of the change
+        involved = m_attached;
+    QStringList files, replaced;
+    for (const QString& t : involved) {
         files << QFileInfo(filePath(t)).fileName();
-    if (files.isEmpty()) // e.g. a commit: every table of the change
-        for (const QString& t : m_attached)
-            files << QFileInfo(filePath(t)).fileName();
+        if (isAttached(t) && fileReplaced(database(), schemaNameOf(t)))
+            replaced << files.last();
+    }
     const QString which = QStringLiteral("%1 in the data folder %2")
                               .arg(files.join(QStringLiteral(", ")), QDir::toNativeSeparators(m_folder));
     // SQLite's primary result codes; extended codes keep them in the low byte.
@@ -303,6 +306,12 @@ PevoError TableStore::failure(const QSqlQuery& q, const QString& sql, const QStr
                 .arg(which, e.databaseText()));
     case ReadOnly:
     case CantOpen:
+        if (!replaced.isEmpty())
+            return PevoError(
+                QStringLiteral("Table %1 in the data folder %2 was replaced or removed by another program while this "
+                               "program had it open. Nothing was saved. Close this program and start it again: it "
+                               "then works on the table now in the folder.")
+                    .arg(replaced.join(QStringLiteral(", ")), QDir::toNativeSeparators(m_folder)));
         return PevoError(
             QStringLiteral("Table %1 cannot be changed (%2): the file or the folder is read-only for you. "
                            "Nothing was saved. Give your user write access to the folder and its files, or "

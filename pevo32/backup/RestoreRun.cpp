@@ -66,8 +66,8 @@ void RestoreRun::prepare()
         m_safetyCopy = TakeSafetyCopy(m_config, m_home, m_live.folder());
     } catch (const PevoError& e) {
         m_safetyCopy = false;
-        throw PevoError(QStringLiteral("The safety copy of the live tables could not be made in %1 (%2). Make room "
-                                       "there, then open Restore again.")
+        throw PevoError(QStringLiteral("The safety copy of the live tables could not be made in %1, so nothing is "
+                                       "restored now: %2")
                             .arg(QDir::toNativeSeparators(origDataFolder(m_home, m_live.folder())), e.message()));
     }
 }

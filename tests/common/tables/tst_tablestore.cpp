@@ -34,6 +34,8 @@ private slots:
     void changeHoldsItsFilesAtOnce();
     void foldersAtFaultAreNamed_data();
     void foldersAtFaultAreNamed();
+    void tableReplacedWhileOpenIsNamed_data();
+    void tableReplacedWhileOpenIsNamed();
 };
 
 void TstTableStore::everyTableFileHoldsItsOneTable()
@@ -397,6 +399,38 @@ void TstTableStore::foldersAtFaultAreNamed()
         QVERIFY2(e.message().contains(named) && e.message().contains(remedy, Qt::CaseInsensitive),
                  qPrintable(e.message()));
         QVERIFY2(!e.message().contains(QLatin1String("Table Pevo.DB cannot be opened")), qPrintable(e.message()));
+    }
+}
+
+void TstTableStore::tableReplacedWhileOpenIsNamed_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("replaced by a copy") << false;
+    QTest::newRow("removed") << true;
+}
+
+// Another program replaces a table file the store holds open: a write then fails, and the message
+// says so instead of calling the folder read-only.
+void TstTableStore::tableReplacedWhileOpenIsNamed()
+{
+    QFETCH(bool, removed);
+    test::TestHome home;
+    TableStore store(home.dataFolder());
+    const QString insert = QStringLiteral("INSERT INTO Pevo (REVKEY, NAME) VALUES (?, ?)");
+    store.exec(insert, {QStringLiteral("K1"), QStringLiteral("ACME")});
+    const QString path = store.filePath(QStringLiteral("Pevo"));
+    const QString copy = path + QStringLiteral(".copy");
+    QVERIFY(QFile::copy(path, copy));
+    QVERIFY(QFile::remove(path));
+    if (!removed)
+        QVERIFY(QFile::rename(copy, path));
+    try {
+        store.exec(insert, {QStringLiteral("K2"), QStringLiteral("ACME")});
+        QFAIL("the write must fail");
+    } catch (const PevoError& e) {
+        QVERIFY2(e.message().contains(QLatin1String("Pevo.DB")) && e.message().contains(QLatin1String("was replaced"))
+                     && !e.message().contains(QLatin1String("read-only")),
+                 qPrintable(e.message()));
     }
 }
 

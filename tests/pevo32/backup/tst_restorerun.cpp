@@ -5,9 +5,12 @@
 #include "backup/OpenBackupFolder.h"
 #include "backup/RestoreRun.h"
 #include "backup/SafetyCopy.h"
+#include "errors/PevoError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -60,6 +63,7 @@ private slots:
     void openBackupFolder();
     void unsafeZipIsRefused();
     void deleteListingRowTakesItsChildRows();
+    void liveTableInUseIsNamedAtStart();
 
 private:
     // A set in the backup folder holding K1 (3 violations) and K2 (2), taken from the live
@@ -449,6 +453,35 @@ void TstRestoreRun::deleteListingRowTakesItsChildRows()
     for (const QString& t : setTables())
         QCOMPARE(rowsOf(f->backupDir(), t, "K1"), 0);
     QVERIFY(rowsOf(f->backupDir(), "PevoViol.DB", "K2") > 0);
+}
+
+// Another program holds a live table in the middle of a change when Restore opens: the safety copy
+// waits, then says another program is changing it; it does not ask for room on the disk.
+void TstRestoreRun::liveTableInUseIsNamedAtStart()
+{
+    addSubject(*f->store, QStringLiteral("K1"), QStringLiteral("ALPHA CARRIER"), 1);
+    f->store->detachAll();
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    other.setDatabaseName(file(f->live(), QStringLiteral("PevoViol.DB")));
+    QVERIFY(other.open());
+    {
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        RestoreRun restore(f->config(), *f->store, f->ui, f->home.home());
+        try {
+            restore.prepare();
+            QFAIL("the safety copy cannot be made while the table is held");
+        } catch (const PevoError& e) {
+            QVERIFY2(e.message().contains(QLatin1String("PevoViol.DB"))
+                         && e.message().contains(QLatin1String("another program is changing"))
+                         && !e.message().contains(QLatin1String("room"), Qt::CaseInsensitive),
+                     qPrintable(e.message()));
+        }
+        hold.exec(QStringLiteral("ROLLBACK"));
+    }
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 }
 
 QTEST_GUILESS_MAIN(TstRestoreRun)
