@@ -1,9 +1,9 @@
 #include "tables/RawStatement.h"
 
 #include "errors/PevoError.h"
+#include "tables/SqliteConnection.h"
 
-#include <QSqlDriver>
-#include <QVariant>
+#include <cstring>
 
 #include <sqlite3.h>
 
@@ -13,10 +13,10 @@ namespace {
 
 sqlite3* handleOf(const QSqlDatabase& db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    sqlite3* h = sqliteHandle(db);
+    if (!h)
         throw PevoError(QStringLiteral("The connection %1 is no open table file.").arg(db.connectionName()));
-    return *static_cast<sqlite3* const*>(handle.data());
+    return h;
 }
 
 } // namespace
@@ -80,6 +80,43 @@ void RawStatement::bindStored(int parameter, RawStatement& from, int column)
     const int rc = sqlite3_bind_value(m_statement, parameter, sqlite3_column_value(from.m_statement, column));
     if (rc != SQLITE_OK)
         throw PevoError(QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+int RawStatement::columnCount() const { return sqlite3_column_count(m_statement); }
+
+QString RawStatement::text(int column) const
+{
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return QString::fromUtf8(chars, sqlite3_column_bytes(m_statement, column));
+}
+
+bool RawStatement::sameStored(int column, const RawStatement& other, int otherColumn) const
+{
+    sqlite3_value* a = sqlite3_column_value(m_statement, column);
+    sqlite3_value* b = sqlite3_column_value(other.m_statement, otherColumn);
+    const int type = sqlite3_value_type(a);
+    if (type != sqlite3_value_type(b))
+        return false;
+    switch (type) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(a) == sqlite3_value_double(b);
+    case SQLITE_TEXT: {
+        const unsigned char* x = sqlite3_value_text(a);
+        const unsigned char* y = sqlite3_value_text(b);
+        const int n = sqlite3_value_bytes(a);
+        return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(x, y, size_t(n)) == 0);
+    }
+    default: {
+        const void* x = sqlite3_value_blob(a);
+        const void* y = sqlite3_value_blob(b);
+        const int n = sqlite3_value_bytes(a);
+        return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(x, y, size_t(n)) == 0);
+    }
+    }
 }
 
 bool RawStatement::next()

@@ -27,6 +27,11 @@ public:
     void bindStored(int parameter, RawStatement& from, int column);
     // Runs one step: true while a row is there. Throws PevoError with the engine's words.
     bool next();
+    // On a row: the number of its columns, a column as text, and whether a column holds what a
+    // column of `other`'s row holds, of the same kind and byte for byte.
+    int columnCount() const;
+    QString text(int column) const;
+    bool sameStored(int column, const RawStatement& other, int otherColumn) const;
 
 private:
     sqlite3_stmt* m_statement = nullptr;

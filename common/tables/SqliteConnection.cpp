@@ -7,21 +7,19 @@
 
 namespace pevo {
 
-namespace {
-sqlite3* handleOf(const QSqlDatabase& db)
+sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         return *static_cast<sqlite3* const*>(handle.data());
     return nullptr;
 }
-} // namespace
 
 bool openSqlite(QSqlDatabase& db)
 {
     if (!db.open())
         return false;
-    if (sqlite3* h = handleOf(db)) {
+    if (sqlite3* h = sqliteHandle(db)) {
         sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         sqlite3_busy_timeout(h, kBusyWaitMilliseconds);
@@ -31,7 +29,7 @@ bool openSqlite(QSqlDatabase& db)
 
 bool fileReplaced(const QSqlDatabase& db, const QString& schema)
 {
-    sqlite3* h = handleOf(db);
+    sqlite3* h = sqliteHandle(db);
     int moved = 0;
     return h && sqlite3_file_control(h, schema.toUtf8().constData(), SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK
         && moved != 0;

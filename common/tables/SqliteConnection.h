@@ -3,7 +3,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
+struct sqlite3;
+
 namespace pevo {
+
+// The engine's handle of an open SQLite connection; null for any other connection.
+sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 // Every SQLite connection the programs open goes through here. A double-quoted name is always an
 // identifier: SQLite's legacy fallback reads a quoted name that is no column as a string, so a

@@ -31,6 +31,27 @@ QString nextConnectionName()
 
 QString baseName(const QString& fileName) { return QFileInfo(fileName).completeBaseName(); }
 
+// Walks two row streams ordered by the key in column 0 and then row order, side by side: the
+// first subject whose rows do not match one for one, and the field that differs (empty when the
+// rows themselves are missing or too many). Empty subject when everything matches.
+std::pair<QString, QString> firstMismatch(RawStatement& live, RawStatement& copy, const QStringList& fields)
+{
+    bool liveRow = live.next();
+    bool copyRow = copy.next();
+    while (liveRow || copyRow) {
+        if (!liveRow || !copyRow || !live.sameStored(0, copy, 0)) {
+            const bool liveFirst = liveRow && (!copyRow || live.text(0).toUtf8() < copy.text(0).toUtf8());
+            return {liveFirst ? live.text(0) : copy.text(0), QString()};
+        }
+        for (int c = 1; c <= fields.size(); ++c)
+            if (!live.sameStored(c, copy, c))
+                return {live.text(0), fields[c - 1]};
+        liveRow = live.next();
+        copyRow = copy.next();
+    }
+    return {};
+}
+
 } // namespace
 
 bool hasField(const QList<FieldDef>& fields, const QString& name)
@@ -187,40 +208,47 @@ QString differenceFromLive(const QString& setFile, const QString& liveFile, cons
                               {baseName(liveFile)});
     const QString liveTable = named.next() ? named.value(0).toString() : baseName(liveFile);
     named.finish();
-    QJsonArray ids;
-    for (const CopyIdentity& id : copies)
+    QJsonArray ids, keys;
+    for (const CopyIdentity& id : copies) {
         ids.append(QJsonArray{id.key, id.timeBack, id.dateBack.toString(Qt::ISODate)});
-    const QString key = quoted(config.uniqueKey);
-    QStringList liveColumns, setColumns, same, firstDifferent;
-    for (int i = 0; i < fields.size(); ++i) {
-        liveColumns << QStringLiteral("x.%1 AS c%2").arg(quoted(fields[i])).arg(i);
-        setColumns << QStringLiteral("y.%1 AS c%2").arg(quoted(fields[i])).arg(i);
-        const QString equal = QStringLiteral("(l.c%1 IS s.c%1 AND typeof(l.c%1) = typeof(s.c%1))").arg(i);
-        same << equal;
-        firstDifferent << QStringLiteral("WHEN NOT %1 THEN '%2'").arg(equal, QString(fields[i]).replace('\'', "''"));
+        keys.append(id.key);
     }
-    // Equal row counts per subject, and no two rows of one place that differ.
-    const QString sql =
-        QStringLiteral(
-            "WITH ids(k, t, d) AS (SELECT value ->> 0, value ->> 1, value ->> 2 FROM json_each(?)), "
-            "l AS MATERIALIZED (SELECT x.%1 AS k, row_number() OVER (PARTITION BY x.%1 ORDER BY x.rowid) AS n, %2 "
-            "FROM live.%3 AS x WHERE x.%1 IN (SELECT k FROM ids)), "
-            "s AS MATERIALIZED (SELECT y.%1 AS k, row_number() OVER (PARTITION BY y.%1 ORDER BY y.rowid) AS n, %4 "
-            "FROM main.%5 AS y JOIN ids ON y.%1 = ids.k AND y.%6 = ids.t AND y.%7 = ids.d), "
-            "lc AS (SELECT k, count(*) AS c FROM l GROUP BY k), sc AS (SELECT k, count(*) AS c FROM s GROUP BY k) "
-            "SELECT ids.k, 'holds ' || coalesce(sc.c, 0) || ' of its ' || coalesce(lc.c, 0) || ' rows' FROM ids "
-            "LEFT JOIN lc ON lc.k = ids.k LEFT JOIN sc ON sc.k = ids.k WHERE coalesce(lc.c, 0) <> coalesce(sc.c, 0) "
-            "UNION ALL SELECT l.k, CASE %8 END FROM l JOIN s ON l.k = s.k AND l.n = s.n WHERE NOT (%9) LIMIT 1")
-            .arg(key, liveColumns.join(QLatin1String(", ")), quoted(liveTable), setColumns.join(QLatin1String(", ")),
-                 quoted(setTable), quoted(kTimeBack), quoted(kDateBack), firstDifferent.join(QLatin1Char(' ')),
-                 same.isEmpty() ? QStringLiteral("1") : same.join(QLatin1String(" AND ")));
-    QSqlQuery q = set.run(sql, {jsonText(ids)});
-    if (!q.next())
+    const QString key = quoted(config.uniqueKey);
+    QStringList columns{key};
+    for (const QString& f : fields)
+        columns << quoted(f);
+    // Both sides in the same order, each subject's rows in row order, walked side by side: the
+    // rows of a subject must match one for one, every field of the same kind and byte for byte.
+    RawStatement live(set.database(),
+                      QStringLiteral("SELECT %1 FROM live.%2 WHERE %3 IN (SELECT value FROM "
+                                     "json_each(?)) ORDER BY %3 COLLATE BINARY, rowid")
+                          .arg(columns.join(QLatin1String(", ")), quoted(liveTable), key));
+    RawStatement copy(
+        set.database(),
+        QStringLiteral("SELECT %1 FROM main.%2 WHERE (%3, %4, %5) IN (SELECT value ->> 0, value ->> 1, "
+                       "value ->> 2 FROM json_each(?)) ORDER BY %3 COLLATE BINARY, rowid")
+            .arg(columns.join(QLatin1String(", ")), quoted(setTable), key, quoted(kTimeBack), quoted(kDateBack)));
+    live.start({jsonText(keys)});
+    copy.start({jsonText(ids)});
+    const auto [subject, differs] = firstMismatch(live, copy, fields);
+    if (subject.isEmpty())
         return {};
-    const QString what = q.value(1).toString();
-    return QStringLiteral("%1 of %2: %3")
-        .arg(QDir::toNativeSeparators(setFile), q.value(0).toString(),
-             what.startsWith(QLatin1String("holds ")) ? what : QStringLiteral("the field %1 differs").arg(what));
+    // A row missing or added shows as a field that differs further on: the counts come first.
+    CopyIdentity id{subject, {}, {}};
+    for (const CopyIdentity& c : copies)
+        if (c.key == subject)
+            id = c;
+    QSqlQuery held = set.run(
+        QStringLiteral("SELECT count(*) FROM main.%1 WHERE %2").arg(quoted(setTable), identityCondition(config)),
+        identityValues(id));
+    QSqlQuery had =
+        set.run(QStringLiteral("SELECT count(*) FROM live.%1 WHERE %2 = ?").arg(quoted(liveTable), key), {subject});
+    const qint64 heldRows = held.next() ? held.value(0).toLongLong() : 0;
+    const qint64 hadRows = had.next() ? had.value(0).toLongLong() : 0;
+    const QString what = heldRows != hadRows || differs.isEmpty()
+        ? QStringLiteral("holds %1 of its %2 rows").arg(heldRows).arg(hadRows)
+        : QStringLiteral("the field %1 differs").arg(differs);
+    return QStringLiteral("%1 of %2: %3").arg(QDir::toNativeSeparators(setFile), subject, what);
 }
 
 QString rowidListCondition() { return QStringLiteral("rowid IN (SELECT value FROM json_each(?))"); }

@@ -45,6 +45,8 @@ private slots:
     void identityPicksOneCopy();
     void transactionIsWholeOverEveryTable();
     void connectionNamesMissingMainTable();
+    void comparisonFindsEveryDifference_data();
+    void comparisonFindsEveryDifference();
 };
 
 void TestBackupSet::setTableHasLiveFieldsAndStamps()
@@ -205,6 +207,61 @@ void TestBackupSet::connectionNamesMissingMainTable()
         QVERIFY(e.message().contains(QDir::toNativeSeparators(dir.path())));
         QVERIFY(e.message().contains("Pevo.DB"));
     }
+}
+
+void TestBackupSet::comparisonFindsEveryDifference_data()
+{
+    QTest::addColumn<QString>("change"); // run on the set after it was filled as a true copy
+    QTest::addColumn<QString>("found");  // what the comparison says; empty: nothing differs
+    const QString k2 = QStringLiteral("REVKEY = 'K2' AND TimeBack = '10:30'");
+    QTest::newRow("a true copy") << QString() << QString();
+    QTest::newRow("another copy of the subject differs")
+        << "INSERT INTO PevoViol VALUES ('K1', 'other', 1, '09:00', '2026-12-01')" << QString();
+    QTest::newRow("a value") << "UPDATE PevoViol SET VKEY = '395.8(b)' WHERE " + k2 << "K2: the field VKEY differs";
+    QTest::newRow("integer against real")
+        << "UPDATE PevoViol SET FINES = 100.0 WHERE " + k2 << "K2: the field FINES differs";
+    QTest::newRow("number against text") << "UPDATE PevoViol SET FINES = '100' WHERE " + k2
+                                         << "K2: the field FINES differs";
+    QTest::newRow("empty against null") << "UPDATE PevoViol SET VKEY = '' WHERE REVKEY = 'K1' AND VKEY IS NULL"
+                                        << "K1: the field VKEY differs";
+    QTest::newRow("a row missing") << "DELETE FROM PevoViol WHERE rowid = 1"
+                                   << "K1: holds 1 of its 2 rows";
+    QTest::newRow("a row more") << "INSERT INTO PevoViol VALUES ('K2', 'x', 1, '10:30', '2026-12-01')"
+                                << "K2: holds 2 of its 1 rows";
+    QTest::newRow("a subject missing") << "DELETE FROM PevoViol WHERE " + k2 << "K2: holds 0 of its 1 rows";
+    QTest::newRow("rows in another order") << "UPDATE PevoViol SET VKEY = CASE WHEN VKEY IS NULL THEN '395.8(a)' "
+                                              "ELSE NULL END WHERE REVKEY = 'K1'"
+                                           << "K1: the field VKEY differs";
+}
+
+// The read-back before a subject leaves the live tables: rows match one for one in row order,
+// every field of the same kind and byte for byte; copies of other runs do not count.
+void TestBackupSet::comparisonFindsEveryDifference()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, found);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("live"));
+    QDir().mkpath(dir.filePath("set"));
+    const QString liveFile = dir.filePath("live/PevoViol.DB");
+    const QString setFile = dir.filePath("set/PevoViol.DB");
+    const QString rows = QStringLiteral("('K1', '395.8(a)', 100%1), ('K1', NULL, 2.5%1), ('K2', '390.35', 100%1)");
+    {
+        TableFile live(liveFile);
+        live.run("CREATE TABLE PevoViol (REVKEY TEXT, VKEY TEXT, FINES)");
+        live.run("INSERT INTO PevoViol VALUES " + rows.arg(QString()));
+        TableFile set(setFile);
+        set.run("CREATE TABLE PevoViol (REVKEY TEXT, VKEY TEXT, FINES, TimeBack TEXT, DateBack TEXT)");
+        set.run("INSERT INTO PevoViol VALUES " + rows.arg(QStringLiteral(", '10:30', '2026-12-01'")));
+        if (!change.isEmpty())
+            set.run(change);
+    }
+    const QList<CopyIdentity> copies{{"K1", "10:30", QDate(2026, 12, 1)}, {"K2", "10:30", QDate(2026, 12, 1)}};
+    const QString said = differenceFromLive(setFile, liveFile, config(), {"VKEY", "FINES"}, copies);
+    if (found.isEmpty())
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+    else
+        QVERIFY2(said.endsWith(found) && said.contains(QDir::toNativeSeparators(setFile)), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestBackupSet)
