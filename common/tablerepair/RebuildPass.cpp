@@ -71,14 +71,10 @@ void pack(const QString& path)
         const bool sound = check.next() && check.value(0).toString() == QLatin1String("ok");
         check.finish();
         if (!sound || rowCount(file, stored) != before)
-            throw PevoError(QStringLiteral("Table %1 could not be packed: the packed copy did not pass its check. The "
-                                           "table is as it was.")
-                                .arg(shown(path)));
+            throw PevoError(QStringLiteral("the packed copy did not pass its check"));
     }
     if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) != 0)
-        throw PevoError(QStringLiteral("Table %1 could not be packed: the packed copy could not take its place. The "
-                                       "table is as it was.")
-                            .arg(shown(path)));
+        throw PevoError(QStringLiteral("the packed copy could not take its place"));
     replaced = true;
     syncFolder(QFileInfo(path).absolutePath());
 }
@@ -123,7 +119,9 @@ public:
                 verify(path, name);
             }
         } catch (const PevoError& e) {
-            m_ui.ShowMessageKind(e.message() + kLineBreak + QStringLiteral("The pass over the tables has stopped."),
+            m_ui.ShowMessageKind(QStringLiteral("The pass over the tables has stopped (%1). Tables not yet checked are "
+                                                "as they were; run Mendora again once the cause is mended.")
+                                     .arg(e.message()),
                                  MessageKind::Error);
             ++m_outcome.unsalvaged;
         }
@@ -184,7 +182,7 @@ private:
         m_util.reopen();
         int level = 0;
         if (TUVerifyTable(m_util.handle(), path, kTableType, QStringLiteral("VERIFY.DB"), &level) != 0) {
-            leftAlone(name, QStringLiteral("%1 could not be verified: %2").arg(name, TUErrorText(m_util.handle())));
+            leftAlone(name, QStringLiteral("%1 could not be verified (%2).").arg(name, TUErrorText(m_util.handle())));
             return;
         }
         if (level == TUSound) {
@@ -194,7 +192,10 @@ private:
                 pack(path);
             } catch (const PevoError& e) {
                 // The table is sound and as it was: the pass goes on.
-                m_ui.ShowMessageKind(e.message(), MessageKind::Warning);
+                m_ui.ShowMessageKind(QStringLiteral("%1 is sound but could not be packed (%2). The table is as it "
+                                                    "was.")
+                                         .arg(name, e.message()),
+                                     MessageKind::Warning);
             }
             return;
         }
@@ -251,7 +252,8 @@ private:
     {
         ++m_outcome.unsalvaged;
         m_ui.ShowMessageKind(text + kLineBreak
-                                 + QStringLiteral("%1: %2 The table is as it was; restore it from a backup.")
+                                 + QStringLiteral("%1: the rebuild stopped (%2). The table is as it was; restore it "
+                                                  "from a backup if it cannot be read.")
                                        .arg(name, TUErrorText(m_util.handle())),
                              MessageKind::Error);
     }
