@@ -180,9 +180,9 @@ private:
         static const QStringList kinds{QStringLiteral("table"), QStringLiteral("index"), QStringLiteral("view"),
                                        QStringLiteral("trigger")};
         return v.size() == 5 && v[0].typeId() == QMetaType::QString && kinds.contains(v[0].toString())
-               && v[1].typeId() == QMetaType::QString && v[2].typeId() == QMetaType::QString
-               && (v[3].typeId() == QMetaType::LongLong || v[3].isNull())
-               && (v[4].typeId() == QMetaType::QString || v[4].isNull());
+            && v[1].typeId() == QMetaType::QString && v[2].typeId() == QMetaType::QString
+            && (v[3].typeId() == QMetaType::LongLong || v[3].isNull())
+            && (v[4].typeId() == QMetaType::QString || v[4].isNull());
     }
 
     // Of the sizes the format allows, the one under which most pages read as b-tree pages; the
@@ -401,7 +401,7 @@ private:
                 const char* t = reinterpret_cast<const char*>(body);
                 values->append(QVariant(
                     m_utf16 == 0 ? QString::fromUtf8(t, int(len))
-                    : m_utf16 == 2
+                        : m_utf16 == 2
                         ? QString::fromUtf16(reinterpret_cast<const char16_t*>(QByteArray(t, int(len)).constData()),
                                              int(len / 2))
                         : QString::fromUtf16(reinterpret_cast<const char16_t*>(swapped(t, len).constData()),

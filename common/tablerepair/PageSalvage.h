@@ -18,14 +18,14 @@ struct PageRow {
 // What a page-level read of a table file found, whatever state its header, page 1, root or
 // interior pages are in.
 struct PageScan {
-    QString createSql;               // the table's definition, when a schema record of it was found
-    QList<QString> indexSql;         // its indexes' definitions found beside it
-    QList<PageRow> rows;             // by row id, one copy of each
-    qint64 duplicates = 0;           // rows found twice, kept once
-    qint64 undecodable = 0;          // cells that did not decode into a row
-    qint64 lostEstimate = 0;         // rows on pages the table's interior pages point at but that cannot be read
-    qint64 sequence = 0;             // the last row number handed out, as the sequence table keeps it
-    int pageSize = 0;                // 0: no page size makes sense of the file
+    QString createSql;       // the table's definition, when a schema record of it was found
+    QList<QString> indexSql; // its indexes' definitions found beside it
+    QList<PageRow> rows;     // by row id, one copy of each
+    qint64 duplicates = 0;   // rows found twice, kept once
+    qint64 undecodable = 0;  // cells that did not decode into a row
+    qint64 lostEstimate = 0; // rows on pages the table's interior pages point at but that cannot be read
+    qint64 sequence = 0;     // the last row number handed out, as the sequence table keeps it
+    int pageSize = 0;        // 0: no page size makes sense of the file
     bool cancelled = false;
 };
 

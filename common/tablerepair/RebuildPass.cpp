@@ -9,8 +9,8 @@
 #include "util/Finally.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <map>
@@ -28,7 +28,7 @@ QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 bool isPacked(const QString& fileName)
 {
     return fileName.compare(QStringLiteral("PevoViol.DB"), Qt::CaseInsensitive) == 0
-           || fileName.compare(QStringLiteral("TolvoViols.DB"), Qt::CaseInsensitive) == 0;
+        || fileName.compare(QStringLiteral("TolvoViols.DB"), Qt::CaseInsensitive) == 0;
 }
 
 QString packWorkName(const QString& path)
@@ -145,7 +145,8 @@ private:
         if (m_outcome.cancelled)
             text += QStringLiteral(", then the pass was cancelled");
         if (m_rebuilt.isEmpty())
-            return text + (m_outcome.unsalvaged || m_outcome.cancelled ? QStringLiteral(".") : QStringLiteral(", all sound."));
+            return text
+                + (m_outcome.unsalvaged || m_outcome.cancelled ? QStringLiteral(".") : QStringLiteral(", all sound."));
         return text + QStringLiteral("; rebuilt: ") + m_rebuilt.join(QLatin1String("; ")) + QLatin1Char('.');
     }
 

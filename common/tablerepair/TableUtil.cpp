@@ -268,9 +268,10 @@ void fillFresh(TableFile& to, const CRTblDesc& desc, const PageScan& scan, TUReb
     // A field that is the row id is stored as null in the record: its value is the row id.
     int rowidField = -1;
     {
-        QSqlQuery q = to.run(QStringLiteral("SELECT cid FROM pragma_table_info(?) WHERE pk > 0 AND upper(type) = "
-                                            "'INTEGER' AND (SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0) = 1"),
-                             {desc.table, desc.table});
+        QSqlQuery q =
+            to.run(QStringLiteral("SELECT cid FROM pragma_table_info(?) WHERE pk > 0 AND upper(type) = "
+                                  "'INTEGER' AND (SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0) = 1"),
+                   {desc.table, desc.table});
         if (q.next())
             rowidField = q.value(0).toInt();
     }
@@ -330,8 +331,7 @@ qint64 rowsIndexed(const QString& copy, const QString& table)
         QSqlQuery q(file.database());
         if (q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table))) && q.next())
             return q.value(0).toLongLong();
-    } catch (const PevoError&) {
-    }
+    } catch (const PevoError&) { }
     return -1;
 }
 
@@ -358,8 +358,7 @@ qint64 rowsMissed(const QString& copy, const CRTblDesc& desc, const PageScan& sc
         while (q.next())
             if (q.value(0).toLongLong() != 0 && !found.contains(q.value(0).toLongLong()))
                 ++missed;
-    } catch (const PevoError&) {
-    }
+    } catch (const PevoError&) { }
     return missed;
 }
 
@@ -564,7 +563,8 @@ void removeLeftoverWorkFolders()
 } // namespace
 
 struct TBDEUtil::WorkFolder {
-    QTemporaryDir dir{(removeLeftoverWorkFolders(), QDir(QDir::tempPath()).filePath(QStringLiteral("pevo-rebuild-XXXXXX")))};
+    QTemporaryDir dir{
+        (removeLeftoverWorkFolders(), QDir(QDir::tempPath()).filePath(QStringLiteral("pevo-rebuild-XXXXXX")))};
     TableFileLock owner; // held for the session's life: a later run sees the folder is in use
 };
 

@@ -54,7 +54,8 @@ TfdbRebuild::TfdbRebuild(const QString& dataFolder, const QString& problem, User
     grid->addLayout(buttons, 3, 0, 1, 2);
     connect(rebuildBtn, &QPushButton::clicked, this, &TfdbRebuild::rebuildBtnClick);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-    btnClose->setToolTip(QStringLiteral("While the pass runs, Close cancels it; a table being rebuilt stays as it was."));
+    btnClose->setToolTip(
+        QStringLiteral("While the pass runs, Close cancels it; a table being rebuilt stays as it was."));
 
     if (m_problem.isEmpty()) {
         try {

@@ -11,9 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -51,7 +51,8 @@ Layout layoutOf(const QString& file)
 {
     Layout l;
     l.pageSize = test::scalarOnFile(file, QStringLiteral("PRAGMA page_size")).toInt();
-    l.root = test::scalarOnFile(file, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'PevoViol'")).toInt();
+    l.root =
+        test::scalarOnFile(file, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'PevoViol'")).toInt();
     const QString name = QStringLiteral("layout");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -63,7 +64,8 @@ Layout layoutOf(const QString& file)
             const int page = q.value(0).toInt();
             const QString type = q.value(2).toString();
             if (q.value(3).toString() != kTable) {
-                if (q.value(3).toString() != QLatin1String("sqlite_schema") && page != 1 && type != QLatin1String("overflow"))
+                if (q.value(3).toString() != QLatin1String("sqlite_schema") && page != 1
+                    && type != QLatin1String("overflow"))
                     l.indexPages << page;
             } else if (type == QLatin1String("leaf")) {
                 l.leaves << std::pair{page, q.value(1).toInt()};
@@ -203,7 +205,8 @@ private slots:
         QByteArray damaged = m_fixture;
         const int intact = damage(kind, damaged, m_layout);
         writeFile(path, damaged);
-        const QString outName = QString(kind).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+        const QString outName =
+            QString(kind).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
         if (!m_out.isEmpty())
             writeFile(QDir(m_out).filePath(outName + QStringLiteral(".damaged.db")), damaged);
 
@@ -217,8 +220,9 @@ private slots:
         QVERIFY2(outcome.unsalvaged == 0, qPrintable(ui.kindsAndTexts().join('|')));
         QCOMPARE(test::scalarOnFile(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         const QMap<qint64, QString> rebuilt = test::rowsOf(path, kTable);
-        QVERIFY2(rebuilt.size() >= intact, qPrintable(QStringLiteral("%1 of %2: ").arg(rebuilt.size()).arg(intact)
-                                                      + ui.kindsAndTexts().join('|')));
+        QVERIFY2(
+            rebuilt.size() >= intact,
+            qPrintable(QStringLiteral("%1 of %2: ").arg(rebuilt.size()).arg(intact) + ui.kindsAndTexts().join('|')));
         for (auto it = rebuilt.cbegin(); it != rebuilt.cend(); ++it)
             QCOMPARE(it.value(), m_original.value(it.key()));
         QCOMPARE(contentOf(path + QStringLiteral(".damaged")), damaged);

@@ -151,7 +151,8 @@ private slots:
         QCOMPARE(pass.ui.messages[0].text, QStringLiteral("Rebuild of %1 was successful").arg(fileName));
         QCOMPARE(pass.ui.messages[0].seconds, 2.5);
         QCOMPARE(pass.ui.messages[1].kind, QStringLiteral("W"));
-        QVERIFY(pass.ui.messages[1].text.contains(QStringLiteral("%1 rows kept, ").arg(original.size() - spoiled.rows)));
+        QVERIFY(
+            pass.ui.messages[1].text.contains(QStringLiteral("%1 rows kept, ").arg(original.size() - spoiled.rows)));
 
         QCOMPARE(test::scalarOnFile(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         const QMap<qint64, QString> rebuilt = test::rowsOf(path, table);

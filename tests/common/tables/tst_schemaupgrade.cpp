@@ -336,23 +336,29 @@ void TstSchemaUpgrade::fieldsInAnotherOrderUpgraded()
     const TableDef* def = schema::findTable(QStringLiteral("PevoViol"));
     QStringList columns;
     for (const FieldDef& f : def->fields)
-        columns << QStringLiteral("%1 %2").arg(quoted(f.name), sqlType(f).replace(QLatin1String("BIGINT"), QLatin1String("INTEGER")));
+        columns << QStringLiteral("%1 %2").arg(quoted(f.name),
+                                               sqlType(f).replace(QLatin1String("BIGINT"), QLatin1String("INTEGER")));
     std::swap(columns[3], columns[4]);
     columns.move(columns.size() - 1, 5);
     test::execOnFile(viol, QStringLiteral("DROP TABLE PevoViol"));
     test::execOnFile(viol, QStringLiteral("CREATE TABLE PevoViol (%1)").arg(columns.join(QLatin1String(", "))));
-    test::execOnFile(viol, QStringLiteral("INSERT INTO PevoViol (Record, REVKEY, VKEY, DESCRIPTN) VALUES "
-                                          "(1, 'K1', 'A', 'first'), (5, 'K2', 'B', 'second')"));
+    test::execOnFile(viol,
+                     QStringLiteral("INSERT INTO PevoViol (Record, REVKEY, VKEY, DESCRIPTN) VALUES "
+                                    "(1, 'K1', 'A', 'first'), (5, 'K2', 'B', 'second')"));
     TableStore store(home.dataFolder());
-    QCOMPARE(test::scalarOnFile(viol, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'PevoViol'")).toString(),
-             createTableSql(*def));
+    QCOMPARE(
+        test::scalarOnFile(viol, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'PevoViol'")).toString(),
+        createTableSql(*def));
     for (const auto& [index, statement] : indexStatements(*def))
-        QCOMPARE(test::scalarOnFile(
-                     viol, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index))
-                     .toInt(),
-                 1);
-    QCOMPARE(test::scalarOnFile(viol, QStringLiteral("SELECT group_concat(Record || REVKEY || VKEY || DESCRIPTN) FROM "
-                                                     "PevoViol"))
+        QCOMPARE(
+            test::scalarOnFile(
+                viol,
+                QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index))
+                .toInt(),
+            1);
+    QCOMPARE(test::scalarOnFile(viol,
+                                QStringLiteral("SELECT group_concat(Record || REVKEY || VKEY || DESCRIPTN) FROM "
+                                               "PevoViol"))
                  .toString(),
              QStringLiteral("1K1Afirst,5K2Bsecond"));
     QVERIFY(schema::upgradeDataFolder(store).isEmpty());

@@ -71,7 +71,8 @@ private slots:
             QTest::mouseClick(rebuild, Qt::LeftButton);
             QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.kindsAndTexts().join('|')));
             const QString status = test::part<QLabel>(w, "messageLB")->text();
-            QVERIFY2(status.startsWith(QStringLiteral("Done: ")) && status.endsWith(QStringLiteral(" tables checked, all sound.")),
+            QVERIFY2(status.startsWith(QStringLiteral("Done: "))
+                         && status.endsWith(QStringLiteral(" tables checked, all sound.")),
                      qPrintable(status));
             QCOMPARE(test::part<QProgressBar>(w, "Progress")->value(), 100);
             QVERIFY(test::part<QLineEdit>(w, "TableLocEdit")->text().endsWith(QStringLiteral("TolvoViols.DB")));
@@ -218,7 +219,8 @@ private slots:
             QCOMPARE(r.out.contains(QLatin1String("\nDone: ")), trouble != QLatin1String("held"));
         if (trouble == QLatin1String("held"))
             QCOMPARE(contentOf(viol), before);
-        if (trouble == QLatin1String("page") || trouble == QLatin1String("relocated") || trouble == QLatin1String("root")) {
+        if (trouble == QLatin1String("page") || trouble == QLatin1String("relocated")
+            || trouble == QLatin1String("root")) {
             QCOMPARE(test::scalarOnFile(viol, QStringLiteral("PRAGMA integrity_check")).toString(),
                      QStringLiteral("ok"));
             QVERIFY(QFile::exists(viol + QStringLiteral(".damaged")));

@@ -175,7 +175,8 @@ private slots:
         QVERIFY(v.w.wwQuery1->rowCount() < 20000);
         QCOMPARE(v.ui.messages.size(), 1);
         QCOMPARE(v.ui.messages[0].kind, QStringLiteral("W"));
-        QVERIFY2(v.ui.messages[0].text.startsWith(QStringLiteral("Not every row of ")), qPrintable(v.ui.messages[0].text));
+        QVERIFY2(v.ui.messages[0].text.startsWith(QStringLiteral("Not every row of ")),
+                 qPrintable(v.ui.messages[0].text));
         QVERIFY(v.ui.messages[0].text.contains(QStringLiteral("after row %1.").arg(v.w.wwQuery1->rowCount())));
         QFile::remove(numbers);
     }
