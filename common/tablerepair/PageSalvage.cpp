@@ -257,7 +257,8 @@ private:
         const uchar* p = page(no) + headerOffset(no);
         const int cells = be16(p + 3);
         for (int i = 0; i < cells; ++i)
-            out << be32(page(no) + be16(p + 12 + 2 * i));
+            if (const int at = be16(p + 12 + 2 * i); at + 4 <= usable())
+                out << be32(page(no) + at);
         out << be32(p + 8);
         return out;
     }
@@ -377,15 +378,16 @@ private:
             h += n;
             static const int kIntBytes[] = {0, 1, 2, 3, 4, 6, 8};
             qint64 len = type <= 6 ? kIntBytes[type] : type == 7 ? 8 : type < 12 ? 0 : (type - 12) / 2;
-            if (body + len > end)
+            if (len > end - body)
                 return false;
             if (type == 0) {
                 values->append(QVariant(QMetaType(QMetaType::LongLong)));
             } else if (type <= 6) {
-                qint64 v = qint8(body[0]); // sign from the first byte
-                for (qint64 i = 1; i < len; ++i)
-                    v = (v << 8) | body[i];
-                values->append(QVariant(v));
+                quint64 u = 0;
+                for (qint64 i = 0; i < len; ++i)
+                    u = (u << 8) | body[i];
+                const int unused = int(64 - 8 * len); // big-endian two's complement of len bytes
+                values->append(QVariant(qint64(u << unused) >> unused));
             } else if (type == 7) {
                 quint64 bits = 0;
                 for (int i = 0; i < 8; ++i)
