@@ -1,16 +1,16 @@
 #include "tablerepair/RebuildPass.h"
 
 #include "errors/PevoError.h"
-#include "paths/FileNoCase.h"
 #include "schema/SchemaRegistry.h"
 #include "tablerepair/TableUtil.h"
 #include "tables/TableFile.h"
 #include "tables/TableFileLock.h"
 #include "ui/UserInteraction.h"
+#include "util/Finally.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <map>
@@ -25,31 +25,58 @@ const QString kLineBreak = QStringLiteral("\n\r");
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
-// Engine results that mean the file itself is damaged.
-bool damageCode(const QSqlError& e)
+bool isPacked(const QString& fileName)
 {
-    const QString code = e.nativeErrorCode();
-    return code == QLatin1String("11") || code == QLatin1String("26");
+    return fileName.compare(QStringLiteral("PevoViol.DB"), Qt::CaseInsensitive) == 0
+        || fileName.compare(QStringLiteral("TolvoViols.DB"), Qt::CaseInsensitive) == 0;
 }
 
-// Deleted rows dropped and indexes rebuilt. A table too damaged to be packed is left to the
-// verification, whose rebuild packs it as well; stopping the pass there would leave it damaged.
-void pack(const QString& folder, const QString& fileName)
+QString packWorkName(const QString& path)
 {
-    const QString path = findFileNoCase(folder, fileName);
-    if (path.isEmpty())
-        throw PevoError(QStringLiteral("Table %1 is missing from the data folder %2, so it cannot be packed.")
-                            .arg(fileName, shown(folder)));
-    TableFile file(path);
-    for (const QString& statement : {QStringLiteral("REINDEX"), QStringLiteral("VACUUM")}) {
-        QSqlQuery q(file.database());
-        if (!q.exec(statement)) {
-            if (damageCode(q.lastError()))
-                return;
-            throw PevoError(
-                QStringLiteral("Table %1 could not be packed (%2).").arg(shown(path), q.lastError().text()));
+    const QFileInfo target(path);
+    return QDir(target.absolutePath()).filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".pack"));
+}
+
+qint64 rowCount(TableFile& file, const QString& table)
+{
+    QSqlQuery q = file.run(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table)));
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// Deleted rows dropped and indexes rebuilt, on a copy beside the sound table that takes its place
+// only once it has passed its check with every row.
+void pack(const QString& path)
+{
+    const QString copy = packWorkName(path);
+    bool replaced = false;
+    Finally cleanUp{[&] {
+        if (!replaced) {
+            QFile::remove(copy);
+            QFile::remove(copy + QStringLiteral("-journal"));
         }
+    }};
+    copyFileWhole(path, copy);
+    const QString table = QFileInfo(path).completeBaseName();
+    qint64 before = -1;
+    {
+        TableFile original(path, TableFile::Access::ReadOnly);
+        before = rowCount(original, original.tableName(table));
     }
+    {
+        TableFile file(copy);
+        const QString stored = file.tableName(table);
+        file.run(QStringLiteral("REINDEX"));
+        file.run(QStringLiteral("VACUUM"));
+        QSqlQuery check = file.run(QStringLiteral("PRAGMA integrity_check"));
+        const bool sound = check.next() && check.value(0).toString() == QLatin1String("ok");
+        check.finish();
+        if (!sound || rowCount(file, stored) != before)
+            throw PevoError(QStringLiteral("the packed copy did not pass its check"));
+    }
+    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) != 0)
+        throw PevoError(QStringLiteral("the packed copy could not take its place"));
+    replaced = true;
+    syncFolder(QFileInfo(path).absolutePath());
 }
 
 class Pass {
@@ -63,11 +90,19 @@ public:
         m_display.setProgress(0);
         const QStringList names =
             QDir(m_folder).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-        if (!lockAll(names))
-            return {true, 0};
+        if (!lockAll(names)) {
+            m_outcome.refused = true;
+            return m_outcome;
+        }
+        // Work files a run cut short left beside the tables.
+        for (const QString& name : names) {
+            const QString path = QDir(m_folder).filePath(name);
+            for (const QString& leftover : {rebuildWorkName(path), packWorkName(path)}) {
+                QFile::remove(leftover);
+                QFile::remove(leftover + QStringLiteral("-journal"));
+            }
+        }
         try {
-            for (const QString& fileName : {QStringLiteral("PevoViol.DB"), QStringLiteral("TolvoViols.DB")})
-                pack(m_folder, fileName);
             const int step = names.isEmpty() ? 0 : qRound(100.0 / names.size());
             int progress = 0;
             for (const QString& name : names) {
@@ -77,20 +112,44 @@ public:
                 if (name.toUpper() == QLatin1String("BACKUP.DB"))
                     continue;
                 const QString path = QDir(m_folder).filePath(name);
+                if (cancelled())
+                    break;
                 m_display.showTable(path);
+                ++m_checked;
                 verify(path, name);
             }
         } catch (const PevoError& e) {
-            m_ui.ShowMessageKind(e.message() + kLineBreak + QStringLiteral("The pass over the tables has stopped."),
+            m_ui.ShowMessageKind(QStringLiteral("The pass over the tables has stopped (%1). Tables not yet checked are "
+                                                "as they were; run Mendora again once the cause is mended.")
+                                     .arg(e.message()),
                                  MessageKind::Error);
             ++m_outcome.unsalvaged;
         }
         m_display.setProgress(100);
-        m_display.setStatus(QStringLiteral("Done"));
+        m_display.setStatus(summary());
         return m_outcome;
     }
 
 private:
+    bool cancelled() const
+    {
+        if (m_display.cancelled && m_display.cancelled())
+            m_outcome.cancelled = true;
+        return m_outcome.cancelled;
+    }
+
+    // What the pass did, after "Done".
+    QString summary() const
+    {
+        QString text = QStringLiteral("Done: %1 %2 checked").arg(m_checked).arg(m_checked == 1 ? "table" : "tables");
+        if (m_outcome.cancelled)
+            text += QStringLiteral(", then the pass was cancelled");
+        if (m_rebuilt.isEmpty())
+            return text
+                + (m_outcome.unsalvaged || m_outcome.cancelled ? QStringLiteral(".") : QStringLiteral(", all sound."));
+        return text + QStringLiteral("; rebuilt: ") + m_rebuilt.join(QLatin1String("; ")) + QLatin1Char('.');
+    }
+
     bool lockAll(const QStringList& names)
     {
         for (const QString& name : names) {
@@ -124,11 +183,23 @@ private:
         m_util.reopen();
         int level = 0;
         if (TUVerifyTable(m_util.handle(), path, kTableType, QStringLiteral("VERIFY.DB"), &level) != 0) {
-            leftAlone(name, QStringLiteral("%1 could not be verified: %2").arg(name, TUErrorText(m_util.handle())));
+            leftAlone(name, QStringLiteral("%1 could not be verified (%2).").arg(name, TUErrorText(m_util.handle())));
             return;
         }
-        if (level == TUSound)
+        if (level == TUSound) {
+            if (!isPacked(name))
+                return;
+            try {
+                pack(path);
+            } catch (const PevoError& e) {
+                // The table is sound and as it was: the pass goes on.
+                m_ui.ShowMessageKind(QStringLiteral("%1 is sound but could not be packed (%2). The table is as it "
+                                                    "was.")
+                                         .arg(name, e.message()),
+                                     MessageKind::Warning);
+            }
             return;
+        }
         if (level != TUDamaged) {
             leftAlone(name, QStringLiteral("%1 was left as it is: %2.").arg(name, TUErrorText(m_util.handle())));
             return;
@@ -149,28 +220,41 @@ private:
             failure(QStringLiteral("Error Filling table structure"), name);
             return;
         }
-        if (TURebuildTable(m_util.handle(), path, kTableType, QStringLiteral("Backup.DB"), &desc) != 0) {
-            failure(QStringLiteral("Rebuild was not successful."), name);
+        if (TURebuildTable(m_util.handle(), path, kTableType, QStringLiteral("Backup.DB"), &desc,
+                           [this] { return cancelled(); })
+            != 0) {
+            if (!m_outcome.cancelled)
+                failure(QStringLiteral("Rebuild was not successful."), name);
             return;
         }
         if (auto lock = m_locks.find(path); lock != m_locks.end())
             lock->second->acquire(path, TableFileLock::Mode::Exclusive); // the fresh file in its place
         m_ui.QuikMsg(QStringLiteral("Rebuild of ") + name + QStringLiteral(" was successful"), 2.5);
-        if (TURowsLost(m_util.handle()))
-            m_ui.ShowMessageKind(QStringLiteral("%1 keeps %2 rows; some rows could not be read and are missing. The "
-                                                "damaged file is kept as %3; restore the missing rows from a backup "
-                                                "if you have one.")
-                                     .arg(name)
-                                     .arg(TURowsKept(m_util.handle()))
-                                     .arg(shown(TUKeptCopy(m_util.handle()))),
-                                 MessageKind::Warning);
+        const TURebuildCounts rows = TURowCounts(m_util.handle());
+        m_outcome.rowsLost += rows.lost;
+        const QString told =
+            QStringLiteral("%1 rows kept, %2 lost, %3 set aside").arg(rows.kept).arg(rows.lost).arg(rows.setAside);
+        m_rebuilt << QStringLiteral("%1 (%2)").arg(name, told);
+        if (rows.lost == 0 && rows.setAside == 0)
+            return;
+        QString text = QStringLiteral("%1 was rebuilt: %2.").arg(name, told);
+        if (rows.lost > 0)
+            text += QStringLiteral(" Some rows could not be read and are missing (the number lost is an estimate "
+                                   "from the pages that are gone); restore them from a backup if you have one.");
+        if (rows.setAside > 0)
+            text += QStringLiteral(" Rows whose values do not fit the table's fields were not put back; they are "
+                                   "kept as they were found in %1.")
+                        .arg(shown(TUSetAsideCopy(m_util.handle())));
+        text += QStringLiteral(" The damaged file is kept as %1.").arg(shown(TUKeptCopy(m_util.handle())));
+        m_ui.ShowMessageKind(text, MessageKind::Warning);
     }
 
     void failure(const QString& text, const QString& name)
     {
         ++m_outcome.unsalvaged;
         m_ui.ShowMessageKind(text + kLineBreak
-                                 + QStringLiteral("%1: %2 The table is as it was; restore it from a backup.")
+                                 + QStringLiteral("%1: the rebuild stopped (%2). The table is as it was; restore it "
+                                                  "from a backup if it cannot be read.")
                                        .arg(name, TUErrorText(m_util.handle())),
                              MessageKind::Error);
     }
@@ -191,7 +275,9 @@ private:
     UserInteraction& m_ui;
     const RebuildDisplay& m_display;
     std::map<QString, std::unique_ptr<TableFileLock>> m_locks;
-    RebuildOutcome m_outcome;
+    mutable RebuildOutcome m_outcome;
+    int m_checked = 0;
+    QStringList m_rebuilt;
 };
 
 } // namespace

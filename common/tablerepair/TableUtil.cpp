@@ -2,13 +2,16 @@
 
 #include "errors/PevoError.h"
 #include "schema/SchemaRegistry.h"
-#include "tablerepair/RowSalvage.h"
+#include "tablerepair/PageSalvage.h"
 #include "tables/TableFile.h"
+#include "tables/TableFileLock.h"
 #include "util/Finally.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QTemporaryDir>
 
@@ -20,9 +23,9 @@ namespace pevo {
 struct TUSession {
     QString workFolder;
     QString error; // why the last call failed, or what a verify found
-    qint64 rowsKept = 0;
-    bool rowsLost = false;
+    TURebuildCounts counts;
     QString keptCopy;
+    QString setAsideCopy;
 };
 
 namespace {
@@ -61,11 +64,18 @@ int judge(const QString& tablePath, QStringList* findings)
     QFile raw(tablePath);
     if (!raw.open(QIODevice::ReadOnly))
         throw PevoError(QStringLiteral("Table file %1 cannot be read (%2).").arg(shown(tablePath), raw.errorString()));
-    if (raw.read(kTableFileHeader.size()) != kTableFileHeader) {
+    const QByteArray bytes = raw.readAll();
+    raw.close();
+    const bool ours = schema::findTable(QFileInfo(tablePath).fileName()) != nullptr;
+    if (!bytes.startsWith(kTableFileHeader)) {
+        // A table of the system whose header alone is damaged still holds its rows.
+        if (ours && looksLikeTablePages(bytes)) {
+            *findings << QStringLiteral("its header is damaged");
+            return TUDamaged;
+        }
         *findings << QStringLiteral("it is not a table file");
         return TUNotATable;
     }
-    raw.close();
     const QString expected = QFileInfo(tablePath).completeBaseName();
     try {
         // Opened for writing, so a change cut short is rolled back before the check.
@@ -78,7 +88,7 @@ int judge(const QString& tablePath, QStringList* findings)
                 fields = file.columns(table);
         } catch (const PevoError& e) {
             *findings << QStringLiteral("its list of tables cannot be read (%1)").arg(e.message());
-            return TUWrongTable;
+            return ours ? TUDamaged : TUWrongTable;
         }
         if (table.isEmpty()) {
             *findings << QStringLiteral("it holds no table %1").arg(expected);
@@ -114,17 +124,21 @@ struct StoredTable {
     QList<TUIndexDesc> indexes;
 };
 
-StoredTable readDefinition(const QString& tablePath)
+// Fields and indexes as a scratch file made from the statements reads them back.
+StoredTable fromStatements(const QString& workFolder, const QString& name, const QString& createSql,
+                           const QStringList& indexSql)
 {
-    TableFile file(tablePath, TableFile::Access::ReadOnly);
+    const QString scratch = QDir(workFolder).filePath(QStringLiteral("definition.db"));
+    removeWithJournal(scratch);
+    Finally gone{[&] { removeWithJournal(scratch); }};
+    TableFile file(scratch);
+    file.run(createSql);
+    for (const QString& sql : indexSql)
+        file.run(sql);
     StoredTable t;
-    t.name = file.tableName(QFileInfo(tablePath).completeBaseName());
-    if (t.name.isEmpty())
-        throw PevoError(
-            QStringLiteral("%1 holds no table %2.").arg(shown(tablePath), QFileInfo(tablePath).completeBaseName()));
-    QSqlQuery q = file.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {t.name});
-    t.createSql = q.next() ? q.value(0).toString() : QString();
-    q = file.run(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {t.name});
+    t.name = file.tableName(name);
+    t.createSql = createSql;
+    QSqlQuery q = file.run(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {t.name});
     while (q.next())
         t.fields << TUFieldDesc{q.value(0).toString(), q.value(1).toString()};
     q = file.run(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS "
@@ -135,61 +149,217 @@ StoredTable readDefinition(const QString& tablePath)
     return t;
 }
 
-// The first name beside the table that is free for the damaged file.
-QString keptCopyName(const QString& tablePath)
+// The table's definition as its file keeps it; when the file's schema cannot be read, as a schema
+// record found on any page gives it, and else as the registry defines the table.
+StoredTable readDefinition(const QString& tablePath, const QString& workFolder)
 {
-    const QString base = tablePath + QStringLiteral(".damaged");
+    const QString expected = QFileInfo(tablePath).completeBaseName();
+    try {
+        TableFile file(tablePath, TableFile::Access::ReadOnly);
+        const QString name = file.tableName(expected);
+        if (!name.isEmpty()) {
+            QSqlQuery q =
+                file.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {name});
+            const QString createSql = q.next() ? q.value(0).toString() : QString();
+            q = file.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql "
+                                        "IS NOT NULL ORDER BY rowid"),
+                         {name});
+            QStringList indexSql;
+            while (q.next())
+                indexSql << q.value(0).toString();
+            if (!createSql.isEmpty())
+                return fromStatements(workFolder, name, createSql, indexSql);
+        }
+    } catch (const PevoError&) {
+        // The schema page is damaged: the pages and the registry still know the table.
+    }
+    const TableDef* def = schema::findTable(QFileInfo(tablePath).fileName());
+    QFile raw(tablePath);
+    if (raw.open(QIODevice::ReadOnly)) {
+        const PageScan scan = scanTablePages(raw.readAll(), def ? def->tableName() : expected);
+        if (!scan.createSql.isEmpty())
+            return fromStatements(workFolder, def ? def->tableName() : expected, scan.createSql, scan.indexSql);
+    }
+    if (!def)
+        throw PevoError(QStringLiteral("%1 holds no table %2.").arg(shown(tablePath), expected));
+    QStringList indexSql;
+    for (const auto& [name, sql] : indexStatements(*def))
+        indexSql << sql;
+    return fromStatements(workFolder, def->tableName(), createTableSql(*def), indexSql);
+}
+
+} // namespace
+
+QString rebuildWorkName(const QString& tablePath)
+{
+    const QFileInfo target(tablePath);
+    return QDir(target.absolutePath()).filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".rebuild"));
+}
+
+namespace {
+
+// The first name beside the table that is free for a kept copy.
+QString freeName(const QString& tablePath, const QString& suffix)
+{
+    const QString base = tablePath + suffix;
     QString name = base;
     for (int n = 2; QFileInfo::exists(name); ++n)
         name = base + QStringLiteral("-%1").arg(n);
     return name;
 }
 
-// The fresh table filled with every row the copy of the damaged file still gives.
-SalvageCount fillFresh(TableFile& from, TableFile& to, const CRTblDesc& desc, qint64* notPlaced)
+// A row whose values do not fit the table's fields, with the reason.
+struct AsideRow {
+    PageRow row;
+    QString why;
+};
+
+// Why the row cannot go into the table as it is; empty when it can.
+QString misfit(const PageRow& row, const QList<TUFieldDesc>& fields, const TableDef* def)
+{
+    if (row.values.size() > fields.size())
+        return QStringLiteral("it holds %1 values for %2 fields").arg(row.values.size()).arg(fields.size());
+    for (int i = 0; i < row.values.size(); ++i) {
+        const FieldDef* f = def ? def->field(fields[i].name) : nullptr;
+        FieldDef declared;
+        if (!f && parseSqlType(fields[i].declaredType, &declared.type, &declared.size))
+            f = &declared;
+        if (f && !readableAs(*f, row.values[i]))
+            return QStringLiteral("its value of %1 does not fit the field").arg(fields[i].name);
+    }
+    return {};
+}
+
+// Rows set aside go into a table file of their own beside the table, values as they were found.
+void writeAside(const QString& path, const CRTblDesc& desc, const QList<AsideRow>& rows)
+{
+    TableFile file(path);
+    QStringList columns{QStringLiteral("RowId"), QStringLiteral("Reason")};
+    int widest = 0;
+    for (const AsideRow& r : rows)
+        widest = qMax(widest, int(r.row.values.size()));
+    for (int i = 0; i < widest; ++i)
+        columns << (i < desc.fields.size() ? desc.fields[i].name : QStringLiteral("Value%1").arg(i + 1));
+    QStringList quotedColumns, marks;
+    for (const QString& c : columns) {
+        quotedColumns << quoted(c);
+        marks << QStringLiteral("?");
+    }
+    file.run(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(desc.table), quotedColumns.join(QLatin1String(", "))));
+    for (const AsideRow& r : rows) {
+        QVariantList values{r.row.rowid, r.why};
+        values += r.row.values;
+        while (values.size() < columns.size())
+            values << QVariant();
+        file.run(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoted(desc.table), marks.join(QLatin1String(", "))),
+                 values);
+    }
+}
+
+// The fresh table filled with every row the page scan found that fits it.
+void fillFresh(TableFile& to, const CRTblDesc& desc, const PageScan& scan, TURebuildCounts* counts,
+               QList<AsideRow>* aside)
 {
     to.run(desc.createSql);
-    // Indexes first, so a row clashing with a key is refused alone, not the whole rebuild.
+    // Indexes first, so a row clashing with a key is set aside alone, not the whole rebuild.
     for (const TUIndexDesc& index : desc.indexes)
         to.run(index.createSql);
-    QStringList columns, targets, marks;
-    for (const TUFieldDesc& f : desc.fields) {
-        columns << f.name;
-        targets << quoted(f.name);
-        marks << QStringLiteral("?");
+    const TableDef* def = schema::findTable(desc.table);
+    // A field that is the row id is stored as null in the record: its value is the row id.
+    int rowidField = -1;
+    {
+        QSqlQuery q =
+            to.run(QStringLiteral("SELECT cid FROM pragma_table_info(?) WHERE pk > 0 AND upper(type) = "
+                                  "'INTEGER' AND (SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0) = 1"),
+                   {desc.table, desc.table});
+        if (q.next())
+            rowidField = q.value(0).toInt();
     }
-    const bool withRowid = !rowidIsField(to.database(), desc.table);
-    if (withRowid) {
-        targets.prepend(QStringLiteral("rowid"));
-        marks << QStringLiteral("?");
+    // One statement for each number of values a row holds: later fields missing from a row
+    // take the field's default, as they would have on reading.
+    QMap<int, QSqlQuery> inserts;
+    for (PageRow row : scan.rows) {
+        if (rowidField >= 0 && rowidField < row.values.size())
+            row.values[rowidField] = row.rowid;
+        QString why = misfit(row, desc.fields, def);
+        if (why.isEmpty()) {
+            const int n = int(row.values.size());
+            auto it = inserts.find(n);
+            if (it == inserts.end()) {
+                QStringList targets{QStringLiteral("rowid")}, marks{QStringLiteral("?")};
+                for (int i = 0; i < n; ++i) {
+                    targets << quoted(desc.fields[i].name);
+                    marks << QStringLiteral("?");
+                }
+                QSqlQuery q(to.database());
+                if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(quoted(desc.table), targets.join(QLatin1String(", ")),
+                                        marks.join(QLatin1String(", ")))))
+                    throw PevoError(q.lastError().text());
+                it = inserts.insert(n, q);
+            }
+            it->addBindValue(row.rowid);
+            for (const QVariant& v : row.values)
+                it->addBindValue(v);
+            if (it->exec()) {
+                ++counts->kept;
+                continue;
+            }
+            why = QStringLiteral("it clashes with another row's key (%1)").arg(it->lastError().databaseText());
+        }
+        aside->append({row, why});
+        ++counts->setAside;
     }
-    QSqlQuery insert(to.database());
-    if (!insert.prepare(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(quoted(desc.table), targets.join(QLatin1String(", ")), marks.join(QLatin1String(", ")))))
-        throw PevoError(insert.lastError().text());
-    const SalvageCount count =
-        salvageRows(from.database(), desc.table, columns, [&](qint64 rowid, const QVariantList& values) {
-            if (withRowid)
-                insert.addBindValue(rowid);
-            for (const QVariant& v : values)
-                insert.addBindValue(v);
-            if (!insert.exec())
-                ++*notPlaced;
-        });
-    insert.finish();
+    for (QSqlQuery& q : inserts)
+        q.finish();
     // Numbers of rows lost or deleted are not handed out again.
-    QSqlQuery seq(from.database());
-    seq.prepare(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"));
-    seq.addBindValue(desc.table);
-    if (seq.exec() && seq.next()
-        && to.tableName(QStringLiteral("sqlite_sequence")) == QLatin1String("sqlite_sequence")) {
-        const QVariant last = seq.value(0);
-        seq.finish();
+    if (to.tableName(QStringLiteral("sqlite_sequence")) == QLatin1String("sqlite_sequence")) {
+        qint64 last = scan.sequence;
+        for (const PageRow& row : scan.rows)
+            last = qMax(last, row.rowid);
         to.run(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {desc.table});
         to.run(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {desc.table, last});
     }
-    return count;
+}
+
+// How many rows the engine counts in the file as an index of the table counts them (which may
+// hold rows the table's pages lost), or -1 when it cannot count them.
+qint64 rowsIndexed(const QString& copy, const QString& table)
+{
+    try {
+        TableFile file(copy, TableFile::Access::ReadOnly);
+        QSqlQuery q(file.database());
+        if (q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table))) && q.next())
+            return q.value(0).toLongLong();
+    } catch (const PevoError&) { }
+    return -1;
+}
+
+// Rows the engine itself still reads from the file, through the table's own pages, that the page
+// scan did not find. A cell of zeros (a page cut off reads as zeros) reads as row 0 with every field
+// empty or at its default: it is no row.
+qint64 rowsMissed(const QString& copy, const CRTblDesc& desc, const PageScan& scan)
+{
+    QSet<qint64> found;
+    for (const PageRow& row : scan.rows)
+        found.insert(row.rowid);
+    qint64 missed = 0;
+    try {
+        TableFile file(copy, TableFile::Access::ReadOnly);
+        QStringList fields;
+        for (const TUFieldDesc& f : desc.fields)
+            fields << quoted(f.name);
+        QSqlQuery q(file.database());
+        q.setForwardOnly(true);
+        // Every field is read, so a row the engine cannot decode ends the read as it would for a user.
+        if (!q.exec(QStringLiteral("SELECT rowid, %1 FROM %2 NOT INDEXED")
+                        .arg(fields.join(QLatin1String(", ")), quoted(desc.table))))
+            return 0;
+        while (q.next())
+            if (q.value(0).toLongLong() != 0 && !found.contains(q.value(0).toLongLong()))
+                ++missed;
+    } catch (const PevoError&) { }
+    return missed;
 }
 
 } // namespace
@@ -241,7 +411,7 @@ int TUGetCRTblDescCount(TUHandle handle, const QString& tablePath, TUDescCounts*
     if (!handle || !counts)
         return 1;
     try {
-        const StoredTable t = readDefinition(tablePath);
+        const StoredTable t = readDefinition(tablePath, handle->workFolder);
         counts->fields = int(t.fields.size());
         counts->indexes = int(t.indexes.size());
     } catch (const PevoError& e) {
@@ -257,7 +427,7 @@ int TUFillCRTblDesc(TUHandle handle, CRTblDesc* desc, const QString& tablePath)
     if (desc->tableName != tablePath || desc->tableType != QLatin1String("PARADOX"))
         return failed(handle, QStringLiteral("The description is not made for %1.").arg(shown(tablePath)));
     try {
-        const StoredTable t = readDefinition(tablePath);
+        const StoredTable t = readDefinition(tablePath, handle->workFolder);
         if (t.createSql.isEmpty())
             return failed(handle, QStringLiteral("The definition of table %1 cannot be read.").arg(t.name));
         if (desc->fields.size() != t.fields.size() || desc->indexes.size() != t.indexes.size())
@@ -273,66 +443,88 @@ int TUFillCRTblDesc(TUHandle handle, CRTblDesc* desc, const QString& tablePath)
 }
 
 int TURebuildTable(TUHandle handle, const QString& tablePath, const QString& tableType, const QString& backupTable,
-                   CRTblDesc* desc)
+                   CRTblDesc* desc, const std::function<bool()>& cancel)
 {
     if (!handle || !desc)
         return 1;
     handle->error.clear();
-    handle->rowsKept = 0;
-    handle->rowsLost = false;
+    handle->counts = {};
     handle->keptCopy.clear();
+    handle->setAsideCopy.clear();
     if (tableType != desc->tableType || desc->tableName != tablePath || desc->createSql.isEmpty()
         || desc->table.isEmpty())
         return failed(handle, QStringLiteral("The description of %1 is not filled.").arg(shown(tablePath)));
     const QFileInfo target(tablePath);
     const QString folder = target.absolutePath();
     // The fresh file is made beside the table so that it takes the table's place by a rename.
-    const QString fresh = QDir(folder).filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".rebuild"));
+    const QString fresh = rebuildWorkName(tablePath);
     const QString backup = QDir(handle->workFolder).filePath(backupTable);
+    const QString journal = tablePath + QStringLiteral("-journal");
+    QString kept, aside;
     bool replaced = false;
     Finally cleanUp{[&] {
-        if (!replaced)
-            removeWithJournal(fresh);
+        if (replaced)
+            return;
+        removeWithJournal(fresh);
+        // The table is as it was: copies of it are not needed.
+        if (!kept.isEmpty())
+            removeWithJournal(kept);
+        if (!aside.isEmpty())
+            removeWithJournal(aside);
     }};
     try {
         removeWithJournal(fresh); // left by a rebuild cut short
         removeWithJournal(backup);
-        // The rows are read from a copy, so nothing the engine does on reading touches the file.
-        if (!QFile::copy(tablePath, backup))
-            throw PevoError(
-                QStringLiteral("%1 cannot be copied into the work folder %2.").arg(shown(tablePath), shown(backup)));
-        qint64 notPlaced = 0;
-        SalvageCount count;
+        // The damaged file is kept byte for byte before anything else is done with it.
+        kept = freeName(tablePath, QStringLiteral(".damaged"));
+        copyFileWhole(tablePath, kept);
+        if (QFileInfo::exists(journal))
+            copyFileWhole(journal, kept + QStringLiteral("-journal"));
+        copyFileWhole(tablePath, backup);
+        QFile raw(backup);
+        if (!raw.open(QIODevice::ReadOnly))
+            throw PevoError(QStringLiteral("%1 cannot be read (%2).").arg(shown(backup), raw.errorString()));
+        const PageScan scan = scanTablePages(raw.readAll(), desc->table, cancel);
+        raw.close();
+        if (scan.cancelled)
+            return failed(handle, QStringLiteral("The rebuild was cancelled; %1 is as it was.").arg(target.fileName()));
+        TURebuildCounts counts;
+        counts.lost = scan.lostEstimate;
+        QList<AsideRow> asideRows;
         {
-            TableFile from(backup, TableFile::Access::ReadOnly);
             TableFile to(fresh);
             to.run(QStringLiteral("PRAGMA journal_mode=DELETE"));
             to.run(QStringLiteral("PRAGMA synchronous=FULL"));
             to.run(QStringLiteral("BEGIN IMMEDIATE"));
-            count = fillFresh(from, to, *desc, &notPlaced);
+            fillFresh(to, *desc, scan, &counts, &asideRows);
             QSqlQuery check = to.run(QStringLiteral("PRAGMA integrity_check"));
             if (!check.next() || check.value(0).toString() != QLatin1String("ok"))
                 throw PevoError(QStringLiteral("the rebuilt copy of %1 failed its check").arg(target.fileName()));
             check.finish();
             to.run(QStringLiteral("COMMIT"));
-            // Rows read backwards and indexes filled row by row leave half-empty pages.
-            to.run(QStringLiteral("VACUUM"));
         }
-        // The damaged file stays beside the table: rows it still holds may be read by other means.
-        const QString kept = keptCopyName(tablePath);
-        if (::link(QFile::encodeName(tablePath).constData(), QFile::encodeName(kept).constData()) != 0)
-            copyFileWhole(tablePath, kept);
-        // A journal left with the damaged file belongs to it, never to the fresh one.
-        const QString journal = tablePath + QStringLiteral("-journal");
-        if (QFileInfo::exists(journal) && !QFile::rename(journal, kept + QStringLiteral("-journal")))
-            throw PevoError(QStringLiteral("the journal %1 cannot be moved aside").arg(shown(journal)));
+        // Never fewer rows than the engine itself still reads from the damaged file.
+        counts.lost = qMax(counts.lost, rowsIndexed(backup, desc->table) - counts.kept - counts.setAside);
+        if (const qint64 missed = rowsMissed(backup, *desc, scan); missed > 0)
+            throw PevoError(QStringLiteral("the rebuilt copy of %1 would miss %2 rows the damaged file still gives")
+                                .arg(target.fileName())
+                                .arg(missed));
+        if (!asideRows.isEmpty()) {
+            aside = freeName(tablePath, QStringLiteral(".set-aside"));
+            writeAside(aside, *desc, asideRows);
+        }
+        if (cancel && cancel())
+            return failed(handle, QStringLiteral("The rebuild was cancelled; %1 is as it was.").arg(target.fileName()));
+        // A journal left with the damaged file belongs to it (its copy is kept), never to the fresh one.
+        if (QFileInfo::exists(journal) && !QFile::remove(journal))
+            throw PevoError(QStringLiteral("the journal %1 cannot be removed").arg(shown(journal)));
         if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(tablePath).constData()) != 0)
             throw PevoError(QStringLiteral("the rebuilt copy could not take the place of %1").arg(shown(tablePath)));
         replaced = true;
         syncFolder(folder);
-        handle->rowsKept = count.rows - notPlaced;
-        handle->rowsLost = count.gaps || notPlaced > 0;
+        handle->counts = counts;
         handle->keptCopy = kept;
+        handle->setAsideCopy = aside;
     } catch (const PevoError& e) {
         return failed(handle, e.message());
     }
@@ -340,16 +532,49 @@ int TURebuildTable(TUHandle handle, const QString& tablePath, const QString& tab
 }
 
 QString TUErrorText(TUHandle handle) { return handle ? handle->error : QString(); }
-qint64 TURowsKept(TUHandle handle) { return handle ? handle->rowsKept : 0; }
-bool TURowsLost(TUHandle handle) { return handle && handle->rowsLost; }
+TURebuildCounts TURowCounts(TUHandle handle) { return handle ? handle->counts : TURebuildCounts{}; }
 QString TUKeptCopy(TUHandle handle) { return handle ? handle->keptCopy : QString(); }
+QString TUSetAsideCopy(TUHandle handle) { return handle ? handle->setAsideCopy : QString(); }
+
+namespace {
+
+const QString kOwnerLock = QStringLiteral("owner.lock");
+
+// Work folders of runs that were killed: nobody holds their owner's lock any more. One without
+// the lock file is taken as left over once it is older than any start takes to make that file.
+void removeLeftoverWorkFolders()
+{
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo& folder :
+         temp.entryInfoList({QStringLiteral("pevo-rebuild-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString lockFile = QDir(folder.absoluteFilePath()).filePath(kOwnerLock);
+        bool leftover = false;
+        if (QFileInfo::exists(lockFile)) {
+            TableFileLock lock;
+            leftover = lock.acquire(lockFile, TableFileLock::Mode::Exclusive);
+        } else {
+            leftover = folder.lastModified().secsTo(QDateTime::currentDateTime()) > 600;
+        }
+        if (leftover)
+            QDir(folder.absoluteFilePath()).removeRecursively();
+    }
+}
+
+} // namespace
 
 struct TBDEUtil::WorkFolder {
-    QTemporaryDir dir{QDir(QDir::tempPath()).filePath(QStringLiteral("pevo-rebuild-XXXXXX"))};
+    QTemporaryDir dir{
+        (removeLeftoverWorkFolders(), QDir(QDir::tempPath()).filePath(QStringLiteral("pevo-rebuild-XXXXXX")))};
+    TableFileLock owner; // held for the session's life: a later run sees the folder is in use
 };
 
 TBDEUtil::TBDEUtil() : m_work(std::make_unique<WorkFolder>())
 {
+    if (m_work->dir.isValid()) {
+        const QString lockFile = QDir(m_work->dir.path()).filePath(kOwnerLock);
+        QFile(lockFile).open(QIODevice::WriteOnly);
+        m_work->owner.acquire(lockFile, TableFileLock::Mode::Exclusive);
+    }
     if (!m_work->dir.isValid())
         throw PevoError(QStringLiteral("A work folder for the rebuild cannot be made in %1 (%2). Free space there or "
                                        "point TMPDIR at a writable folder.")

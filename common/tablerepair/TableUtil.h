@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace pevo {
@@ -53,18 +54,30 @@ int TUVerifyTable(TUHandle handle, const QString& tablePath, const QString& tabl
 int TUGetCRTblDescCount(TUHandle handle, const QString& tablePath, TUDescCounts* counts);
 // `desc` comes with its name, type and lists sized by the counts.
 int TUFillCRTblDesc(TUHandle handle, CRTblDesc* desc, const QString& tablePath);
-// Copies every readable row into a fresh file that takes the table's place; the damaged file is
-// kept beside it (TUKeptCopy) and its copy `backupTable` in the work folder is read from.
+// Keeps the damaged file byte for byte beside the table (TUKeptCopy), reads every row its pages
+// still hold from a copy `backupTable` in the work folder, and puts a fresh file in the table's
+// place once it has passed its check and holds at least the rows the engine still reads from the
+// damaged one. Rows that do not fit the table's fields go into a file of their own beside it
+// (TUSetAsideCopy). When `cancel` says yes before the fresh file takes the table's place, the
+// table is left as it was and nothing is kept.
 int TURebuildTable(TUHandle handle, const QString& tablePath, const QString& tableType, const QString& backupTable,
-                   CRTblDesc* desc);
+                   CRTblDesc* desc, const std::function<bool()>& cancel = {});
+
+// Where a rebuild makes its fresh file beside the table (a leftover is removed by the next run).
+QString rebuildWorkName(const QString& tablePath);
 
 // Why the last call of the session failed, or, after a verify, what it found; for messages.
 QString TUErrorText(TUHandle handle);
-// After a rebuild: the rows the fresh table holds, whether some could not be read, and where the
-// damaged file is kept.
-qint64 TURowsKept(TUHandle handle);
-bool TURowsLost(TUHandle handle);
+// After a rebuild: the rows the fresh table holds, those that could not be read (an estimate from
+// the pages that are gone), those set aside; where the damaged file and the rows set aside are kept.
+struct TURebuildCounts {
+    qint64 kept = 0;
+    qint64 lost = 0;
+    qint64 setAside = 0;
+};
+TURebuildCounts TURowCounts(TUHandle handle);
 QString TUKeptCopy(TUHandle handle);
+QString TUSetAsideCopy(TUHandle handle);
 
 // Holds a session for as long as it lives: TUInit when made, TUExit when destroyed, with its
 // own temporary work folder removed afterwards. A failing TUInit or TUExit is thrown as PevoError.

@@ -40,12 +40,14 @@ QStringList storedColumns(QSqlDatabase& db, const QString& table)
     return names;
 }
 
+// The registry's fields, in any order: a table whose fields were appended one by one by an
+// earlier tool holds them in another order, and the redefinition copies them by name.
 bool sameFields(const QStringList& columns, const TableDef& def)
 {
     if (columns.size() != def.fields.size())
         return false;
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].compare(def.fields[i].name, Qt::CaseInsensitive) != 0)
+    for (const QString& c : columns)
+        if (!def.field(c))
             return false;
     return true;
 }

@@ -53,8 +53,10 @@ for ((t = 1; t <= trials; t++)); do
     fi
   fi
   # What was left is finished by the next run.
-  if ! "$bin/mendora" --batch >"$work/out" 2>&1; then
-    echo "trial $t: the next run failed: $(cat "$work/out")" >&2; failures=$((failures + 1)); continue
+  # 3: it rebuilt the table, telling the rows of the damaged page as lost.
+  "$bin/mendora" --batch >"$work/out" 2>&1; rc=$?
+  if [ $rc -ne 0 ] && [ $rc -ne 3 ]; then
+    echo "trial $t: the next run failed ($rc): $(cat "$work/out")" >&2; failures=$((failures + 1)); continue
   fi
   if ! rebuilt_ok "$folder/PevoViol.DB"; then
     echo "trial $t: the next run did not rebuild PevoViol.DB" >&2; failures=$((failures + 1))

@@ -6,6 +6,8 @@
 #include "ui/UserInteraction.h"
 #include "ui/WaitCursor.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -52,6 +54,8 @@ TfdbRebuild::TfdbRebuild(const QString& dataFolder, const QString& problem, User
     grid->addLayout(buttons, 3, 0, 1, 2);
     connect(rebuildBtn, &QPushButton::clicked, this, &TfdbRebuild::rebuildBtnClick);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    btnClose->setToolTip(
+        QStringLiteral("While the pass runs, Close cancels it; a table being rebuilt stays as it was."));
 
     if (m_problem.isEmpty()) {
         try {
@@ -85,14 +89,26 @@ void TfdbRebuild::showEvent(QShowEvent* e)
     }
 }
 
+void TfdbRebuild::closeEvent(QCloseEvent* e)
+{
+    if (m_running) {
+        // The pass stops at its next question and the window closes then.
+        m_cancel = true;
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
 void TfdbRebuild::rebuildBtnClick()
 {
     if (!m_util)
         return;
     const WaitCursor wait;
     rebuildBtn->setEnabled(false);
-    btnClose->setEnabled(false);
     messageLB->clear();
+    m_running = true;
+    m_cancel = false;
     const RebuildDisplay display{[this](const QString& path) {
                                      TableLocEdit->setText(QDir::toNativeSeparators(path));
                                      TableLocEdit->repaint();
@@ -104,9 +120,18 @@ void TfdbRebuild::rebuildBtnClick()
                                  [this](const QString& text) {
                                      messageLB->setText(text);
                                      messageLB->repaint();
+                                 },
+                                 [this] {
+                                     // Close stays live while the pass runs: it cancels the pass.
+                                     QCoreApplication::processEvents();
+                                     return m_cancel;
                                  }};
     const RebuildOutcome outcome = rebuildTables(m_folder, *m_util, m_ui, display);
-    btnClose->setEnabled(true);
+    m_running = false;
+    if (m_cancel) {
+        close();
+        return;
+    }
     if (outcome.refused) {
         // Nothing was touched: once the other program is closed the user may try again.
         rebuildBtn->setEnabled(true);

@@ -26,6 +26,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     QString m_folder;
@@ -33,6 +34,8 @@ private:
     UserInteraction& m_ui;
     std::unique_ptr<TBDEUtil> m_util; // its work folder goes when the window does
     bool m_shown = false;
+    bool m_running = false;
+    bool m_cancel = false;
     QLineEdit* TableLocEdit = nullptr;
     QProgressBar* Progress = nullptr;
     QLabel* messageLB = nullptr;

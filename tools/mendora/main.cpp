@@ -1,7 +1,8 @@
 // Mendora: packs the violation tables and verifies every table of the aliased data folder,
 // rebuilding each damaged one. "mendora" shows the window "Rebuild Tables"; "mendora --batch"
-// runs the same pass without it, prints every notice and ends with 1 when a table is left
-// damaged or the data folder is in use. Any other argument (Pevo32 passes "PEVODATA") is ignored.
+// runs the same pass without it, prints every notice and the rows kept, lost and set aside, and
+// ends with 1 when a table is left damaged or the data folder is in use, else with 3 when a
+// rebuilt table lost rows. Any other argument (Pevo32 passes "PEVODATA") is ignored.
 #include "BatchInteraction.h"
 #include "dbRebuild.h"
 
@@ -40,7 +41,9 @@ int batch()
                     out << text << Qt::endl;
             }};
         const pevo::RebuildOutcome outcome = pevo::rebuildTables(folder, util, ui, display);
-        return outcome.refused || outcome.unsalvaged > 0 ? 1 : 0;
+        if (outcome.refused || outcome.unsalvaged > 0)
+            return 1;
+        return outcome.rowsLost > 0 ? 3 : 0;
     } catch (const pevo::PevoError& e) {
         err << "mendora: " << pevo::displayText(e.message()) << Qt::endl;
         return 1;

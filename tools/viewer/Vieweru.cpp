@@ -102,6 +102,7 @@ TFBrowse::TFBrowse(UserInteraction& ui, QWidget* parent) : QWidget(parent), m_ui
     connect(DBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFBrowse::DBGridTitleButtonClick);
     connect(DBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFBrowse::updateNavigator);
     connect(wwQuery1, &QAbstractItemModel::rowsInserted, this, &TFBrowse::updateNavigator);
+    connect(wwQuery1, &QAbstractItemModel::rowsInserted, this, &TFBrowse::tellUnreadRows);
 
     auto* top = new QHBoxLayout;
     top->addWidget(btnOpen);
@@ -174,10 +175,12 @@ bool TFBrowse::openTable(const QString& path)
 void TFBrowse::runQuery(const QString& text)
 {
     m_queryText = text;
+    m_toldUnread = false;
     wwQuery1->setQuery(QSqlQuery(text, m_table->database()));
     if (wwQuery1->lastError().isValid())
         throw PevoError(QStringLiteral("The rows of %1 cannot be read (%2).")
                             .arg(QDir::toNativeSeparators(m_table->path()), wwQuery1->lastError().text()));
+    tellUnreadRows();
     moveTo(0);
 }
 
@@ -220,6 +223,21 @@ void TFBrowse::moveTo(int row)
         DBGrid->scrollTo(DBGrid->currentIndex());
     }
     updateNavigator();
+}
+
+// The rows stop where a damaged page is met; the grid would otherwise end there in silence.
+void TFBrowse::tellUnreadRows()
+{
+    if (m_toldUnread || !m_table || wwQuery1->canFetchMore() || !wwQuery1->query().lastError().isValid())
+        return;
+    m_toldUnread = true;
+    m_ui.ShowMessageKind(QStringLiteral("Not every row of %1 could be read: the table file is damaged after row %2. "
+                                        "The rows shown are those before the damage. Run Database Repair (Mendora) "
+                                        "to rebuild the table with every row that can still be read. (%3)")
+                             .arg(QDir::toNativeSeparators(m_table->path()))
+                             .arg(wwQuery1->rowCount())
+                             .arg(wwQuery1->query().lastError().text()),
+                         MessageKind::Warning);
 }
 
 void TFBrowse::updateNavigator()

@@ -59,12 +59,14 @@ protected:
 private:
     void runQuery(const QString& text);
     void moveTo(int row);
+    void tellUnreadRows();
     void updateNavigator();
 
     UserInteraction& m_ui;
     std::unique_ptr<ViewedTable> m_table;
     QString m_queryText;
     bool m_askOnShow = true;
+    bool m_toldUnread = false; // once for each query
 };
 
 } // namespace pevo

@@ -83,6 +83,23 @@ SpoiledPage spoilMiddlePage(const QString& file, const QString& table)
     return spoiled;
 }
 
+void zeroRootPage(const QString& file, const QString& table)
+{
+    int pageSize = 0, root = 0;
+    withFile(file, [&](QSqlDatabase& db) {
+        QSqlQuery size = run(db, QStringLiteral("PRAGMA page_size"));
+        size.next();
+        pageSize = size.value(0).toInt();
+        QSqlQuery q = run(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table));
+        q.next();
+        root = q.value(0).toInt();
+    });
+    QFile f(file);
+    if (root < 2 || !f.open(QIODevice::ReadWrite) || !f.seek(qint64(root - 1) * pageSize)
+        || f.write(QByteArray(pageSize, '\0')) != pageSize)
+        qFatal("cannot zero the root page of %s", qPrintable(file));
+}
+
 void fillTable(const QString& file, const QString& table, int rows)
 {
     const QString numbers =

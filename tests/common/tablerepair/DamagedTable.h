@@ -15,6 +15,9 @@ struct SpoiledPage {
 };
 SpoiledPage spoilMiddlePage(const QString& file, const QString& table);
 
+// The table's root page overwritten with zeros: every row stays on its leaf page.
+void zeroRootPage(const QString& file, const QString& table);
+
 // Rows enough for many pages in PevoViol.DB, OverFlows.db or TolvoViols.DB of a data folder.
 void fillTable(const QString& file, const QString& table, int rows);
 

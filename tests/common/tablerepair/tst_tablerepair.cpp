@@ -58,7 +58,8 @@ private slots:
         RecordedPass pass;
         pass.run(home.dataFolder());
         QVERIFY2(pass.ui.messages.isEmpty(), qPrintable(pass.ui.kindsAndTexts().join('|')));
-        QCOMPARE(pass.status, QStringLiteral("Done"));
+        const qsizetype checked = QDir(home.dataFolder()).entryList({"*.db"}, QDir::Files).size();
+        QCOMPARE(pass.status, QStringLiteral("Done: %1 tables checked, all sound.").arg(checked));
         QCOMPARE(pass.progress.last(), 100);
         QVERIFY(!pass.outcome.refused);
         QCOMPARE(pass.outcome.unsalvaged, 0);
@@ -142,14 +143,16 @@ private slots:
             pass.outcome = rebuildTables(home.dataFolder(), util, pass.ui, display);
         }
         QVERIFY2(!QFileInfo::exists(workFolder), "the work folder is removed with the session");
-        QCOMPARE(pass.status, QStringLiteral("Done"));
+        QVERIFY(pass.status.contains(QStringLiteral("; rebuilt: %1 (").arg(fileName)));
         QCOMPARE(pass.outcome.unsalvaged, 0);
+        QVERIFY(pass.outcome.rowsLost > 0);
         QCOMPARE(pass.ui.messages.size(), 2);
         QCOMPARE(pass.ui.messages[0].kind, QStringLiteral("Q"));
         QCOMPARE(pass.ui.messages[0].text, QStringLiteral("Rebuild of %1 was successful").arg(fileName));
         QCOMPARE(pass.ui.messages[0].seconds, 2.5);
         QCOMPARE(pass.ui.messages[1].kind, QStringLiteral("W"));
-        QVERIFY(pass.ui.messages[1].text.contains(QStringLiteral("keeps %1 rows").arg(original.size() - spoiled.rows)));
+        QVERIFY(
+            pass.ui.messages[1].text.contains(QStringLiteral("%1 rows kept, ").arg(original.size() - spoiled.rows)));
 
         QCOMPARE(test::scalarOnFile(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         const QMap<qint64, QString> rebuilt = test::rowsOf(path, table);
@@ -224,7 +227,7 @@ private slots:
         QCOMPARE(contentOf(path), QByteArray("These are notes, not a table.\n"));
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".damaged")));
         QCOMPARE(pass.outcome.unsalvaged, unsalvaged);
-        QCOMPARE(pass.status, QStringLiteral("Done"));
+        QVERIFY(pass.status.startsWith(QStringLiteral("Done: ")));
     }
 
     void backupTableNeverVerifiedButCounted()
@@ -286,6 +289,25 @@ private slots:
         QVERIFY(pass.tables.isEmpty());
         QVERIFY(pass.status.isEmpty());
         QCOMPARE(contentOf(path), damaged);
+    }
+
+    // A run killed mid-way leaves its work folder; the next start removes it, never one in use.
+    void leftoverWorkFoldersRemoved()
+    {
+        QTemporaryDir tmp;
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        QDir(tmp.path()).mkpath(QStringLiteral("pevo-rebuild-killed"));
+        writeFile(tmp.filePath(QStringLiteral("pevo-rebuild-killed/owner.lock")), {});
+        writeFile(tmp.filePath(QStringLiteral("pevo-rebuild-killed/Backup.DB")), "left behind");
+        {
+            TBDEUtil running;
+            TBDEUtil next;
+            QVERIFY(!QFileInfo::exists(tmp.filePath(QStringLiteral("pevo-rebuild-killed"))));
+            QVERIFY(QFileInfo::exists(running.workFolder()));
+            QVERIFY(QFileInfo::exists(next.workFolder()));
+        }
+        QVERIFY(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        qunsetenv("TMPDIR");
     }
 
     void leftoverOfAnInterruptedRebuildIsReplaced()

@@ -100,6 +100,7 @@ private slots:
     void failedConversionLeavesTheFileAsItWas();
     void copyLeftByAnInterruptedRunIsRemoved();
     void orderIndexAddedWhenOpened();
+    void fieldsInAnotherOrderUpgraded();
 };
 
 void TstSchemaUpgrade::textKindsKeepTheirAffinity()
@@ -323,6 +324,43 @@ void TstSchemaUpgrade::orderIndexAddedWhenOpened()
     QCOMPARE(indexes(), QStringLiteral("PevoViol_blank_key,PevoViol_order"));
     QCOMPARE(test::scalarOnFile(viol, QStringLiteral("SELECT group_concat(REVKEY || VKEY) FROM PevoViol")).toString(),
              QStringLiteral("K1A,K2B"));
+    QVERIFY(schema::upgradeDataFolder(store).isEmpty());
+}
+
+// A table whose later fields were appended one by one in another order than the registry's, with
+// narrow declarations and no indexes: it gets the current declarations and indexes, rows kept.
+void TstSchemaUpgrade::fieldsInAnotherOrderUpgraded()
+{
+    test::TestHome home;
+    const QString viol = QDir(home.dataFolder()).filePath(QStringLiteral("PevoViol.DB"));
+    const TableDef* def = schema::findTable(QStringLiteral("PevoViol"));
+    QStringList columns;
+    for (const FieldDef& f : def->fields)
+        columns << QStringLiteral("%1 %2").arg(quoted(f.name),
+                                               sqlType(f).replace(QLatin1String("BIGINT"), QLatin1String("INTEGER")));
+    std::swap(columns[3], columns[4]);
+    columns.move(columns.size() - 1, 5);
+    test::execOnFile(viol, QStringLiteral("DROP TABLE PevoViol"));
+    test::execOnFile(viol, QStringLiteral("CREATE TABLE PevoViol (%1)").arg(columns.join(QLatin1String(", "))));
+    test::execOnFile(viol,
+                     QStringLiteral("INSERT INTO PevoViol (Record, REVKEY, VKEY, DESCRIPTN) VALUES "
+                                    "(1, 'K1', 'A', 'first'), (5, 'K2', 'B', 'second')"));
+    TableStore store(home.dataFolder());
+    QCOMPARE(
+        test::scalarOnFile(viol, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'PevoViol'")).toString(),
+        createTableSql(*def));
+    for (const auto& [index, statement] : indexStatements(*def))
+        QCOMPARE(
+            test::scalarOnFile(
+                viol,
+                QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index))
+                .toInt(),
+            1);
+    QCOMPARE(test::scalarOnFile(viol,
+                                QStringLiteral("SELECT group_concat(Record || REVKEY || VKEY || DESCRIPTN) FROM "
+                                               "PevoViol"))
+                 .toString(),
+             QStringLiteral("1K1Afirst,5K2Bsecond"));
     QVERIFY(schema::upgradeDataFolder(store).isEmpty());
 }
 

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace pevo;
@@ -69,7 +70,10 @@ private slots:
             QVERIFY(test::saveScreenshot(&w, QStringLiteral("mendora-start.png")));
             QTest::mouseClick(rebuild, Qt::LeftButton);
             QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.kindsAndTexts().join('|')));
-            QCOMPARE(test::part<QLabel>(w, "messageLB")->text(), QStringLiteral("Done"));
+            const QString status = test::part<QLabel>(w, "messageLB")->text();
+            QVERIFY2(status.startsWith(QStringLiteral("Done: "))
+                         && status.endsWith(QStringLiteral(" tables checked, all sound.")),
+                     qPrintable(status));
             QCOMPARE(test::part<QProgressBar>(w, "Progress")->value(), 100);
             QVERIFY(test::part<QLineEdit>(w, "TableLocEdit")->text().endsWith(QStringLiteral("TolvoViols.DB")));
             QVERIFY(!rebuild->isEnabled());
@@ -97,8 +101,28 @@ private slots:
         QTest::mouseClick(test::part<QPushButton>(w, "rebuildBtn"), Qt::LeftButton);
         QCOMPARE(ui.messages.value(0).text, QStringLiteral("Rebuild of PevoViol.DB was successful"));
         QCOMPARE(ui.messages.value(0).seconds, 2.5);
-        QCOMPARE(test::part<QLabel>(w, "messageLB")->text(), QStringLiteral("Done"));
+        QVERIFY(ui.messages.value(1).text.contains(QStringLiteral(" rows kept, ")));
+        QVERIFY2(test::part<QLabel>(w, "messageLB")->text().contains(QStringLiteral("; rebuilt: PevoViol.DB (")),
+                 qPrintable(test::part<QLabel>(w, "messageLB")->text()));
         QVERIFY(test::part<QPushButton>(w, "btnClose")->isEnabled());
+    }
+
+    // Close while the pass runs cancels it: the damaged table is as it was and nothing is kept.
+    void windowCloseCancelsThePass()
+    {
+        test::TestHome home;
+        const QString path = QDir(home.dataFolder()).filePath(QStringLiteral("PevoViol.DB"));
+        test::fillTable(path, QStringLiteral("PevoViol"), 2000);
+        test::spoilMiddlePage(path, QStringLiteral("PevoViol"));
+        const QByteArray damaged = contentOf(path);
+        test::RecordingInteraction ui;
+        TfdbRebuild w(home.dataFolder(), QString(), ui);
+        w.show();
+        QTimer::singleShot(0, &w, [&w] { test::part<QPushButton>(w, "btnClose")->click(); });
+        QTest::mouseClick(test::part<QPushButton>(w, "rebuildBtn"), Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(contentOf(path), damaged);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".damaged")));
     }
 
     void windowRefusesWhilePevo32HoldsTheFolder()
@@ -120,7 +144,7 @@ private slots:
         ui.clear();
         QTest::mouseClick(rebuild, Qt::LeftButton);
         QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.kindsAndTexts().join('|')));
-        QCOMPARE(test::part<QLabel>(w, "messageLB")->text(), QStringLiteral("Done"));
+        QVERIFY(test::part<QLabel>(w, "messageLB")->text().startsWith(QStringLiteral("Done: ")));
     }
 
     void windowWithoutDataFolderOffersOnlyClose()
@@ -143,10 +167,12 @@ private slots:
         QTest::addColumn<QString>("printed");
         QTest::newRow("sound tables") << "" << QStringList{"--batch"} << 0 << "Done";
         QTest::newRow("Pevo32's parameter changes nothing") << "" << QStringList{"--batch", "PEVODATA"} << 0 << "Done";
-        QTest::newRow("a damaged page") << "page" << QStringList{"--batch"} << 0
-                                        << "Rebuild of PevoViol.DB was successful";
+        // Rows were lost with the page: a script can tell by the exit code.
+        QTest::newRow("a damaged page") << "page" << QStringList{"--batch"} << 3 << " rows kept, ";
         QTest::newRow("a damaged page in a relocated data folder")
-            << "relocated" << QStringList{"--batch"} << 0 << "Rebuild of PevoViol.DB was successful";
+            << "relocated" << QStringList{"--batch"} << 3 << "Rebuild of PevoViol.DB was successful";
+        QTest::newRow("a zeroed root page loses no row")
+            << "root" << QStringList{"--batch"} << 0 << "rebuilt: PevoViol.DB (2000 rows kept, 0 lost, 0 set aside)";
         QTest::newRow("a table that cannot be salvaged")
             << "garbage" << QStringList{"--batch"} << 1 << "OverFlows.db was left as it is";
         QTest::newRow("Pevo32 holds the data folder") << "held" << QStringList{"--batch"} << 1 << "Close Pevo32";
@@ -172,6 +198,9 @@ private slots:
             || trouble == QLatin1String("relocated")) {
             test::fillTable(viol, QStringLiteral("PevoViol"), 2000);
             test::spoilMiddlePage(viol, QStringLiteral("PevoViol"));
+        } else if (trouble == QLatin1String("root")) {
+            test::fillTable(viol, QStringLiteral("PevoViol"), 2000);
+            test::zeroRootPage(viol, QStringLiteral("PevoViol"));
         } else if (trouble == QLatin1String("garbage")) {
             test::spoilFile(QDir(home.dataFolder()).filePath(QStringLiteral("OverFlows.db")));
         } else if (trouble == QLatin1String("no alias")) {
@@ -187,10 +216,11 @@ private slots:
         QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("%1\n%2%3").arg(r.exitCode).arg(r.out, r.err)));
         QVERIFY2((r.out + r.err).contains(printed), qPrintable(r.out + r.err));
         if (exitCode != 2)
-            QCOMPARE(r.out.contains(QLatin1String("\nDone\n")), trouble != QLatin1String("held"));
+            QCOMPARE(r.out.contains(QLatin1String("\nDone: ")), trouble != QLatin1String("held"));
         if (trouble == QLatin1String("held"))
             QCOMPARE(contentOf(viol), before);
-        if (trouble == QLatin1String("page") || trouble == QLatin1String("relocated")) {
+        if (trouble == QLatin1String("page") || trouble == QLatin1String("relocated")
+            || trouble == QLatin1String("root")) {
             QCOMPARE(test::scalarOnFile(viol, QStringLiteral("PRAGMA integrity_check")).toString(),
                      QStringLiteral("ok"));
             QVERIFY(QFile::exists(viol + QStringLiteral(".damaged")));

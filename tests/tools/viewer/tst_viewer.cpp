@@ -1,6 +1,7 @@
 #include "Vieweru.h"
 #include "Viewtab.h"
 
+#include "DamagedTable.h"
 #include "RecordingInteraction.h"
 #include "Screenshots.h"
 #include "TestHome.h"
@@ -157,6 +158,26 @@ private slots:
         clickTitle(v.w.DBGrid, 0);
         QCOMPARE(cell(v.w, 0, 0).toInt(), 100000);
         QVERIFY(v.w.wwQuery1->rowCount() < 1000);
+        QVERIFY2(v.ui.messages.isEmpty(), qPrintable(v.ui.kindsAndTexts().join('|')));
+        QFile::remove(numbers);
+    }
+
+    // A damaged page ends the rows early: the window says so instead of ending there in silence.
+    void damagedTableSaysRowsAreMissing()
+    {
+        test::TestHome home(false);
+        Window v;
+        const QString numbers = numbersFile(m_dir.path(), 20000);
+        test::spoilMiddlePage(numbers, QStringLiteral("Numbers"));
+        QVERIFY(v.w.openTable(numbers));
+        v.w.show();
+        QTest::mouseClick(v.w.navLast, Qt::LeftButton);
+        QVERIFY(v.w.wwQuery1->rowCount() < 20000);
+        QCOMPARE(v.ui.messages.size(), 1);
+        QCOMPARE(v.ui.messages[0].kind, QStringLiteral("W"));
+        QVERIFY2(v.ui.messages[0].text.startsWith(QStringLiteral("Not every row of ")),
+                 qPrintable(v.ui.messages[0].text));
+        QVERIFY(v.ui.messages[0].text.contains(QStringLiteral("after row %1.").arg(v.w.wwQuery1->rowCount())));
         QFile::remove(numbers);
     }
 
