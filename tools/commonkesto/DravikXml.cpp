@@ -41,8 +41,11 @@ void refuseDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
     xmlStopParser(ctxt);
 }
 
-PevoError fileError(const QString& path, const QString& what, int line, const QString& detail)
+PevoError fileError(const QString& path, const QString& what, int line, QString detail)
 {
+    // libxml2's own texts end in a full stop already.
+    while (detail.endsWith(QLatin1Char('.')))
+        detail.chop(1);
     return PevoError(QStringLiteral("The inspection file %1 %2 at line %3: %4. Nothing was loaded; correct the file "
                                     "and load it again.")
                          .arg(QDir::toNativeSeparators(path), what)
@@ -124,6 +127,10 @@ InspectionFile readInspectionXml(const QString& path)
         throw PevoError(QStringLiteral("The inspection file %1 cannot be read (%2). Check that you may read it.")
                             .arg(QDir::toNativeSeparators(path), in.errorString()));
     const QByteArray text = in.readAll();
+    if (text.isEmpty())
+        throw PevoError(QStringLiteral("The inspection file %1 is empty. Nothing was loaded; choose a file the "
+                                       "inspection system wrote.")
+                            .arg(QDir::toNativeSeparators(path)));
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(text.constData(), int(text.size()));
     if (!ctxt)
         throw PevoError(QStringLiteral("Out of memory reading %1.").arg(QDir::toNativeSeparators(path)));

@@ -6,6 +6,9 @@
 #include "tables/TableStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace pevo::kesto {
@@ -13,9 +16,14 @@ namespace pevo::kesto {
 namespace {
 
 namespace R = fields::DravikReview;
+namespace V = fields::DravikViol;
 
-QVariant stored(const FieldDef& f, const QString& text)
+QVariant stored(const FieldDef& f, const QString& given)
 {
+    // The schema reads every value but a text with its surrounding blanks collapsed; so does
+    // the store.
+    const bool isText = f.type == FieldType::Text || f.type == FieldType::Memo;
+    const QString text = isText ? given : given.trimmed();
     if (text.isEmpty())
         return QVariant(QMetaType::fromType<QString>()); // binds as NULL, as blank fields are kept
     switch (f.type) {
@@ -51,25 +59,81 @@ void insertRow(TableStore& store, const TableDef& def, const QVariantMap& values
                bound, {def.tableName()});
 }
 
-} // namespace
-
-void addLoad(const QString& folder, const InspectionFile& file, const QDateTime& stamp, const QString& shownFile)
+// A review needs a name and a violation a catalogue key, which the assessment requires; the
+// file is refused naming the review and the field.
+void requireFilled(const XmlRow& row, const QVariantMap& values, const QString& shownFile)
 {
-    if (!QDir().mkpath(folder))
-        throw PevoError(QStringLiteral("Unable to create the inspection store folder %1. Check the setting "
-                                       "InspectionStoreFolder and your rights on its parent folder.")
-                            .arg(QDir::toNativeSeparators(folder)));
+    const auto blank = [&](const char* field) {
+        return values.value(QString::fromLatin1(field)).toString().trimmed().isEmpty();
+    };
+    if (row.table == QLatin1String("review") && blank(R::NAME_))
+        throw PevoError(QStringLiteral("The review %1 of the inspection file %2 has no name (NAME_). Nothing was "
+                                       "loaded; correct the file and load it again.")
+                            .arg(values.value(QString::fromLatin1(R::REVKEY)).toString(), shownFile));
+    // A state citation may have its key in VKey2 (as the import reads it).
+    const bool state = values.value(QString::fromLatin1(V::FEDSTATE)).toString() == QLatin1String("S");
+    if (row.table == QLatin1String("violdata") && blank(V::VKey) && (!state || blank(V::VKey2)))
+        throw PevoError(QStringLiteral("A violation of the review %1 in the inspection file %2 has no catalogue key "
+                                       "(VKey). Nothing was loaded; correct the file and load it again.")
+                            .arg(values.value(QString::fromLatin1(V::revkey)).toString(), shownFile));
+}
+
+// The stamp this file's loads get: the file's own date and time, or, when a different file
+// already has a load of one of its reviews at that second, the next second free for all of them.
+// The same file again is refused.
+QDateTime loadStamp(TableStore& store, const InspectionFile& file, QDateTime stamp, const QString& digest,
+                    const QString& shownFile)
+{
+    QStringList keys;
+    for (const XmlRow& row : file.rows)
+        if (row.table == QLatin1String("review"))
+            keys << row.values.value(QString::fromLatin1(R::REVKEY)).toString();
+    stamp.setTime(QTime(stamp.time().hour(), stamp.time().minute(), stamp.time().second()));
+    for (;;) {
+        const QString loadDate = stamp.date().toString(Qt::ISODate);
+        const QString loadTime = stamp.time().toString(QStringLiteral("HH:mm:ss"));
+        bool taken = false;
+        for (const QString& key : std::as_const(keys)) {
+            QSqlQuery q = store.exec(
+                QStringLiteral("SELECT r.REVKEY, f.Digest FROM review r LEFT JOIN loadfile f ON f.REVKEY = r.REVKEY "
+                               "AND f.LoadDate = r.LoadDate AND f.LoadTime = r.LoadTime WHERE r.REVKEY = ? AND "
+                               "r.LoadDate = ? AND r.LoadTime = ?"),
+                {key, loadDate, loadTime}, {QStringLiteral("review"), QStringLiteral("loadfile")});
+            if (!q.next())
+                continue;
+            // A load from before digests were kept counts as this very file.
+            const QString known = q.value(1).toString();
+            q.finish();
+            if (known.isEmpty() || known == digest)
+                throw PevoError(QStringLiteral("The review %1 of %2 (file date %3 %4) is already in the inspection "
+                                               "store, loaded from this very file. Nothing was loaded.")
+                                    .arg(key, shownFile, loadDate, loadTime));
+            taken = true;
+        }
+        if (!taken)
+            return stamp;
+        stamp = stamp.addSecs(1);
+    }
+}
+
+void loadInto(const QString& folder, const InspectionFile& file, const QDateTime& fileStamp, const QString& digest,
+              const QString& shownFile, QStringList& created)
+{
     const QList<TableDef> tables = schema::tablesOf(TableFolder::InspectionStore);
     TableStore store(folder);
     QStringList names;
     for (const TableDef& def : tables) {
-        if (!store.tableExists(def.tableName()))
+        if (!store.tableExists(def.tableName())) {
+            created << store.filePath(def.tableName());
             store.createTable(def);
+        }
         names << def.tableName();
     }
+    TableStore::Transaction tx(store, names);
+    const QDateTime stamp = loadStamp(store, file, fileStamp, digest, shownFile);
     const QString loadDate = stamp.date().toString(Qt::ISODate);
     const QString loadTime = stamp.time().toString(QStringLiteral("HH:mm:ss"));
-    TableStore::Transaction tx(store, names);
+    QSet<QString> reviews;
     for (const XmlRow& row : file.rows) {
         const TableDef* def = schema::findTable(row.table);
         if (!def || def->folder != TableFolder::InspectionStore)
@@ -79,28 +143,54 @@ void addLoad(const QString& folder, const InspectionFile& file, const QDateTime&
         if (row.table == QLatin1String("vehicle_types")) {
             // The catalogue holds each type once; a newer file's description of it wins.
             store.exec(QStringLiteral("DELETE FROM vehicle_types WHERE Key_Vehicle_type = ?"),
-                       {values.value(QStringLiteral("Key_Vehicle_type")).toLongLong()}, {def->tableName()});
+                       {values.value(QStringLiteral("Key_Vehicle_type")).toString().trimmed().toLongLong()},
+                       {def->tableName()});
         } else {
             const bool review = row.table == QLatin1String("review");
             values.insert(review ? QString::fromLatin1(R::LoadDate) : QStringLiteral("loaddate"), loadDate);
             values.insert(review ? QString::fromLatin1(R::LoadTime) : QStringLiteral("loadtime"), loadTime);
+            requireFilled(row, values, shownFile);
             if (review) {
-                QSqlQuery q = store.exec(
-                    QStringLiteral("SELECT count(*) FROM review WHERE REVKEY = ? AND LoadDate = ? AND LoadTime = ?"),
-                    {values.value(QString::fromLatin1(R::REVKEY)), loadDate, loadTime}, {def->tableName()});
-                const bool loaded = q.next() && q.value(0).toInt() > 0;
-                q.finish();
-                if (loaded)
-                    throw PevoError(QStringLiteral("The review %1 of %2 (file date %3 %4) is already in the "
-                                                   "inspection store. Nothing was loaded; a changed file gets a "
-                                                   "new date and is loaded as a new load.")
-                                        .arg(values.value(QString::fromLatin1(R::REVKEY)).toString(), shownFile,
-                                             loadDate, loadTime));
+                const QString key = values.value(QString::fromLatin1(R::REVKEY)).toString();
+                if (reviews.contains(key))
+                    throw PevoError(QStringLiteral("The review %1 is in the inspection file %2 twice. Nothing was "
+                                                   "loaded; correct the file and load it again.")
+                                        .arg(key, shownFile));
+                reviews.insert(key);
+                store.exec(QStringLiteral("INSERT INTO loadfile (REVKEY, LoadDate, LoadTime, Digest) VALUES "
+                                          "(?, ?, ?, ?)"),
+                           {key, loadDate, loadTime, digest}, {QStringLiteral("loadfile")});
             }
         }
         insertRow(store, *def, values);
     }
     tx.commit();
+}
+
+} // namespace
+
+void addLoad(const QString& folder, const InspectionFile& file, const QDateTime& stamp, const QString& digest,
+             const QString& shownFile)
+{
+    const bool madeFolder = !QFileInfo::exists(folder);
+    if (!QDir().mkpath(folder))
+        throw PevoError(QStringLiteral("Unable to create the inspection store folder %1. Check the setting "
+                                       "InspectionStoreFolder and your rights on its parent folder.")
+                            .arg(QDir::toNativeSeparators(folder)));
+    QStringList created;
+    try {
+        loadInto(folder, file, stamp, digest, shownFile, created);
+    } catch (...) {
+        // A refused file leaves no trace: what this load made goes again.
+        if (madeFolder) {
+            QDir(folder).removeRecursively();
+        } else {
+            for (const QString& path : std::as_const(created))
+                for (const QString& f : {path, path + QStringLiteral("-journal")})
+                    QFile::remove(f);
+        }
+        throw;
+    }
 }
 
 } // namespace pevo::kesto
