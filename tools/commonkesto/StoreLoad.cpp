@@ -5,6 +5,7 @@
 #include "schema/SchemaRegistry.h"
 #include "tables/TableStore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,9 +55,10 @@ void insertRow(TableStore& store, const TableDef& def, const QVariantMap& values
         marks << QStringLiteral("?");
         bound << stored(*f, it.value().toString());
     }
-    store.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                   .arg(quoted(def.tableName()), names.join(u','), marks.join(u',')),
-               bound, {def.tableName()});
+    // A few statements serve a whole file: prepared once each.
+    store.execCached(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(quoted(def.tableName()), names.join(u','), marks.join(u',')),
+                     bound, {def.tableName()});
 }
 
 // A review needs a name and a violation a catalogue key, which the assessment requires; the
@@ -81,43 +83,75 @@ void requireFilled(const XmlRow& row, const QVariantMap& values, const QString& 
 // The stamp this file's loads get: the file's own date and time, or, when a different file
 // already has a load of one of its reviews at that second, the next second free for all of them.
 // The same file again is refused.
-QDateTime loadStamp(TableStore& store, const InspectionFile& file, QDateTime stamp, const QString& digest,
+QDateTime loadStamp(TableStore& store, const QStringList& keys, QDateTime stamp, const QString& digest,
                     const QString& shownFile)
 {
-    QStringList keys;
-    for (const XmlRow& row : file.rows)
-        if (row.table == QLatin1String("review"))
-            keys << row.values.value(QString::fromLatin1(R::REVKEY)).toString();
+    const QSet<QString> ours(keys.begin(), keys.end());
     stamp.setTime(QTime(stamp.time().hour(), stamp.time().minute(), stamp.time().second()));
     for (;;) {
         const QString loadDate = stamp.date().toString(Qt::ISODate);
         const QString loadTime = stamp.time().toString(QStringLiteral("HH:mm:ss"));
+        // The loads already at this second, few or none, against the file's reviews.
+        QSqlQuery q = store.exec(
+            QStringLiteral("SELECT r.REVKEY, f.Digest FROM review r LEFT JOIN loadfile f ON f.REVKEY = r.REVKEY AND "
+                           "f.LoadDate = r.LoadDate AND f.LoadTime = r.LoadTime WHERE r.LoadDate = ? AND "
+                           "r.LoadTime = ?"),
+            {loadDate, loadTime}, {QStringLiteral("review"), QStringLiteral("loadfile")});
         bool taken = false;
-        for (const QString& key : std::as_const(keys)) {
-            QSqlQuery q = store.exec(
-                QStringLiteral("SELECT r.REVKEY, f.Digest FROM review r LEFT JOIN loadfile f ON f.REVKEY = r.REVKEY "
-                               "AND f.LoadDate = r.LoadDate AND f.LoadTime = r.LoadTime WHERE r.REVKEY = ? AND "
-                               "r.LoadDate = ? AND r.LoadTime = ?"),
-                {key, loadDate, loadTime}, {QStringLiteral("review"), QStringLiteral("loadfile")});
-            if (!q.next())
+        while (q.next()) {
+            const QString key = q.value(0).toString();
+            if (!ours.contains(key))
                 continue;
             // A load from before digests were kept counts as this very file.
             const QString known = q.value(1).toString();
-            q.finish();
             if (known.isEmpty() || known == digest)
                 throw PevoError(QStringLiteral("The review %1 of %2 (file date %3 %4) is already in the inspection "
                                                "store, loaded from this very file. Nothing was loaded.")
                                     .arg(key, shownFile, loadDate, loadTime));
             taken = true;
         }
+        q.finish();
         if (!taken)
             return stamp;
         stamp = stamp.addSecs(1);
     }
 }
 
-void loadInto(const QString& folder, const InspectionFile& file, const QDateTime& fileStamp, const QString& digest,
-              const QString& shownFile, QStringList& created)
+// The file's content digested, read in pieces.
+QString fileDigest(const QString& path, const QString& shownFile)
+{
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        throw PevoError(QStringLiteral("The inspection file %1 cannot be read (%2). Check that you may read it.")
+                            .arg(shownFile, f.errorString()));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// The keys of the file's reviews, in file order; every refusal the file's content calls for
+// comes here, before the store is touched.
+QStringList reviewKeys(const QString& path, const QString& shownFile)
+{
+    QStringList keys;
+    QSet<QString> seen;
+    readInspectionXml(path, [&](const QList<XmlRow>& rows) {
+        for (const XmlRow& row : rows)
+            requireFilled(row, row.values, shownFile);
+        if (rows.isEmpty() || rows.first().table != QLatin1String("review"))
+            return;
+        const QString key = rows.first().values.value(QString::fromLatin1(R::REVKEY)).toString();
+        if (seen.contains(key))
+            throw PevoError(QStringLiteral("The review %1 is in the inspection file %2 twice. Nothing was loaded; "
+                                           "correct the file and load it again.")
+                                .arg(key, shownFile));
+        seen.insert(key);
+        keys << key;
+    });
+    return keys;
+}
+
+void loadInto(const QString& folder, const QString& path, const QStringList& keys, const QDateTime& fileStamp,
+              const QString& digest, const QString& shownFile, QStringList& created)
 {
     const QList<TableDef> tables = schema::tablesOf(TableFolder::InspectionStore);
     TableStore store(folder);
@@ -130,48 +164,45 @@ void loadInto(const QString& folder, const InspectionFile& file, const QDateTime
         names << def.tableName();
     }
     TableStore::Transaction tx(store, names);
-    const QDateTime stamp = loadStamp(store, file, fileStamp, digest, shownFile);
+    const QDateTime stamp = loadStamp(store, keys, fileStamp, digest, shownFile);
     const QString loadDate = stamp.date().toString(Qt::ISODate);
     const QString loadTime = stamp.time().toString(QStringLiteral("HH:mm:ss"));
-    QSet<QString> reviews;
-    for (const XmlRow& row : file.rows) {
-        const TableDef* def = schema::findTable(row.table);
-        if (!def || def->folder != TableFolder::InspectionStore)
-            throw PevoError(
-                QStringLiteral("The inspection file %1 names an unknown table %2.").arg(shownFile, row.table));
-        QVariantMap values = row.values;
-        if (row.table == QLatin1String("vehicle_types")) {
-            // The catalogue holds each type once; a newer file's description of it wins.
-            store.exec(QStringLiteral("DELETE FROM vehicle_types WHERE Key_Vehicle_type = ?"),
-                       {values.value(QStringLiteral("Key_Vehicle_type")).toString().trimmed().toLongLong()},
-                       {def->tableName()});
-        } else {
-            const bool review = row.table == QLatin1String("review");
-            values.insert(review ? QString::fromLatin1(R::LoadDate) : QStringLiteral("loaddate"), loadDate);
-            values.insert(review ? QString::fromLatin1(R::LoadTime) : QStringLiteral("loadtime"), loadTime);
-            requireFilled(row, values, shownFile);
-            if (review) {
-                const QString key = values.value(QString::fromLatin1(R::REVKEY)).toString();
-                if (reviews.contains(key))
-                    throw PevoError(QStringLiteral("The review %1 is in the inspection file %2 twice. Nothing was "
-                                                   "loaded; correct the file and load it again.")
-                                        .arg(key, shownFile));
-                reviews.insert(key);
-                store.exec(QStringLiteral("INSERT INTO loadfile (REVKEY, LoadDate, LoadTime, Digest) VALUES "
-                                          "(?, ?, ?, ?)"),
-                           {key, loadDate, loadTime, digest}, {QStringLiteral("loadfile")});
+    // Read again, one review at a time, so that memory is bound by the largest review.
+    readInspectionXml(path, [&](const QList<XmlRow>& rows) {
+        for (const XmlRow& row : rows) {
+            const TableDef* def = schema::findTable(row.table);
+            if (!def || def->folder != TableFolder::InspectionStore)
+                throw PevoError(
+                    QStringLiteral("The inspection file %1 names an unknown table %2.").arg(shownFile, row.table));
+            QVariantMap values = row.values;
+            if (row.table == QLatin1String("vehicle_types")) {
+                // The catalogue holds each type once; a newer file's description of it wins.
+                store.execCached(QStringLiteral("DELETE FROM vehicle_types WHERE Key_Vehicle_type = ?"),
+                                 {values.value(QStringLiteral("Key_Vehicle_type")).toString().trimmed().toLongLong()},
+                                 {def->tableName()});
+            } else {
+                const bool review = row.table == QLatin1String("review");
+                values.insert(review ? QString::fromLatin1(R::LoadDate) : QStringLiteral("loaddate"), loadDate);
+                values.insert(review ? QString::fromLatin1(R::LoadTime) : QStringLiteral("loadtime"), loadTime);
+                if (review)
+                    store.execCached(QStringLiteral("INSERT INTO loadfile (REVKEY, LoadDate, LoadTime, Digest) "
+                                                    "VALUES (?, ?, ?, ?)"),
+                                     {values.value(QString::fromLatin1(R::REVKEY)), loadDate, loadTime, digest},
+                                     {QStringLiteral("loadfile")});
             }
+            insertRow(store, *def, values);
         }
-        insertRow(store, *def, values);
-    }
+    });
     tx.commit();
 }
 
 } // namespace
 
-void addLoad(const QString& folder, const InspectionFile& file, const QDateTime& stamp, const QString& digest,
-             const QString& shownFile)
+void addLoad(const QString& folder, const QString& path, const QDateTime& stamp, const QString& shownFile)
 {
+    // The file is read and checked whole before the store is touched.
+    const QStringList keys = reviewKeys(path, shownFile);
+    const QString digest = fileDigest(path, shownFile);
     const bool madeFolder = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder))
         throw PevoError(QStringLiteral("Unable to create the inspection store folder %1. Check the setting "
@@ -179,7 +210,7 @@ void addLoad(const QString& folder, const InspectionFile& file, const QDateTime&
                             .arg(QDir::toNativeSeparators(folder)));
     QStringList created;
     try {
-        loadInto(folder, file, stamp, digest, shownFile, created);
+        loadInto(folder, path, keys, stamp, digest, shownFile, created);
     } catch (...) {
         // A refused file leaves no trace: what this load made goes again.
         if (madeFolder) {
