@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     t.start();
     const QString said = pevo::DravikLoadXML(pevo::dravikLibraryPath(), file);
     const double seconds = double(t.nsecsElapsed()) / 1e9;
-    struct rusage usage {};
+    struct rusage usage { };
     getrusage(RUSAGE_SELF, &usage);
     QTextStream(stdout) << QStringLiteral("%1 MB, %2 reviews: loaded in %3 s, peak memory %4 MB%5\n")
                                .arg(QFileInfo(file).size() / 1048576.0, 0, 'f', 1)
