@@ -61,3 +61,12 @@ namespace pevo::fields::DravikVehicleType {
 inline constexpr char Key_Vehicle_type[] = "Key_Vehicle_type";
 inline constexpr char Power_unit[] = "Power_unit";
 } // namespace pevo::fields::DravikVehicleType
+
+// The file each load came from, told apart by its content: a changed file with the date and time
+// of an earlier load is another load.
+namespace pevo::fields::DravikLoadFile {
+inline constexpr char REVKEY[] = "REVKEY";
+inline constexpr char LoadDate[] = "LoadDate";
+inline constexpr char LoadTime[] = "LoadTime";
+inline constexpr char Digest[] = "Digest";
+} // namespace pevo::fields::DravikLoadFile

@@ -10,6 +10,7 @@ QList<TableDef> dravikTables()
     namespace C = fields::DravikCtfr;
     namespace D = fields::DravikVehicle;
     namespace Y = fields::DravikVehicleType;
+    namespace F = fields::DravikLoadFile;
     const auto store = [](TableDef def) {
         def.folder = TableFolder::InspectionStore;
         return def;
@@ -43,7 +44,12 @@ QList<TableDef> dravikTables()
                    {int32(Y::Key_Vehicle_type), text(Y::Power_unit, 1)},
                    {Y::Key_Vehicle_type},
                    {Y::Key_Vehicle_type}};
-    return {store(review), store(viol), store(ctfr), store(vehicles), store(types)};
+    // The SHA-256 of the file of each load; stores made before it was kept lack rows for old loads.
+    TableDef files{QStringLiteral("loadfile.db"),
+                   {text(F::REVKEY, 13, true), date(F::LoadDate, true), time(F::LoadTime, true), text(F::Digest, 64)},
+                   {F::REVKEY, F::LoadDate, F::LoadTime},
+                   {F::REVKEY, F::LoadDate, F::LoadTime}};
+    return {store(review), store(viol), store(ctfr), store(vehicles), store(types), store(files)};
 }
 
 } // namespace pevo::schema

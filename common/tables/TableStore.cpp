@@ -28,6 +28,22 @@ QString nextConnectionName(const void* store)
     return QStringLiteral("pevo-store-%1-%2").arg(counter.fetchAndAddRelaxed(1)).arg(quintptr(store), 0, 16);
 }
 
+// How a message names the folder of a table and what the user can do about a damaged one: the
+// inspection store belongs to the inspection system and is filled again from its files.
+struct FolderWords {
+    QString folder, remedy;
+};
+FolderWords folderWords(const QString& tableName)
+{
+    const TableDef* def = schema::findTable(tableName);
+    if (def && def->folder == TableFolder::InspectionStore)
+        return {QStringLiteral("the inspection store"),
+                QStringLiteral("Move the store folder aside and load the inspection files again, or restore the "
+                               "folder from a backup.")};
+    return {QStringLiteral("the data folder"),
+            QStringLiteral("Run Database Repair, or restore the file from a backup.")};
+}
+
 } // namespace
 
 TableStore::TableStore(const QString& dataFolder)
@@ -188,16 +204,16 @@ void TableStore::attachOne(const QString& tableName)
     const QString path = filePath(tableName);
     const QString shown = QFileInfo(path).fileName();
     if (!QFileInfo(path).isFile())
-        throw PevoError(QStringLiteral("Table %1 is missing from the data folder %2.")
-                            .arg(shown, QDir::toNativeSeparators(m_folder)));
+        throw PevoError(QStringLiteral("Table %1 is missing from %2 %3.")
+                            .arg(shown, folderWords(tableName).folder, QDir::toNativeSeparators(m_folder)));
     std::unique_ptr<TableFileLock>& lock = m_locks[schemaName.toLower()];
     if (!lock)
         lock = std::make_unique<TableFileLock>();
     if (!lock->held() && !lock->acquire(path, TableFileLock::Mode::Shared))
-        throw PevoError(QStringLiteral("Table %1 in the data folder %2 is being changed by another program (its field "
+        throw PevoError(QStringLiteral("Table %1 in %3 %2 is being changed by another program (its field "
                                        "set is being upgraded or the table repaired). Wait until that has finished, "
                                        "then try again.")
-                            .arg(shown, QDir::toNativeSeparators(m_folder)));
+                            .arg(shown, QDir::toNativeSeparators(m_folder), folderWords(tableName).folder));
     while (m_attached.size() >= kMaxAttached)
         detach(m_attached.first());
 
@@ -205,9 +221,9 @@ void TableStore::attachOne(const QString& tableName)
     q.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoted(schemaName)));
     q.addBindValue(path);
     if (!q.exec())
-        throw PevoError(QStringLiteral("Table %1 in the data folder %2 cannot be opened (%3). Run Database Repair, "
-                                       "or restore the file from a backup.")
-                            .arg(shown, QDir::toNativeSeparators(m_folder), q.lastError().databaseText()));
+        throw PevoError(QStringLiteral("Table %1 in %2 %3 cannot be opened (%4). %5")
+                            .arg(shown, folderWords(tableName).folder, QDir::toNativeSeparators(m_folder),
+                                 q.lastError().databaseText(), folderWords(tableName).remedy));
     m_attached << schemaName;
 
     QSqlQuery check(database());

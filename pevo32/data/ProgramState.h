@@ -68,7 +68,6 @@ struct ProgramState {
     bool calculationLogOpen = false; // a log was started for the open assessment
 
     bool publicVersion = true;
-    bool reviewUnavailable = false;
     bool pageSwitching = false;
     bool assessmentClosing = false;
     bool newAssessmentMode = false;

@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "errors/PevoError.h"
 #include "imports/ReviewImport.h"
+#include "rules/CiteKey.h"
 #include "schema/CaseCodes.h"
 #include "schema/CaseFields.h"
 #include "schema/DravikFields.h"
@@ -22,6 +23,9 @@ namespace {
 // The tables one load's import writes or reads, attached before its transaction begins.
 const QStringList kImportTables{QStringLiteral("Pevo"), QStringLiteral("OverFlows"), QStringLiteral("TolvoViols"),
                                 QStringLiteral("PevoViolUSLU")};
+
+// A row's vehicles; a count the file left out adds nothing.
+const QString kVehicles = QStringLiteral("coalesce(owned, 0) + coalesce(term_leased, 0) + coalesce(trip_leased, 0)");
 
 const QString kLoadCondition = QStringLiteral(" and loaddate = ? and loadtime = ?");
 
@@ -130,11 +134,14 @@ void DravikImport::CopyInspectionViolations(const DravikLoad& load)
         loadValues(load));
     QList<QVariantList> staged;
     while (v.next()) {
-        const bool state = v.value(2).toString() == QLatin1String("S");
-        const QString vkey2 = v.value(8).toString();
+        const QString type = fedStateText(v.value(2).toString());
+        const bool state = type == QLatin1String("State");
+        // Catalogue keys lose trailing blanks, as on the review database's side.
+        const QString vkey = trimmedCatalogueKey(v.value(7).toString());
+        const QString vkey2 = trimmedCatalogueKey(v.value(8).toString());
         staged << QVariantList{v.value(0),
-                               state ? QStringLiteral("State") : QStringLiteral("Fed"),
-                               state && !vkey2.isEmpty() ? QVariant(vkey2) : v.value(7),
+                               type,
+                               state && !vkey2.isEmpty() ? vkey2 : vkey,
                                v.value(1),
                                QStringLiteral("0"),
                                state ? v.value(5) : v.value(3),
@@ -165,7 +172,8 @@ void DravikImport::CopyInspectionViolations(const DravikLoad& load)
 int DravikImport::sumForLoad(const QString& sql, const DravikLoad& load)
 {
     QSqlQuery q = m_dravik.exec(sql, loadValues(load));
-    return q.next() ? q.value(0).toInt() : 0; // a sum over no rows is null: 0
+    // Summed in 64 bits; a sum over no rows is null: 0.
+    return storedVehicleCount(q.next() ? q.value(0).toLongLong() : 0, load.revkey);
 }
 
 QStringList DravikImport::violationCategories(const QString& revkey)
@@ -201,10 +209,10 @@ void DravikImport::CreateInspectionAssessment(const DravikLoad& load)
                       loadValues(load));
     const QVariant ctNum = c.next() ? c.value(0) : QVariant();
     c.finish();
-    const int trailers = sumForLoad(QStringLiteral("select sum(owned) + sum(term_leased) + sum(trip_leased) as "
-                                                   "trailers from vehicle_data where Revkey = ?")
-                                        + kLoadCondition + QStringLiteral(" and Key_Vehicle_type = 3"),
-                                    load);
+    const int trailers =
+        sumForLoad(QStringLiteral("select sum(%1) as trailers from vehicle_data where Revkey = ?").arg(kVehicles)
+                       + kLoadCondition + QStringLiteral(" and Key_Vehicle_type = 3"),
+                   load);
 
     Dataset& t = m_dm.tPevo;
     t.close();
@@ -248,9 +256,10 @@ void DravikImport::CreateInspectionAssessment(const DravikLoad& load)
 void DravikImport::CreateInspectionOverflow(const DravikLoad& load)
 {
     const int powerUnits =
-        sumForLoad(QStringLiteral("select sum(d.owned) + sum(d.term_leased) + sum(d.trip_leased) as power_units "
-                                  "from vehicle_data d, vehicle_types t where d.Revkey = ? and d.loaddate = ? and "
-                                  "d.loadtime = ? and t.Key_Vehicle_type = d.Key_Vehicle_type and t.Power_unit = 'T'"),
+        sumForLoad(QStringLiteral("select sum(%1) as power_units from vehicle_data d, vehicle_types t where d.Revkey "
+                                  "= ? and d.loaddate = ? and d.loadtime = ? and t.Key_Vehicle_type = "
+                                  "d.Key_Vehicle_type and t.Power_unit = 'T'")
+                       .arg(kVehicles),
                    load);
     m_dm.store().exec(QStringLiteral("insert into OverFlows (Revkey, PUnits, R7A) values (?, ?, ?)"),
                       {load.revkey, powerUnits, m_dm.state().ProgramVersion}, {QStringLiteral("OverFlows")});

@@ -1,12 +1,12 @@
 #include "imports/ReviewDatabase.h"
 
+#include "paths/OwnedTempFolder.h"
 #include "paths/UserSettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTime>
 #include <ibase.h>
 
@@ -66,6 +66,23 @@ QString decodeText(const char* data, int size)
     return text.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(bytes) : text;
 }
 
+// What made a database file of another on-disk structure, from the version in its header.
+QString formatMaker(const QString& file)
+{
+    QFile f(file);
+    quint16 ods = 0;
+    if (f.open(QIODevice::ReadOnly) && f.seek(18)) {
+        const QByteArray two = f.read(2);
+        if (two.size() == 2)
+            ods = quint16(quint8(two[0]) | (quint8(two[1]) << 8)) & 0x7fff; // less the Firebird mark
+    }
+    if (ods == 11)
+        return QStringLiteral("Firebird 2");
+    if (ods >= 13)
+        return QStringLiteral("a newer Firebird (on-disk structure %1)").arg(ods);
+    return QStringLiteral("InterBase 6 or Firebird 1");
+}
+
 void addDpbText(std::vector<char>& dpb, char item, const QByteArray& value)
 {
     dpb.push_back(item);
@@ -94,7 +111,7 @@ QVariant ReviewRows::value(int row, const QString& name) const
 }
 
 struct ReviewDatabase::Attachment {
-    QTemporaryDir dir{QDir(QDir::tempPath()).filePath(QStringLiteral("pevo-review-XXXXXX"))};
+    OwnedTempFolder dir{QStringLiteral("review")};
     QString copy;
     QDateTime sourceTime;
     qint64 sourceSize = -1;
@@ -148,9 +165,7 @@ void ReviewDatabase::attachCopy()
     const QString shown = QDir::toNativeSeparators(m_file);
     const QFileInfo source(m_file);
     if (m_file.isEmpty() || !source.isFile())
-        throw PevoError(QStringLiteral("The compliance-review database %1 was not found. Use Tools > Locate TOLVO "
-                                       "to choose the folder that holds TolvoIbdata.gdb.")
-                            .arg(shown));
+        throw PevoError(QStringLiteral("The compliance-review database %1 was not found.").arg(shown));
     privateEngineFolder();
     auto at = std::make_unique<Attachment>();
     if (!at->dir.isValid())
@@ -178,12 +193,12 @@ void ReviewDatabase::attachCopy()
         at->db = 0;
         if (hasCode(status, isc_wrong_ods))
             throw ReviewFormatError(
-                QStringLiteral("The compliance-review database %1 is in the old InterBase format, which this "
-                               "program cannot read. Convert it once: back it up with the InterBase 6 gbak -b, then "
-                               "restore the backup with Firebird 3's gbak -c (see the README).")
-                    .arg(shown));
-        throw PevoError(
-            QStringLiteral("The compliance-review database %1 cannot be opened: %2").arg(shown, statusText(status)));
+                QStringLiteral("The compliance-review database %1 was made by %2, which this program cannot read. "
+                               "Convert it once: back it up with the gbak -b of %2, then restore the backup with "
+                               "Firebird 3's gbak -c (see the README).")
+                    .arg(shown, formatMaker(at->copy)));
+        throw PevoError(QStringLiteral("The compliance-review database %1 cannot be opened: %2")
+                            .arg(shown, statusText(status).replace(at->copy, shown)));
     }
     m_at = std::move(at);
 }
@@ -194,8 +209,10 @@ ReviewRows ReviewDatabase::query(const QString& sql, const QVariantList& values)
         attachCopy();
     ISC_STATUS_ARRAY status;
     const auto fail = [&](const char* what) {
+        // The engine names the private copy; the user knows their own file.
+        const QString shown = QDir::toNativeSeparators(m_file);
         return PevoError(QStringLiteral("Reading the compliance-review database %1 failed (%2): %3")
-                             .arg(QDir::toNativeSeparators(m_file), QLatin1String(what), statusText(status)));
+                             .arg(shown, QLatin1String(what), statusText(status).replace(m_at->copy, shown)));
     };
 
     isc_tr_handle tr = 0;

@@ -1,6 +1,7 @@
 #include "imports/ReviewImport.h"
 
 #include "data/DataModule.h"
+#include "rules/CiteKey.h"
 #include "schema/CaseCodes.h"
 #include "schema/CaseFields.h"
 #include "schema/ImportFields.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QSet>
 #include <QSqlQuery>
+#include <limits>
 
 namespace pevo {
 
@@ -96,6 +98,16 @@ QString importedReviewType(const QString& revType, const QString& includeScr)
     return revType;
 }
 
+int storedVehicleCount(qint64 sum, const QString& revkey)
+{
+    if (sum > std::numeric_limits<qint32>::max())
+        throw PevoError(QStringLiteral("The review %1 counts %2 vehicles, more than an assessment can hold. Correct "
+                                       "the vehicle counts of the review.")
+                            .arg(revkey)
+                            .arg(sum));
+    return int(sum);
+}
+
 void requirePartNumber(const QString& section)
 {
     bool ok = false;
@@ -137,6 +149,7 @@ ReviewImport::Outcome ReviewImport::importReview(const QString& key, const QStri
         state.CurrentRevKey.clear();
         return Outcome::NoViolations;
     }
+    const qsizetype cutBefore = cutValues.size();
     try {
         bool created = false;
         {
@@ -159,6 +172,7 @@ ReviewImport::Outcome ReviewImport::importReview(const QString& key, const QStri
                 MessageKind::Information);
         return Outcome::Imported;
     } catch (const PevoError&) {
+        cutValues.resize(cutBefore);
         state.CurrentRevKey.clear();
         m_dm.ui().QuikMsg(QStringLiteral("Unable to create record for your selection"), 2.5);
         throw;
@@ -172,6 +186,10 @@ bool ReviewImport::ImportReviewRecord(const ReviewRows& review)
                             .arg(m_dm.state().CurrentRevKey, QDir::toNativeSeparators(m_db.databaseName())));
     const auto col = [&](const char* name) { return review.value(0, QString::fromLatin1(name)); };
     const auto has = [&](const char* name) { return review.column(QString::fromLatin1(name)) >= 0; };
+    if (col("NAME_").toString().trimmed().isEmpty())
+        throw PevoError(QStringLiteral("The review %1 in the compliance-review database %2 has no name (NAME_). Give "
+                                       "it a name in TOLVO, then import it.")
+                            .arg(m_dm.state().CurrentRevKey, QDir::toNativeSeparators(m_db.databaseName())));
     Dataset& t = m_dm.tPevo;
     t.close();
     t.setFilter({{P::REVKEY, m_dm.state().CurrentRevKey}});
@@ -180,9 +198,21 @@ bool ReviewImport::ImportReviewRecord(const ReviewRows& review)
         return false;
     t.append();
     t.setValue(P::REVKEY, col("REVKEY"));
-    t.setValue(P::NAME, col("NAME_"));
-    t.setValue(P::FED_NUM, importedNorvik(col("FED_NUM").toString()));
-    t.setValue(P::PROSCNUMB, col("PROSCNUMB"));
+    // A value longer than the assessment keeps is cut, and the end message says so.
+    const auto fitted = [&](const char* field, const char* shown, const QString& value, bool keepEnd) {
+        const int size = t.fieldDef(QString::fromLatin1(field)).size;
+        if (size <= 0 || value.size() <= size)
+            return value;
+        const QString kept = keepEnd ? value.right(size) : value.left(size);
+        cutValues << QStringLiteral("%1 of the review %2: \"%3\" was kept as \"%4\" (%5 characters at most).")
+                         .arg(QLatin1String(shown), m_dm.state().CurrentRevKey, value, kept)
+                         .arg(size);
+        return kept;
+    };
+    t.setValue(P::NAME, fitted(P::NAME, "Name", col("NAME_").toString(), false));
+    // The Norvik# keeps its last characters, as one of 8 loses its first.
+    t.setValue(P::FED_NUM, fitted(P::FED_NUM, "Norvik#", importedNorvik(col("FED_NUM").toString()), true));
+    t.setValue(P::PROSCNUMB, fitted(P::PROSCNUMB, "Case #", col("PROSCNUMB").toString(), false));
     t.setValue(P::REVTYPE, importedReviewType(col("REVTYPE").toString(), col("INCLUDE_SCR").toString()));
     t.setValue(P::REVDATE, col("REVDATE").toDate());
     t.setValue(P::MILETOT, col("MILETOT"));
@@ -191,7 +221,7 @@ bool ReviewImport::ImportReviewRecord(const ReviewRows& review)
     if (has("DR_TOTAL"))
         t.setValue(P::DR_TOTAL, col("DR_TOTAL"));
     if (has("CT_NUM"))
-        t.setValue(P::CT_NUM, col("CT_NUM"));
+        t.setValue(P::CT_NUM, fitted(P::CT_NUM, "CTF #", col("CT_NUM").toString(), false));
     if (has("FACTOR6"))
         t.setValue(P::FACTOR6, col("FACTOR6").toString() == QLatin1String("U") ? 6 : 1);
     t.setValue(P::SOURCE, QStringLiteral("C"));
@@ -213,24 +243,29 @@ bool ReviewImport::ImportReviewRecord(const ReviewRows& review)
     return true;
 }
 
-int ReviewImport::countVehicles(const QString& condition)
+qint64 ReviewImport::countVehicles(const QString& condition)
 {
     const ReviewRows rows = m_db.query(kVehicleQuery.arg(condition), {m_dm.state().CurrentRevKey});
-    int sum = 0;
+    // A missing count adds nothing.
+    qint64 sum = 0;
     for (int r = 0; r < rows.size(); ++r)
         for (const char* f : {"OWNED", "TERM_LEASED", "TRIP_LEASED"})
-            sum += rows.value(r, QString::fromLatin1(f)).toInt();
+            sum += rows.value(r, QString::fromLatin1(f)).toLongLong();
     return sum;
 }
 
 int ReviewImport::CountTrailers()
 {
-    return countVehicles(QStringLiteral("((t.Key_Vehicle_type=d.Key_Vehicle_type) and (t.Key_Vehicle_type= 3))"));
+    return storedVehicleCount(
+        countVehicles(QStringLiteral("((t.Key_Vehicle_type=d.Key_Vehicle_type) and (t.Key_Vehicle_type= 3))")),
+        m_dm.state().CurrentRevKey);
 }
 
 int ReviewImport::CountPowerUnits()
 {
-    return countVehicles(QStringLiteral("((t.Key_Vehicle_type=d.Key_Vehicle_type) and (t.Power_unit='T'))"));
+    return storedVehicleCount(
+        countVehicles(QStringLiteral("((t.Key_Vehicle_type=d.Key_Vehicle_type) and (t.Power_unit='T'))")),
+        m_dm.state().CurrentRevKey);
 }
 
 void ReviewImport::ImportOverflowRecord()
@@ -260,7 +295,6 @@ ReviewRows ReviewImport::OpenReviewViolations()
                                          " and (ViolDscv > 0 and (Section1_F<>'' or Section1_S<>'') and VKey<>'')"),
                           {m_dm.state().CurrentRevKey});
     } catch (const PevoError& e) {
-        m_dm.state().reviewUnavailable = true;
         m_dm.ui().ShowMessageKind(kUnavailable + QStringLiteral("\n\r") + e.message(), MessageKind::Warning);
         return {};
     }
@@ -281,7 +315,7 @@ void ReviewImport::DeriveImportedCaseType()
         const QString section = rows.text(r, QStringLiteral("SECTION1_F"));
         if (section.isEmpty())
             continue;
-        const QString type = m_dm.ViolationTypeForKey(rows.text(r, QStringLiteral("VKEY")));
+        const QString type = m_dm.ViolationTypeForKey(trimmedCatalogueKey(rows.text(r, QStringLiteral("VKEY"))));
         requirePartNumber(section);
         if (type.startsWith(QLatin1Char('H')) || type == QLatin1String("OUHM"))
             hm = true;

@@ -23,6 +23,9 @@ int ReviewSizeFactor(double miles, int drivers);
 QString importedNorvik(const QString& fedNum);
 // The assessment's review type for the review's type and its SCR mark.
 QString importedReviewType(const QString& revType, const QString& includeScr);
+// A vehicle count summed over a review's rows as the assessment keeps it; throws PevoError
+// naming the review when the sum is beyond what the assessment can hold.
+int storedVehicleCount(qint64 sum, const QString& revkey);
 // The first three characters of a cited section must be a part number; throws PevoError naming
 // the section when they are not.
 void requirePartNumber(const QString& section);
@@ -32,6 +35,10 @@ void requirePartNumber(const QString& section);
 class ReviewImport {
 public:
     ReviewImport(TfdmPevo& dm, ReviewDatabase& db) : m_dm(dm), m_db(db) { }
+
+    // What the imports of this command cut to fit the assessment, one line each; the caller
+    // tells them at the end and clears them.
+    QStringList cutValues;
 
     // Sets the main window caption for the assessment just made.
     std::function<void(const QString&)> showCaption;
@@ -52,12 +59,12 @@ public:
     int CountPowerUnits();
     void ImportOverflowRecord();
     void DeriveImportedCaseType();
-    // The usable violations of the open assessment's review. A failure marks the database
-    // unavailable, is told to the user, and gives no rows.
+    // The usable violations of the open assessment's review. A failure is told to the user and
+    // gives no rows.
     ReviewRows OpenReviewViolations();
 
 private:
-    int countVehicles(const QString& condition);
+    qint64 countVehicles(const QString& condition);
 
     TfdmPevo& m_dm;
     ReviewDatabase& m_db;

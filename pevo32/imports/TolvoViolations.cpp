@@ -4,6 +4,7 @@
 #include "data/Lookups.h"
 #include "errors/PevoError.h"
 #include "imports/ReviewImport.h"
+#include "rules/CiteKey.h"
 #include "rules/ListRules.h"
 #include "schema/CaseCodes.h"
 #include "schema/CaseFields.h"
@@ -13,6 +14,9 @@
 #include "tables/TableStore.h"
 #include "ui/UserInteraction.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace pevo {
 
 namespace P = fields::Pevo;
@@ -21,6 +25,8 @@ namespace T = fields::TolvoViols;
 namespace R = fields::RepViols2;
 namespace X = fields::PevoViolUSLU;
 namespace CT = codes::CaseType;
+
+const char* const kNotInReview = "N";
 
 namespace {
 
@@ -39,44 +45,35 @@ bool knownDateRange(const QString& text)
     return text.startsWith(QLatin1String("After")) || text.startsWith(QLatin1String("Before"));
 }
 
-QString rightTrimmed(QString s)
-{
-    while (s.endsWith(QLatin1Char(' ')))
-        s.chop(1);
-    return s;
-}
-
 QString assessmentValue(TfdmPevo& dm, const char* field)
 {
     const Dataset& a = dm.tPevo;
     return a.isOpen() && !a.isEmpty() ? a.str(QString::fromLatin1(field)) : QString();
 }
 
-void addReviewRow(TfdmPevo& dm, const ReviewRows& rows, int r, QList<std::pair<QString, QString>>& added)
+// How many citations of each (catalogue key, type) the rebuild has added so far.
+using Citations = QHash<std::pair<QString, QString>, int>;
+
+void addReviewRow(TfdmPevo& dm, const ReviewRows& rows, int r, Citations& added)
 {
     const QString key = dm.state().CurrentRevKey;
     Dataset& tv = dm.tTolvoViol;
-    const QString fedState = rows.text(r, QStringLiteral("FEDSTATE"));
-    const QString vkey = rightTrimmed(rows.text(r, QStringLiteral("VKEY")));
-    const QString type = fedState == QLatin1String("F") ? QStringLiteral("Fed") : QStringLiteral("State");
-    const bool repeated = added.contains({vkey, type});
+    const QString type = fedStateText(rows.text(r, QStringLiteral("FEDSTATE")));
+    const bool state = type == QLatin1String("State");
+    const QString vkey = trimmedCatalogueKey(rows.text(r, QStringLiteral("VKEY")));
+    const QString stateKey = trimmedCatalogueKey(rows.text(r, QStringLiteral("VKEY2")));
+    const QString catalogueKey = state && !stateKey.isEmpty() ? stateKey : vkey;
+    const int occurrence = ++added[{catalogueKey, type}];
 
     tv.append();
     tv.setValue(T::USE, QStringLiteral("0"));
     tv.setValue(T::REVKEY, key);
     tv.setValue(T::SOURCE, rows.value(r, QStringLiteral("SOURCE")));
-    if (fedState != QLatin1String("S")) {
-        tv.setValue(T::SECTION1_F, rows.value(r, QStringLiteral("SECTION1_F")));
-        tv.setValue(T::SECTION2_F, rows.value(r, QStringLiteral("SECTION2_F")));
-        tv.setValue(T::VKEY, vkey);
-        tv.setValue(T::FEDSTATE, QStringLiteral("Fed"));
-    } else {
-        tv.setValue(T::SECTION1_F, rows.value(r, QStringLiteral("SECTION1_S")));
-        tv.setValue(T::SECTION2_F, rows.value(r, QStringLiteral("SECTION2_S")));
-        const QString stateKey = rightTrimmed(rows.text(r, QStringLiteral("VKEY2")));
-        tv.setValue(T::VKEY, stateKey.isEmpty() ? vkey : stateKey);
-        tv.setValue(T::FEDSTATE, QStringLiteral("State"));
-    }
+    tv.setValue(T::SECTION1_F, rows.value(r, state ? QStringLiteral("SECTION1_S") : QStringLiteral("SECTION1_F")));
+    tv.setValue(T::SECTION2_F, rows.value(r, state ? QStringLiteral("SECTION2_S") : QStringLiteral("SECTION2_F")));
+    // Repeated citations of one catalogue key under one type get distinct keys.
+    tv.setValue(T::VKEY, occurrence > 1 ? repeatedCiteName(catalogueKey, occurrence) : catalogueKey);
+    tv.setValue(T::FEDSTATE, type);
     tv.setValue(T::EXAMPLE, rows.value(r, QStringLiteral("EXAMPLE")));
     tv.setValue(T::VIOLDSCV, rows.value(r, QStringLiteral("VIOLDSCV")));
     tv.setValue(T::NDSCV, rows.value(r, QStringLiteral("VIOLDSCV")));
@@ -90,60 +87,68 @@ void addReviewRow(TfdmPevo& dm, const ReviewRows& rows, int r, QList<std::pair<Q
                                   {key, vkey});
     tv.setValue(T::RESERVED4, q.next() ? q.value(0).toString() : dateRangeDefault());
     tv.post();
-    if (repeated) {
-        // Repeated citations of one catalogue key under one type get distinct keys.
-        const QString number = tv.str(T::INC);
-        tv.edit();
-        tv.setValue(T::VKEY,
-                    tv.str(T::SECTION1_F).leftJustified(26, QLatin1Char(' ')).left(24 - number.size())
-                        + QStringLiteral("  ") + number);
-        tv.post();
-    }
-    added.append({tv.str(T::VKEY), tv.str(T::FEDSTATE)});
 }
 
-// Marks the rows the assessment's violations use and brings those violations up to date.
+// A violation and a list row are the same citation when catalogue key, type and both sections
+// agree; the counts and the description may have changed in the review since.
+bool sameCitation(const Dataset& v, const Dataset& tv)
+{
+    return catalogueKeyOf(v.str(V::VKEY)) == catalogueKeyOf(tv.str(T::VKEY))
+        && v.str(V::RESERVED3) == tv.str(T::FEDSTATE) && v.str(V::SECTION1_F) == tv.str(T::SECTION1_F)
+        && v.str(V::SECTION2_F) == tv.str(T::SECTION2_F);
+}
+
+// The first of the review's rows that is the violation's citation and no other violation took.
+int citingRow(Dataset& v, Dataset& tv, int reviewRows, const QSet<int>& taken)
+{
+    for (int row = 0; row < reviewRows; ++row) {
+        if (taken.contains(row))
+            continue;
+        tv.moveTo(row);
+        if (sameCitation(v, tv))
+            return row;
+    }
+    return -1;
+}
+
+// Marks the rows the assessment's violations use and brings those violations up to date. A used
+// violation the review no longer cites is kept as it is, on a row of its own marked as no longer
+// in the review.
 void markUsedRows(TfdmPevo& dm)
 {
     const QString key = dm.state().CurrentRevKey;
     Dataset& v = dm.tPevoViol;
     Dataset& tv = dm.tTolvoViol;
+    const int reviewRows = tv.recordCount();
+    QSet<int> taken;
+    QList<int> uncited;
     for (int i = 0; i < v.recordCount(); ++i) {
         v.moveTo(i);
-        if (!tv.locate({T::REVKEY, T::VKEY, T::FEDSTATE}, {key, v.str(V::VKEY), v.str(V::RESERVED3)}))
+        const int row = citingRow(v, tv, reviewRows, taken);
+        if (row < 0) {
+            uncited << i;
             continue;
+        }
+        taken.insert(row);
         tv.edit();
         tv.setValue(T::USE, QStringLiteral("1"));
         tv.post();
-        if (v.integer(V::VIOLDSCV) == tv.integer(T::VIOLDSCV) && v.integer(V::VIOLCHKD) == tv.integer(T::VIOLCHKD)
-            && v.str(V::SECTION2_F) == tv.str(T::SECTION2_F) && v.str(V::DESCRIPTN) == tv.str(T::DESCRIPTN))
+        if (v.str(V::VKEY) == tv.str(T::VKEY) && v.integer(V::VIOLDSCV) == tv.integer(T::VIOLDSCV)
+            && v.integer(V::VIOLCHKD) == tv.integer(T::VIOLCHKD) && v.str(V::DESCRIPTN) == tv.str(T::DESCRIPTN))
             continue;
         v.edit();
+        v.setValue(V::VKEY, tv.value(T::VKEY));
         v.setValue(V::VIOLDSCV, tv.value(T::VIOLDSCV));
         v.setValue(V::NDSCV, tv.value(T::VIOLDSCV));
         v.setValue(V::VIOLCHKD, tv.value(T::VIOLCHKD));
-        v.setValue(V::RESERVED3, tv.value(T::FEDSTATE));
-        v.setValue(V::SECTION2_F, tv.value(T::SECTION2_F));
         v.setValue(V::DESCRIPTN, tv.value(T::DESCRIPTN));
         tv.edit();
         tv.setValue(T::RESERVED4, dateRangeDefault());
         tv.post();
         v.post();
     }
-}
-
-// Used violations the review no longer cites stay on the list.
-void keepUncitedViolations(TfdmPevo& dm)
-{
-    const QString key = dm.state().CurrentRevKey;
-    Dataset& v = dm.tPevoViol;
-    Dataset& tv = dm.tTolvoViol;
-    for (int i = 0; i < v.recordCount(); ++i) {
+    for (int i : std::as_const(uncited)) {
         v.moveTo(i);
-        if (tv.locate(
-                {T::REVKEY, T::SECTION1_F, T::SECTION2_F, T::VIOLDSCV, T::VIOLCHKD},
-                {key, v.value(V::SECTION1_F), v.value(V::SECTION2_F), v.value(V::VIOLDSCV), v.value(V::VIOLCHKD)}))
-            continue;
         tv.append();
         tv.setValue(T::REVKEY, key);
         for (const char* f : {T::VKEY, T::SECTION1_F, T::SECTION2_F, T::EXAMPLE, T::VIOLDSCV, T::VIOLCHKD,
@@ -152,6 +157,7 @@ void keepUncitedViolations(TfdmPevo& dm)
         tv.setValue(T::NDSCV, v.value(V::VIOLDSCV));
         tv.setValue(T::RESERVED4, v.value(V::DateRange));
         tv.setValue(T::FEDSTATE, v.value(V::RESERVED3));
+        tv.setValue(T::RESERVED5, QString::fromLatin1(kNotInReview));
         if (!v.str(V::RESERVED3).isEmpty()) {
             tv.setValue(T::USE, QStringLiteral("1"));
             if (tv.str(T::RESERVED4).isEmpty())
@@ -159,6 +165,19 @@ void keepUncitedViolations(TfdmPevo& dm)
         }
         tv.post();
     }
+}
+
+// Makes the assessment's violation taken from the list's current row current: the one of the
+// row's own key, type and sections, so that two citations alike in part never share one.
+bool locateViolationOfRow(TfdmPevo& dm)
+{
+    const Dataset& tv = dm.tTolvoViol;
+    Dataset& v = dm.tPevoViol;
+    if (!v.isOpen())
+        v.open();
+    return v.locate({V::REVKEY, V::VKEY, V::RESERVED3, V::SECTION1_F, V::SECTION2_F},
+                    {dm.state().CurrentRevKey, tv.value(T::VKEY), tv.value(T::FEDSTATE), tv.value(T::SECTION1_F),
+                     tv.value(T::SECTION2_F)});
 }
 
 } // namespace
@@ -175,13 +194,12 @@ void RefreshTolvoViolations(TfdmPevo& dm, ReviewImport& review)
         tv.setFilter({{T::REVKEY, key}});
         dm.store().exec(QStringLiteral("DELETE FROM TolvoViols WHERE REVKEY = ?"), {key});
         tv.open();
-        QList<std::pair<QString, QString>> added;
+        Citations added;
         for (int r = 0; r < rows.size(); ++r)
             addReviewRow(dm, rows, r, added);
         if (!v.isOpen())
             v.open();
         markUsedRows(dm);
-        keepUncitedViolations(dm);
         tx.commit();
     } catch (const PevoError&) {
         dm.ui().QuikMsg(QStringLiteral("Unable to create TOLVO records."), 1.5);
@@ -229,11 +247,9 @@ void TolvoListRules::showPage()
 
 bool TolvoListRules::refused(const QString& type)
 {
-    Dataset& tv = m_dm.tTolvoViol;
+    const Dataset& tv = m_dm.tTolvoViol;
     UserInteraction& ui = m_dm.ui();
     const auto warn = [&](const char* text) {
-        if (tv.state() == Dataset::State::Edit)
-            tv.cancel();
         ui.ShowMessageKind(QString::fromLatin1(text), MessageKind::Warning);
         return true;
     };
@@ -241,8 +257,6 @@ bool TolvoListRules::refused(const QString& type)
     const int found = tv.integer(T::VIOLDSCV), checked = tv.integer(T::VIOLCHKD);
     if (found > checked || checked == 0) {
         ui.ShowMessageKind(kCountsError, MessageKind::Error);
-        if (tv.state() == Dataset::State::Edit)
-            tv.setValue(T::USE, QStringLiteral("0"));
         no = true;
     }
     const QString fedState = tv.str(T::FEDSTATE);
@@ -278,15 +292,13 @@ bool TolvoListRules::useChanged(bool ticked)
         return false;
     TableStore::Transaction tx(m_dm.store(), kListTables);
     if (ticked) {
+        // The row is only changed once every check has passed: a refusal, or a check that
+        // fails outright, leaves it unused in the table and on the screen.
+        const QString type = m_dm.ViolationTypeForKey(catalogueKeyOf(tv.str(T::VKEY)));
+        if (refused(type))
+            return false;
         tv.edit();
         tv.setValue(T::USE, QStringLiteral("1"));
-        const QString type = m_dm.ViolationTypeForKey(tv.str(T::VKEY));
-        if (refused(type)) {
-            if (tv.state() == Dataset::State::Edit)
-                tv.cancel();
-            tx.commit();
-            return false;
-        }
         if (tv.str(T::RESERVED4).isEmpty())
             tv.setValue(T::RESERVED4, dateRangeDefault());
         tv.post();
@@ -307,7 +319,7 @@ void TolvoListRules::takeIntoAssessment(const QString& type)
     Dataset& v = m_dm.tPevoViol;
     if (!v.isOpen())
         v.open();
-    if (!v.locate({V::VKEY, V::RESERVED3}, {tv.str(T::VKEY), tv.str(T::FEDSTATE)})) {
+    if (!locateViolationOfRow(m_dm)) {
         // The new-record event fills the violation from this row and saves it.
         v.append();
         if (v.state() == Dataset::State::Insert) {
@@ -318,7 +330,7 @@ void TolvoListRules::takeIntoAssessment(const QString& type)
         v.edit();
         v.setValue(V::VIOLTYPE, type);
         Dataset& x = m_dm.qPevoViolUSLU;
-        if (x.isOpen() && x.locate(X::VKEY, tv.str(T::VKEY)))
+        if (x.isOpen() && x.locate(X::VKEY, catalogueKeyOf(tv.str(T::VKEY))))
             v.setValue(V::CRITICAL, x.value(X::CRITICAL));
         v.post();
     }
@@ -333,11 +345,8 @@ void TolvoListRules::removeFromAssessment()
     const Dataset& tv = m_dm.tTolvoViol;
     const QVariantList values{m_dm.state().CurrentRevKey, tv.value(T::VKEY), tv.value(T::SECTION1_F),
                               tv.value(T::SECTION2_F)};
-    Dataset& v = m_dm.tPevoViol;
-    if (!v.isOpen())
-        v.open();
-    if (v.locate({V::REVKEY, V::VKEY, V::SECTION1_F, V::SECTION2_F}, values))
-        v.remove();
+    if (locateViolationOfRow(m_dm))
+        m_dm.tPevoViol.remove();
     Dataset& rep = m_dm.tRepViols;
     if (!rep.isOpen())
         rep.open();
@@ -356,8 +365,7 @@ void TolvoListRules::dateRangeChanged(const QString& text)
     tv.setValue(T::RESERVED4, text);
     tv.post();
     Dataset& v = m_dm.tPevoViol;
-    if (tv.str(T::USE) == QLatin1String("1") && v.isOpen()
-        && v.locate({V::VKEY, V::RESERVED3}, {tv.str(T::VKEY), tv.str(T::FEDSTATE)})) {
+    if (tv.str(T::USE) == QLatin1String("1") && v.isOpen() && locateViolationOfRow(m_dm)) {
         v.edit();
         v.setValue(V::DateRange, text);
         v.post();

@@ -7,6 +7,9 @@ namespace pevo {
 class ReviewImport;
 class TfdmPevo;
 
+// RESERVED5 of a list row kept for a used violation that the review no longer cites.
+extern const char* const kNotInReview;
+
 // Rebuilds the TolvoViols.DB rows of the open assessment from its review and marks those its
 // violations use, bringing the counts of used ones up to date. All or nothing; a failure is
 // told in the timed alert and passed on.

@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "data/Lookups.h"
 #include "errors/PevoError.h"
+#include "rules/CiteKey.h"
 #include "schema/CaseCodes.h"
 #include "schema/CaseFields.h"
 #include "schema/ImportFields.h"
@@ -207,7 +208,7 @@ bool FillNewViolation(TfdmPevo& dm, Dataset& v)
     v.setValue(V::REVKEY, t.str(T::REVKEY));
     v.setValue(V::VKEY, t.str(T::VKEY));
     v.setValue(V::DateRange, t.str(T::RESERVED4));
-    if (x.locate(X::VKEY, t.str(T::VKEY))) {
+    if (x.locate(X::VKEY, catalogueKeyOf(t.str(T::VKEY)))) {
         const CaseFlags& flags = dm.state().flags;
         v.setValue(V::NORM_TYPE, x.str(X::SAMPLE));
         v.setValue(V::VIOLTYPE, x.str((flags.HHGCase || flags.HHGSafetyCase) ? X::HHGCAT : X::VCAT));

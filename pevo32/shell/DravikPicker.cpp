@@ -80,7 +80,16 @@ void TfDravikImport::okClicked()
 
 bool TfDravikImport::eventFilter(QObject* watched, QEvent* e)
 {
-    return m_search->gridKey(watched, e, [this] { okClicked(); }) || QDialog::eventFilter(watched, e);
+    // Enter takes the row found by typing, as a click on it would.
+    const auto enter = [this] {
+        const QModelIndex current = dbgTolvo->currentIndex();
+        if (current.isValid() && !m_loads.isEmpty()) {
+            dbgTolvo->selectionModel()->select(current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            btSelSubOk->setEnabled(true);
+        }
+        okClicked();
+    };
+    return m_search->gridKey(watched, e, enter) || QDialog::eventFilter(watched, e);
 }
 
 } // namespace pevo

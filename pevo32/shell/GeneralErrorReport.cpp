@@ -2,11 +2,14 @@
 
 #include "errors/ErrorLog.h"
 #include "errors/PevoError.h"
+#include "paths/OwnedTempFolder.h"
 #include "paths/ProgramHome.h"
 #include "ui/UnhandledError.h"
 #include "ui/UserInteraction.h"
 
 namespace pevo {
+
+PevoApplication::PevoApplication(int& argc, char** argv) : QApplication(argc, argv) { removeLeftoverTempFolders(); }
 
 namespace {
 UserInteraction* g_ui = nullptr;

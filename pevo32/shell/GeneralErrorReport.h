@@ -10,7 +10,8 @@ class UserInteraction;
 // Catches what escapes an event handler and gives it to the general error report.
 class PevoApplication : public QApplication {
 public:
-    PevoApplication(int& argc, char** argv) : QApplication(argc, argv) { }
+    // Removes what killed Pevo programs left in the temporary folder.
+    PevoApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
     static void setInteraction(UserInteraction* ui);
 };

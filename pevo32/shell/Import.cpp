@@ -40,7 +40,7 @@ TfImport::TfImport(ReviewImport& import, UserInteraction& ui, QWidget* parent)
     centreOnParent(this, parent);
 }
 
-void TfImport::FormShow()
+bool TfImport::FormShow()
 {
     m_rows->removeRows(0, m_rows->rowCount());
     bool any = false;
@@ -53,6 +53,9 @@ void TfImport::FormShow()
     }
     if (!any)
         m_ui.ShowMessageKind(QStringLiteral("No importable reviews types are available in TOLVO"),
+                             MessageKind::Information);
+    else if (reviews.isEmpty())
+        m_ui.ShowMessageKind(QStringLiteral("Every importable review in TOLVO is already an assessment."),
                              MessageKind::Information);
     for (int r = 0; r < reviews.size(); ++r) {
         QList<QStandardItem*> cells;
@@ -68,6 +71,7 @@ void TfImport::FormShow()
     if (offered)
         setWindowTitle(QStringLiteral("SELECT SUBJECT FOR ASSESSMENT FROM TOLVO"));
     m_search->startOver(btSelSubCancel);
+    return offered;
 }
 
 QList<QPair<QString, QString>> TfImport::selectedReviews() const

@@ -21,8 +21,9 @@ class TfImport : public QDialog {
 public:
     TfImport(ReviewImport& import, UserInteraction& ui, QWidget* parent = nullptr);
 
-    // Reads the reviews afresh; run before each showing.
-    void FormShow();
+    // Reads the reviews afresh; run before each showing. False when none is offered (the user
+    // was told why), and the picker is not shown.
+    bool FormShow();
     // The chosen reviews as (key, name), in the order they were chosen.
     QList<QPair<QString, QString>> selectedReviews() const;
 

@@ -16,6 +16,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 
 namespace pevo {
 
@@ -68,7 +69,10 @@ void ReviewImportCommands::createPicker()
         m_db.setDatabaseName(databaseFile());
         m_db.open();
     } catch (const PevoError& e) {
-        m_main.ui().ShowMessageKind(QStringLiteral("TOLVO data is not available.\n\r") + e.message(),
+        const QString advice = QFileInfo::exists(databaseFile())
+            ? QString()
+            : QStringLiteral(" Use Tools > Locate TOLVO to choose the folder that holds TolvoIbdata.gdb.");
+        m_main.ui().ShowMessageKind(QStringLiteral("TOLVO data is not available.\n\r") + e.message() + advice,
                                     MessageKind::Warning);
     }
     m_picker = new TfImport(m_import, m_main.ui(), &m_main);
@@ -106,8 +110,7 @@ void ReviewImportCommands::Import1Click()
         if (!m_picker)
             createPicker();
     }
-    m_picker->FormShow();
-    if (m_commands.exec(*m_picker) != QDialog::Accepted)
+    if (!m_picker->FormShow() || m_commands.exec(*m_picker) != QDialog::Accepted)
         return;
     importPicked();
 }
@@ -122,8 +125,15 @@ void ReviewImportCommands::importPicked()
     // Whatever happens, the picker goes and the assessments are shown unrestricted again.
     const Finally cleanUp{[&] {
         delete m_picker;
+        // Values cut to fit are told even when the end message is not due.
+        QStringList end;
         if (endMessage && !failed)
-            ui.ShowMessageKind(QStringLiteral("Import Finished"), MessageKind::Information);
+            end << QStringLiteral("Import Finished");
+        if (!m_import.cutValues.isEmpty())
+            end << QStringLiteral("Cut to fit the assessment:\n") + m_import.cutValues.join(u'\n');
+        m_import.cutValues.clear();
+        if (!end.isEmpty())
+            ui.ShowMessageKind(end.join(QStringLiteral("\n\r")), MessageKind::Information);
         try {
             dm.qPevo.close();
             dm.tPevo.close();

@@ -537,10 +537,7 @@ void TfPevo::openReviewConnection()
         m_review->setDatabaseName(gdb);
         m_review->open();
     } catch (const std::exception&) {
-        // Silent at start-up: Import stays off for the rest of the run.
-        m_state.reviewUnavailable = true;
-        Import1->setEnabled(false);
-        tbtnImport->setEnabled(false);
+        // Silent at start-up; Import stays available and tells the user each time it is tried.
     }
 }
 
@@ -553,10 +550,6 @@ void TfPevo::enableNotOpened(bool on)
                        tbtnDelete, tbtnBackup, tbtnArchive, tbtnRestore, tbtnLocateTolvo})
         a->setEnabled(on);
     // Refinements that hold whatever the group says.
-    if (m_state.reviewUnavailable) {
-        Import1->setEnabled(false);
-        tbtnImport->setEnabled(false);
-    }
     if (on)
         tbtnLocateTolvo->setEnabled(LocateTOLVO1->isEnabled());
 }
@@ -770,10 +763,6 @@ void TfPevo::ViolationsList1Click()
 {
     const QString source = assessmentSource();
     const bool reviewSource = source == QLatin1String("C");
-    if (reviewSource && m_state.reviewUnavailable) {
-        m_ui.ShowMessageKind(QStringLiteral("TOLVO data is not available."), MessageKind::Warning);
-        return;
-    }
     if (pageOpen(PageKind::Subject) && !SubjectPageComplete())
         return;
     const bool userMade = source == QLatin1String("U");
@@ -805,7 +794,7 @@ void TfPevo::ViolationsList1Click()
                 m_review->open();
             }
         } catch (const std::exception&) {
-            m_state.reviewUnavailable = true;
+            // Told each time: the user tries again once TOLVO is back.
             m_ui.ShowMessageKind(QStringLiteral("TOLVO data is not available."), MessageKind::Warning);
             return;
         }

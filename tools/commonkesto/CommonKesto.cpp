@@ -1,6 +1,5 @@
 #include "CommonKesto.h"
 
-#include "DravikXml.h"
 #include "StoreLoad.h"
 #include "errors/PevoError.h"
 #include "paths/DravikFolder.h"
@@ -24,9 +23,7 @@ void load(const char* file)
         throw pevo::PevoError(QStringLiteral("No inspection file was named. Choose an XML file to load."));
     const QString path = QString::fromLocal8Bit(file);
     const QString shown = QDir::toNativeSeparators(path);
-    // The file is read and checked whole before the store is touched.
-    const pevo::kesto::InspectionFile rows = pevo::kesto::readInspectionXml(path);
-    pevo::kesto::addLoad(pevo::dravikDataFolder(), rows, QFileInfo(path).lastModified(), shown);
+    pevo::kesto::addLoad(pevo::dravikDataFolder(), path, QFileInfo(path).lastModified(), shown);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 namespace pevo::kesto {
 
@@ -12,15 +13,15 @@ struct XmlRow {
     QVariantMap values;
 };
 
-// The rows of one inspection file, in file order: the vehicle types, then per review its row
-// followed by its violations, facility reviews and vehicles (these carry the review's key).
-struct InspectionFile {
-    QList<XmlRow> rows;
-};
+// The rows of one top-level element of an inspection file: a vehicle type alone, or a review's
+// row followed by its violations, facility reviews and vehicles (these carry the review's key).
+using RowsHandler = std::function<void(const QList<XmlRow>& rows)>;
 
-// Reads and validates an inspection file against the compiled-in schema. Throws PevoError naming
-// the file and line for malformed or invalid XML, and for any DOCTYPE: external entities are
-// never fetched and entities are never expanded.
-InspectionFile readInspectionXml(const QString& path);
+// Reads an inspection file as a stream and checks it against the compiled-in schema as it goes,
+// handing `handler` each top-level element in file order; no more than one is held at a time.
+// Throws PevoError naming the file and line at the first fault (malformed or invalid XML, any
+// DOCTYPE: external entities are never fetched and entities never expanded), after the handler
+// has had the elements before it; an exception of the handler stops the reading and is passed on.
+void readInspectionXml(const QString& path, const RowsHandler& handler);
 
 } // namespace pevo::kesto

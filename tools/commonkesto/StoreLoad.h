@@ -6,9 +6,12 @@
 
 namespace pevo::kesto {
 
-// Adds one load of every review of `file` to the inspection store in `folder` (made with its
-// tables when missing), stamped with `stamp` as LoadDate and LoadTime, in one transaction.
-// A review already loaded with the same stamp is refused. Throws PevoError; nothing is kept then.
-void addLoad(const QString& folder, const InspectionFile& file, const QDateTime& stamp, const QString& shownFile);
+// Adds one load of every review of the inspection file `path` to the inspection store in
+// `folder` (made with its tables when missing), in one transaction. The file is read and checked
+// whole first, as a stream, then read again into the store one review at a time. The loads are
+// stamped with `stamp` as LoadDate and LoadTime; a file of another content (SHA-256) than an
+// earlier load at that second takes the next free second. The same file again is refused.
+// Throws PevoError; a refused file leaves the store as it was, and no store when there was none.
+void addLoad(const QString& folder, const QString& path, const QDateTime& stamp, const QString& shownFile);
 
 } // namespace pevo::kesto

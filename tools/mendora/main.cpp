@@ -8,6 +8,7 @@
 
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
+#include "paths/OwnedTempFolder.h"
 #include "shell/DialogInteraction.h"
 #include "shell/GeneralErrorReport.h"
 #include "tablerepair/RebuildPass.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--batch") == 0) {
             QCoreApplication app(argc, argv);
+            pevo::removeLeftoverTempFolders();
             return batch();
         }
     pevo::PevoApplication app(argc, argv);

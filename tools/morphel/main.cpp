@@ -4,6 +4,7 @@
 
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
+#include "paths/OwnedTempFolder.h"
 #include "restructure/FieldSetUpgrade.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ int batch(const QString& folder)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    pevo::removeLeftoverTempFolders();
     const QStringList args = app.arguments().mid(1);
     const bool batchMode = args == QStringList{QStringLiteral("--batch")};
     if (!args.isEmpty() && !batchMode) {

@@ -16,7 +16,7 @@ namespace pevo::cli {
 namespace {
 
 struct ImportArgs {
-    QStringList norviks;
+    QStringList norviks; // review keys or Norvik numbers
     QString reviewDb;
     QString folder;
 };
@@ -86,44 +86,54 @@ int importReview(const QStringList& args)
     ReviewImport importer(dm, db);
     const QString shown = QDir::toNativeSeparators(a->reviewDb);
 
-    // Every Norvik# is found, with its violations, before anything is written.
+    // Every review key or Norvik# is found, with its violations, before anything is written.
     QList<QPair<QString, QString>> picked;
+    QStringList matched;
     const ReviewRows offered = importer.importableReviews();
-    for (const QString& norvik : std::as_const(a->norviks)) {
+    for (const QString& wanted : std::as_const(a->norviks)) {
         int matches = 0;
         for (int r = 0; r < offered.size(); ++r) {
             const QString fedNum = offered.text(r, QStringLiteral("FED_NUM"));
-            if (fedNum != norvik && importedNorvik(fedNum) != norvik)
-                continue;
             const QString key = offered.text(r, QStringLiteral("REVKEY"));
+            const bool byKey = key == wanted;
+            if (!byKey && fedNum != wanted && importedNorvik(fedNum) != wanted)
+                continue;
             const QString name = offered.text(r, QStringLiteral("NAME_"));
             if (db.query(QStringLiteral("Select RevKey from ViolData where RevKey = ?"), {key}).isEmpty())
-                return fail(QStringLiteral("The review of %1 (Norvik# %2) in %3 has no violations; nothing was "
-                                           "imported.")
-                                .arg(name, norvik, shown));
-            if (!picked.contains(qMakePair(key, name)))
+                return fail(
+                    QStringLiteral("The review of %1 (%2 %3) in %4 has no violations; nothing was imported.")
+                        .arg(name, byKey ? QStringLiteral("review key") : QStringLiteral("Norvik#"), wanted, shown));
+            if (!picked.contains(qMakePair(key, name))) {
                 picked << qMakePair(key, name);
+                matched << (byKey ? QStringLiteral("%1 is the review key of %2").arg(wanted, name)
+                                  : QStringLiteral("%1 is the Norvik# of %2, review key %3").arg(wanted, name, key));
+            }
             ++matches;
         }
         if (matches == 0)
-            return fail(QStringLiteral("No importable review with the Norvik# %1 that is not yet assessed is in %2; "
-                                       "nothing was imported.")
-                            .arg(norvik, shown));
+            return fail(QStringLiteral("No importable review with the review key or Norvik# %1 that is not yet "
+                                       "assessed is in %2; nothing was imported.")
+                            .arg(wanted, shown));
     }
+    QTextStream err(stderr);
+    for (const QString& line : std::as_const(matched))
+        err << "pevo-cli: " << line << '\n';
+    err.flush();
 
     QTextStream out(stdout);
     for (const auto& [key, name] : std::as_const(picked)) {
         try {
             importer.importReview(key, name);
         } catch (const PevoError& e) {
-            QTextStream(stderr) << "pevo-cli: " << e.message() << '\n'
-                                << "pevo-cli: the review " << key << " of " << name
-                                << " was not imported, nor those after it\n";
+            err << "pevo-cli: " << e.message() << '\n'
+                << "pevo-cli: the review " << key << " of " << name << " was not imported, nor those after it\n";
             return 1;
         }
         out << key << '\n';
         out.flush();
     }
+    for (const QString& line : std::as_const(importer.cutValues))
+        err << "pevo-cli: cut to fit the assessment: " << line << '\n';
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
+#include "paths/OwnedTempFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app =
         report ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    pevo::removeLeftoverTempFolders();
     QStringList args = app->arguments().mid(1);
     if (args.isEmpty())
         return pevo::cli::usage();

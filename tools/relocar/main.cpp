@@ -3,6 +3,7 @@
 // up many machines, and ends with 0 only when the alias points at the folder.
 #include "ResetBDE.h"
 
+#include "paths/OwnedTempFolder.h"
 #include "shell/DialogInteraction.h"
 #include "shell/GeneralErrorReport.h"
 #include "ui/UserInteraction.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     }();
     if (args.size() == 2 && args.first() == QLatin1String("--set")) {
         QCoreApplication app(argc, argv);
+        pevo::removeLeftoverTempFolders();
         return setFolder(args.at(1));
     }
     if (!args.isEmpty()) {

@@ -175,6 +175,15 @@ INSERT INTO VIOLDATA VALUES ('RV11', 'A12.1', '', '', '', 'F', 1, 1, '', '', '38
 
 INSERT INTO REVIEW VALUES ('RV12', 'LIMA TRUCKS', '1234567890', 'AB-12', '2024-12-03', 1000, 'C', NULL, NULL, 0, 1);
 INSERT INTO VIOLDATA VALUES ('RV12', '382.201', '', '', '', 'F', 1, 1, '', '', '382.201', '', 0, 0, 'R');
+INSERT INTO VEHICLE_DATA VALUES ('RV12', 3, 2147483647, 2147483647, 2);
 )sql";
+
+const char* const kStateCiteWithoutPartNumber =
+    "INSERT INTO VIOLDATA VALUES ('RV10', '', '', 'NY 12', '', 'S', 1, 2, 'State only', '', '382.201', '', 0, 0, "
+    "'R');";
+const char* const kSecondarySectionChanged =
+    "UPDATE VIOLDATA SET SECTION2_F = '(c)' WHERE REVKEY = 'RV10' AND VIOLCHKD = 10;";
+const char* const kCiteWithOtherTypeCode = "INSERT INTO VIOLDATA VALUES ('RV10', '397.5(a)', '', '', '', 'X', 1, 1, "
+                                           "'Hazmat again', '', '397.5(a)', '', 0, 0, 'R');";
 
 } // namespace pevo::test::review

@@ -38,6 +38,13 @@ QByteArray digest(const QString& file);
 // The reviews most tests use (see ReviewFixture.cpp for what each one stands for).
 extern const char* const kSampleReviews;
 
+// Changes to the sample's JULIET EXPRESS (RV10) that the cases of its list make: a state cite
+// whose section has no part number, the first cite's secondary section changed, and a second
+// 397.5(a) cite with a Fed/State code other than F and S.
+extern const char* const kStateCiteWithoutPartNumber;
+extern const char* const kSecondarySectionChanged;
+extern const char* const kCiteWithOtherTypeCode;
+
 // A database of the sample reviews in a temporary folder, made once per test program, with the
 // digest of its bytes as made.
 struct SampleFile {

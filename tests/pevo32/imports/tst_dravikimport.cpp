@@ -24,6 +24,8 @@ private slots:
     void caseTypeFromCategories();
     void caseTypeFromTheLoad_data();
     void caseTypeFromTheLoad();
+    void fileCases_data();
+    void fileCases();
     void failureLeavesNothing();
     void leftoverStagingDoesNotBlock();
 };
@@ -237,13 +239,81 @@ void TstDravikImport::caseTypeFromTheLoad()
     QCOMPARE(run.pevo(QStringLiteral("CASETYPE"), QStringLiteral("KM")).toString(), caseType);
 }
 
+// One review loaded from a file and imported: what the data folder keeps ("Table.FIELD=value",
+// the first row of the key) and the error the import passed on, if any.
+void TstDravikImport::fileCases_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QStringList>("checks");
+    QTest::addColumn<QString>("error");
+    const QString named = QStringLiteral("NAME_=\"CASE\" REVTYPE=\"C\"");
+    const QString violation = violations({QStringLiteral("382.201")});
+    QTest::newRow("an omitted vehicle count adds nothing")
+        << named
+        << violation
+            + "\n    <vehicle_data Key_Vehicle_type=\"3\" owned=\"20\"/>"
+              "\n    <vehicle_data Key_Vehicle_type=\"1\" term_leased=\"15\"/>"
+        << QStringList{"Pevo.TRAILERS=20", "OverFlows.PUnits=15"} << QString();
+    QTest::newRow("counts beyond the assessment are refused, not wrapped")
+        << named
+        << violation
+            + "\n    <vehicle_data Key_Vehicle_type=\"3\" owned=\"2147483647\" term_leased=\"2147483647\" "
+              "trip_leased=\"2\"/>"
+        << QStringList{"Pevo.NAME=", "TolvoViols.VKEY="}
+        << "The review KC counts 4294967296 vehicles, more than an assessment can hold. Correct the vehicle counts "
+           "of the review.";
+    QTest::newRow("blanks around values are read as the schema reads them")
+        << named + " REVDATE=\" 2026-03-02 \""
+        << "    <violdata FEDSTATE=\"F\" Section1_F=\"397.5(a)\" VKey=\"397.5(a) \" ViolDscv=\"1\" "
+           "ViolChkd=\"2\" s222=\" true \"/>"
+        << QStringList{"Pevo.REVDATE=2026-03-02", "Pevo.CASETYPE=H", "TolvoViols.VKEY=397.5(a)", "TolvoViols.222=1",
+                       "TolvoViols.VIOLDSCV=1"}
+        << QString();
+    QTest::newRow("a code other than F or S is federal")
+        << named << "    <violdata FEDSTATE=\"X\" Section1_F=\"382.201\" VKey=\"382.201\" VKey2=\"397.5(a)\"/>"
+        << QStringList{"TolvoViols.FEDSTATE=Fed", "TolvoViols.VKEY=382.201"} << QString();
+}
+
+void TstDravikImport::fileCases()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, rows);
+    QFETCH(QStringList, checks);
+    QFETCH(QString, error);
+    Run run;
+    const QString key = QStringLiteral("KC");
+    run.load(QStringLiteral("case.xml"), dravikReview(key, attributes, rows));
+    QString told;
+    try {
+        run.importNewest(key);
+    } catch (const PevoError& e) {
+        told = e.message();
+    }
+    QCOMPARE(told, error);
+    for (const QString& check : std::as_const(checks)) {
+        const qsizetype dot = check.indexOf(u'.'), is = check.indexOf(u'=');
+        const QString table = check.left(dot);
+        const QString file = table == QLatin1String("Pevo") ? QStringLiteral("Pevo.DB")
+            : table == QLatin1String("OverFlows")           ? QStringLiteral("OverFlows.db")
+                                                            : QStringLiteral("TolvoViols.DB");
+        const QVariant value = scalarOnFile(run.file(file),
+                                            QStringLiteral("SELECT \"%1\" FROM %2 WHERE REVKEY = '%3'")
+                                                .arg(check.mid(dot + 1, is - dot - 1), table, key));
+        QCOMPARE(value.toString(), check.mid(is + 1));
+    }
+}
+
 // The violations are copied first; a record that cannot be saved afterwards takes them back.
 void TstDravikImport::failureLeavesNothing()
 {
     Run run;
-    run.load(
-        QStringLiteral("nameless.xml"),
-        dravikReview(QStringLiteral("KN"), QStringLiteral("REVTYPE=\"C\""), violations({QStringLiteral("382.201")})));
+    // More trailers than the record can hold.
+    run.load(QStringLiteral("crowded.xml"),
+             dravikReview(QStringLiteral("KN"), QStringLiteral("NAME_=\"CROWDED\" REVTYPE=\"C\""),
+                          violations({QStringLiteral("382.201")})
+                              + "\n    <vehicle_data Key_Vehicle_type=\"3\" owned=\"2147483647\" "
+                                "term_leased=\"2147483647\" trip_leased=\"2\"/>"));
     QVERIFY_THROWS_EXCEPTION(PevoError, run.importNewest(QStringLiteral("KN")));
     for (const char* table : {"Pevo", "TolvoViols"})
         QCOMPARE(run.count(QString::fromLatin1(table), QStringLiteral("KN")), 0);

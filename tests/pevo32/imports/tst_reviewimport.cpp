@@ -291,16 +291,85 @@ private slots:
         QCOMPARE(run.count(QStringLiteral("Pevo")), 1);
     }
 
-    // A Norvik# the assessment cannot hold: the failure is told and nothing is kept, where the
-    // record creation used to end quietly as if the record had been made.
+    // More trailers than the assessment can hold: the failure is told and nothing is kept, where
+    // the record creation used to end quietly as if the record had been made.
     void recordCreationFailureIsReported()
     {
         test::ReviewRun run(m_file);
         QVERIFY_THROWS_EXCEPTION(PevoError,
                                  run.import.importReview(QStringLiteral("RV12"), QStringLiteral("LIMA TRUCKS")));
         QCOMPARE(run.ui.kindsAndTexts(), QStringList{"Q:Unable to create record for your selection"});
+        QVERIFY(run.import.cutValues.isEmpty());
         QCOMPARE(run.count(QStringLiteral("Pevo"), QStringLiteral("RV12")), 0);
         QCOMPARE(run.count(QStringLiteral("OverFlows"), QStringLiteral("RV12")), 0);
+    }
+
+    // Reviews added to a copy of the sample, each imported: what the assessment keeps
+    // ("Table.FIELD=value") and what the import said ("X:" the error passed on, then the values
+    // cut to fit).
+    void reviewCases_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("checks");
+        QTest::addColumn<QStringList>("said");
+        const QString review = QStringLiteral(
+            "INSERT INTO REVIEW VALUES ('RC01', %1, 1000, 'C', NULL, NULL, 0, 1);\n"
+            "INSERT INTO VIOLDATA VALUES ('RC01', '%2', '', '', '', 'F', 1, 2, '', '', '%3', '', 0, 0, 'R');\n");
+        const QString plain = review.arg("'ROMEO LINES', '7000001', 'RC-1', '2025-01-02'", "382.201", "382.201");
+        QTest::newRow("an omitted vehicle count adds nothing")
+            << plain
+                + "INSERT INTO VEHICLE_DATA VALUES ('RC01', 3, 20, NULL, NULL);\n"
+                  "INSERT INTO VEHICLE_DATA VALUES ('RC01', 1, NULL, 15, NULL);"
+            << QStringList{"Pevo.TRAILERS=20", "OverFlows.PUnits=15"} << QStringList{};
+        QTest::newRow("counts beyond the assessment are refused, not wrapped")
+            << plain + "INSERT INTO VEHICLE_DATA VALUES ('RC01', 3, 2147483647, 2147483647, 2);"
+            << QStringList{"Pevo.NAME=", "OverFlows.PUnits="}
+            << QStringList{"Q:Unable to create record for your selection",
+                           "X:The review RC01 counts 4294967296 vehicles, more than an assessment can hold. Correct "
+                           "the vehicle counts of the review."};
+        QTest::newRow("a catalogue key's trailing blank")
+            << review.arg("'ROMEO LINES', '7000001', 'RC-1', '2025-01-02'", "397.5(a)", "397.5(a) ")
+            << QStringList{"Pevo.CASETYPE=H"} << QStringList{};
+        QTest::newRow("a review without a name")
+            << review.arg("NULL, '7000001', 'RC-1', '2025-01-02'", "382.201", "382.201") << QStringList{"Pevo.NAME="}
+            << QStringList{"Q:Unable to create record for your selection",
+                           "X:The review RC01 in the compliance-review database {file} has no name (NAME_). Give it "
+                           "a name in TOLVO, then import it."};
+        const QString name = QString(190, QLatin1Char('N')) + QStringLiteral("AMEEND");
+        QTest::newRow("over-long values are cut")
+            << "ALTER TABLE REVIEW ALTER COLUMN NAME_ TYPE VARCHAR(250);\n"
+               "ALTER TABLE CTFR ALTER COLUMN CT_NUM TYPE VARCHAR(12);\nCOMMIT;\n"
+                + review.arg("'" + name + "', '123456789', 'RC-1', '2025-01-02'", "382.201", "382.201")
+                + "INSERT INTO CTFR VALUES ('RC01', 'CT12345678');"
+            << QStringList{"Pevo.NAME=" + name.left(120), "Pevo.FED_NUM=3456789", "Pevo.CT_NUM=CT123456"}
+            << QStringList{"Name of the review RC01: \"" + name + "\" was kept as \"" + name.left(120)
+                               + "\" (120 characters at most).",
+                           "Norvik# of the review RC01: \"123456789\" was kept as \"3456789\" (7 characters at most).",
+                           "CTF # of the review RC01: \"CT12345678\" was kept as \"CT123456\" (8 characters at "
+                           "most)."};
+    }
+    void reviewCases()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, checks);
+        QFETCH(QStringList, said);
+        const QString copy = m_sample.copy(QStringLiteral("cases.gdb"));
+        QString error;
+        QVERIFY2(test::review::run(copy, sql, &error), qPrintable(error));
+        const QString key = QStringLiteral("RC01");
+        test::ReviewRun run(copy);
+        QStringList told;
+        try {
+            run.import.importReview(key, QStringLiteral("ROMEO LINES"));
+        } catch (const PevoError& e) {
+            told << QStringLiteral("X:") + e.message();
+        }
+        said.replaceInStrings(QStringLiteral("{file}"), copy);
+        QCOMPARE(run.ui.kindsAndTexts() + told + run.import.cutValues, said);
+        for (const QString& check : std::as_const(checks)) {
+            const qsizetype dot = check.indexOf(u'.'), is = check.indexOf(u'=');
+            QCOMPARE(run.stored(check.left(dot), key, check.mid(dot + 1, is - dot - 1)).toString(), check.mid(is + 1));
+        }
     }
 
     void missingDatabase()
@@ -312,20 +381,30 @@ private slots:
             db.open();
             QFAIL("opened a missing file");
         } catch (const PevoError& e) {
-            QVERIFY2(e.message().contains(file) && e.message().contains(QLatin1String("Locate TOLVO")),
+            // No menu advice: pevo-cli tells the same.
+            QVERIFY2(e.message().contains(file) && !e.message().contains(QLatin1String("Tools >")),
                      qPrintable(e.message()));
         }
         QVERIFY(!db.isOpen());
     }
 
-    void oldInterBaseFormat()
+    void oldFormats_data()
     {
-        // An InterBase 6 file says on-disk structure 10 where Firebird 3 writes 12 with its mark.
+        QTest::addColumn<QByteArray>("ods");
+        QTest::addColumn<QString>("maker");
+        // Firebird 3 writes on-disk structure 12 with its mark (0x8000).
+        QTest::newRow("InterBase 6") << QByteArray("\x0a\x00", 2) << "InterBase 6 or Firebird 1";
+        QTest::newRow("Firebird 2") << QByteArray("\x0b\x80", 2) << "Firebird 2";
+    }
+    void oldFormats()
+    {
+        QFETCH(QByteArray, ods);
+        QFETCH(QString, maker);
         const QString old = m_sample.copy(QStringLiteral("old.gdb"));
         QFile f(old);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.seek(18));
-        QVERIFY(f.write(QByteArray("\x0a\x00", 2)) == 2);
+        QVERIFY(f.write(ods) == 2);
         f.close();
         const QByteArray before = test::review::digest(old);
         ReviewDatabase db;
@@ -335,7 +414,8 @@ private slots:
             QFAIL("opened an old file");
         } catch (const ReviewFormatError& e) {
             QVERIFY2(e.message().contains(old) && e.message().contains(QLatin1String("gbak -b"))
-                         && e.message().contains(QLatin1String("gbak -c")),
+                         && e.message().contains(QLatin1String("gbak -c"))
+                         && e.message().contains(QStringLiteral("made by %1,").arg(maker)),
                      qPrintable(e.message()));
         }
         QCOMPARE(test::review::digest(old), before);

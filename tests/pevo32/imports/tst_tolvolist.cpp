@@ -4,6 +4,7 @@
 #include "ReviewFixture.h"
 #include "TableRows.h"
 
+#include "errors/PevoError.h"
 #include "imports/TolvoViolations.h"
 #include "schema/ImportFields.h"
 #include "tables/Dataset.h"
@@ -50,6 +51,46 @@ struct ListRun : test::ReviewRun {
         return dm.tTolvoViol.locate({T::SECTION1_F, T::FEDSTATE}, {section, type});
     }
     int violations() { return count(QStringLiteral("PevoViol"), kKey); }
+    // Makes the list's n-th row (from 1) of "Type|Primary|Secondary" current.
+    bool cite(const QString& which, int n = 1)
+    {
+        const QStringList p = which.split(u'|');
+        Dataset& tv = dm.tTolvoViol;
+        for (tv.first(); !tv.eof(); tv.next())
+            if (tv.str(T::FEDSTATE) == p.value(0) && tv.str(T::SECTION1_F) == p.value(1)
+                && tv.str(T::SECTION2_F) == p.value(2) && --n == 0)
+                return true;
+        return false;
+    }
+    // The list as the table file holds it: use, type, sections, counts, key (blanks run
+    // together) and the mark of a row no longer in the review.
+    QStringList listRows()
+    {
+        QStringList rows;
+        QSqlQuery q = store.exec(QStringLiteral("select USE, FEDSTATE, SECTION1_F, SECTION2_F, VIOLDSCV, VIOLCHKD, "
+                                                "VKEY, RESERVED5 from TolvoViols where REVKEY = ? order by INC"),
+                                 {kKey});
+        while (q.next())
+            rows << QStringLiteral("%1 %2 %3|%4 %5/%6 %7 %8")
+                        .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                             q.value(4).toString(), q.value(5).toString(), q.value(6).toString().simplified(),
+                             q.value(7).toString())
+                        .trimmed();
+        return rows;
+    }
+    QStringList violationRows()
+    {
+        QStringList rows;
+        QSqlQuery q = store.exec(QStringLiteral("select RESERVED3, SECTION1_F, SECTION2_F, VIOLDSCV, VIOLCHKD, VKEY, "
+                                                "VIOLTYPE from PevoViol where REVKEY = ? order by SECTION1_F, "
+                                                "SECTION2_F, VKEY"),
+                                 {kKey});
+        while (q.next())
+            rows << QStringLiteral("%1 %2|%3 %4/%5 %6 %7")
+                        .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                             q.value(4).toString(), q.value(5).toString().simplified(), q.value(6).toString());
+        return rows;
+    }
     QVariant violation(const QString& section, const QString& field)
     {
         QSqlQuery q =
@@ -95,13 +136,95 @@ private slots:
         tv.first();
         QCOMPARE(tv.str(T::VKEY), QStringLiteral("382.115(a)"));
         tv.next();
-        // The second citation of the key under the same type: its section padded and cut, two
-        // blanks and its row number, 26 characters in all.
-        const QString number = tv.str(T::INC);
-        const QString expected = QStringLiteral("382.115(a)") + QString(24 - number.size() - 10, QLatin1Char(' '))
-            + QStringLiteral("  ") + number;
+        // The second citation of the key under the same type: the key padded and cut, two
+        // blanks and its place among the key's citations, 26 characters in all.
+        const QString expected = QStringLiteral("382.115(a)") + QString(13, QLatin1Char(' ')) + QStringLiteral("  2");
         QCOMPARE(tv.str(T::VKEY), expected);
         QCOMPARE(tv.str(T::VKEY).size(), 26);
+    }
+
+    // Cases of a review's list: `before` changes the review before it is imported; each step
+    // ticks or unticks a row ("tick:Type|Primary|Secondary", "#2" after it for the second such
+    // row), or changes the review ("review:" SQL, nothing for none) and opens the list again.
+    void citations_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("violations");
+        QTest::addColumn<QStringList>("said");
+        const QStringList sample{"0 Fed 382.115(a)| 2/10 382.115(a)", "0 Fed 382.115(a)|(b) 1/5 382.115(a) 2",
+                                 "0 State 382.205| 1/2 382.205", "0 Fed 382.201| 3/0 382.201",
+                                 "0 Fed 397.5(a)| 1/1 397.5(a)"};
+        QStringList rows = sample;
+        rows[0] = "1 Fed 382.115(a)| 2/10 382.115(a)";
+        rows << "0 State NY 12| 1/2 382.201";
+        QTest::newRow("a refused tick leaves the row unused")
+            << QString::fromLatin1(test::review::kStateCiteWithoutPartNumber)
+            << QStringList{"tick:State|NY 12|", "tick:Fed|382.115(a)|"} << rows
+            << QStringList{"Fed 382.115(a)| 2/10 382.115(a) NDAT"}
+            << QStringList{"X:The cited section \"NY 12\" does not begin with a part number. Correct the section in "
+                           "TOLVO."};
+        rows = sample;
+        rows[0] = "0 Fed 382.115(a)|(c) 2/10 382.115(a)";
+        rows << "1 Fed 382.115(a)| 2/10 382.115(a) N";
+        QTest::newRow("a used violation keeps its own cite")
+            << ""
+            << QStringList{"tick:Fed|382.115(a)|",
+                           "review:" + QString::fromLatin1(test::review::kSecondarySectionChanged)}
+            << rows << QStringList{"Fed 382.115(a)| 2/10 382.115(a) NDAT"} << QStringList{};
+        rows = sample;
+        rows << "1 Fed 397.5(a)| 1/1 397.5(a) 2";
+        QTest::newRow("a code other than F or S is federal everywhere")
+            << QString::fromLatin1(test::review::kCiteWithOtherTypeCode)
+            << QStringList{"tick:Fed|397.5(a)|", "tick:Fed|397.5(a)|#2", "untick:Fed|397.5(a)|"} << rows
+            << QStringList{"Fed 397.5(a)| 1/1 397.5(a) 2 HLOA"} << QStringList{};
+        rows = sample;
+        rows[1] = "1 Fed 382.115(a)|(b) 1/5 382.115(a) 2";
+        QTest::newRow("a repeated cite is used and keeps its name")
+            << "" << QStringList{"tick:Fed|382.115(a)|(b)", "review:", "review:"} << rows
+            << QStringList{"Fed 382.115(a)|(b) 1/5 382.115(a) 2 NDAT"} << QStringList{};
+    }
+    void citations()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, violations);
+        QFETCH(QStringList, said);
+        const QString copy = m_sample.copy(QStringLiteral("cases.gdb"));
+        QString error;
+        if (!before.isEmpty())
+            QVERIFY2(test::review::run(copy, before, &error), qPrintable(error));
+        ListRun run(copy);
+        QStringList told;
+        for (const QString& step : std::as_const(steps)) {
+            const qsizetype colon = step.indexOf(u':');
+            const QString what = step.left(colon);
+            QString which = step.mid(colon + 1);
+            if (what == QLatin1String("review")) {
+                if (!which.isEmpty())
+                    QVERIFY2(test::review::run(copy, which, &error), qPrintable(error));
+                run.refresh();
+                run.rules.showPage();
+                continue;
+            }
+            int n = 1;
+            if (which.endsWith(QLatin1String("#2"))) {
+                which.chop(2);
+                n = 2;
+            }
+            QVERIFY2(run.cite(which, n), qPrintable(step));
+            try {
+                run.rules.useChanged(what == QLatin1String("tick"));
+            } catch (const PevoError& e) {
+                told << QStringLiteral("X:") + e.message();
+            }
+        }
+        told = run.ui.kindsAndTexts() + told;
+        QCOMPARE(run.listRows(), rows);
+        QCOMPARE(run.violationRows(), violations);
+        QCOMPARE(told, said);
     }
 
     void tickTakesTheViolation()
@@ -136,9 +259,6 @@ private slots:
                                                               << "F" << QStringList{"W:Not a valid Safety selection."};
         QTest::newRow("safety in an HM case") << "382.115(a)"
                                               << "H" << QStringList{"W:Not a valid HM selection."};
-        // A repeated citation's own key is no catalogue key.
-        QTest::newRow("renamed repeated key") << ""
-                                              << "B" << QStringList{"W:Not a valid selection."};
     }
     void refusedTicks()
     {
@@ -150,12 +270,7 @@ private slots:
         a.edit();
         a.setValue(QStringLiteral("CASETYPE"), caseType);
         a.post();
-        if (section.isEmpty()) {
-            run.dm.tTolvoViol.first();
-            run.dm.tTolvoViol.next();
-        } else {
-            QVERIFY(run.row(section));
-        }
+        QVERIFY(run.row(section));
         const qint64 at = run.dm.tTolvoViol.bookmark();
         QVERIFY(!run.rules.useChanged(true));
         QCOMPARE(run.ui.kindsAndTexts(), said);

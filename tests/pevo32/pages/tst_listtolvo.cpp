@@ -32,6 +32,7 @@ struct ReviewProgram : Program {
     QString pickerCaption;
     QStringList pick; // names to choose in the picker; empty: Cancel
     QString open;     // what to type into the Open picker
+    int pickerShown = 0;
 
     explicit ReviewProgram(const QString& source)
     {
@@ -48,6 +49,7 @@ struct ReviewProgram : Program {
     int work(QDialog& d)
     {
         if (auto* picker = dynamic_cast<TfImport*>(&d)) {
+            ++pickerShown;
             pickerCaption = picker->windowTitle();
             QTableView* grid = picker->dbgTolvo;
             offered.clear();
@@ -76,6 +78,34 @@ struct ReviewProgram : Program {
         QTableView* grid = listPage()->cxListTolvoGrid;
         const QRect cell = grid->visualRect(grid->model()->index(row, TfListTolvo::colUse));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    // The grid's row of "Type|Primary|Secondary", the n-th such from 1.
+    int citeRow(const QString& which, int n)
+    {
+        const QStringList p = which.split(u'|');
+        const QAbstractItemModel* m = listPage()->cxListTolvoGrid->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, TfListTolvo::colType).data().toString() == p.value(0)
+                && m->index(r, TfListTolvo::colPrimary).data().toString() == p.value(1)
+                && m->index(r, TfListTolvo::colSecondary).data().toString() == p.value(2) && --n == 0)
+                return r;
+        return -1;
+    }
+
+    // What the grid shows: use, type, sections and counts of each row.
+    QStringList gridRows() const
+    {
+        QStringList rows;
+        const QAbstractItemModel* m = listPage()->cxListTolvoGrid->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const auto cell = [&](int c) { return m->index(r, c).data().toString(); };
+            rows << QStringLiteral("%1 %2 %3|%4 %5/%6")
+                        .arg(cell(TfListTolvo::colUse), cell(TfListTolvo::colType), cell(TfListTolvo::colPrimary),
+                             cell(TfListTolvo::colSecondary), cell(TfListTolvo::colDiscovered),
+                             cell(TfListTolvo::colChecked));
+        }
+        return rows;
     }
 
     int rowOf(const QString& section, int discovered)
@@ -121,6 +151,34 @@ private slots:
         QCOMPARE(pevo::test::review::digest(p.gdb), before);
     }
 
+    // Nothing to offer: the user is told why, and no empty picker opens.
+    void nothingToPick_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no importable review") << "DELETE FROM REVIEW WHERE REVTYPE <> 'E';"
+                                              << "I:No importable reviews types are available in TOLVO";
+        QTest::newRow("every review assessed") << "DELETE FROM REVIEW WHERE REVKEY <> 'RV06';"
+                                               << "I:Every importable review in TOLVO is already an assessment.";
+    }
+    void nothingToPick()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, said);
+        ReviewProgram p(m_file);
+        QString error;
+        QVERIFY2(pevo::test::review::run(p.gdb, change, &error), qPrintable(error));
+        if (QByteArray(QTest::currentDataTag()) == "every review assessed") {
+            p.pick = QStringList{"FOXTROT HAZMAT"};
+            action(*p.main, "Import1")->trigger();
+            p.ui.clear();
+        }
+        const int shown = p.pickerShown;
+        action(*p.main, "Import1")->trigger();
+        QCOMPARE(p.said(), QStringList{said});
+        QCOMPARE(p.pickerShown, shown);
+    }
+
     void reviewWithoutViolationsPicked()
     {
         ReviewProgram p(m_file);
@@ -153,6 +211,104 @@ private slots:
         QVERIFY2(!said.contains(QStringLiteral("I:Import Finished")), qPrintable(said.join(u'|')));
         QVERIFY(!p.storedAssessment(key, QStringLiteral("NAME")).isValid());
         QVERIFY(!p.main->findChild<TfImport*>());
+    }
+
+    // The list page driven with clicks on the Use boxes: `before` changes the review before it
+    // is imported; a step clicks the Use box of "Type|Primary|Secondary" ("#2" after it for the
+    // second such row) or changes the review ("review:" SQL) and opens the list again.
+    void clickedCases_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("grid");
+        QTest::addColumn<QStringList>("violations");
+        QTest::addColumn<QStringList>("said");
+        const QStringList sample{"0 Fed 382.115(a)| 2/10", "0 Fed 382.115(a)|(b) 1/5", "0 State 382.205| 1/2",
+                                 "0 Fed 382.201| 3/0", "0 Fed 397.5(a)| 1/1"};
+        QStringList grid = sample;
+        grid[0] = "1 Fed 382.115(a)| 2/10";
+        grid << "0 State NY 12| 1/2";
+        QTest::newRow("a refused tick leaves the row unused")
+            << QString::fromLatin1(pevo::test::review::kStateCiteWithoutPartNumber)
+            << QStringList{"State|NY 12|", "Fed|382.115(a)|"} << grid << QStringList{"Fed 382.115(a)| 2/10"}
+            << QStringList{"E:The cited section \"NY 12\" does not begin with a part number. Correct the section in "
+                           "TOLVO."};
+        grid = sample;
+        grid[0] = "0 Fed 382.115(a)|(c) 2/10";
+        grid << "1 Fed 382.115(a)| 2/10";
+        QTest::newRow("a used violation keeps its own cite")
+            << ""
+            << QStringList{"Fed|382.115(a)|",
+                           "review:" + QString::fromLatin1(pevo::test::review::kSecondarySectionChanged)}
+            << grid << QStringList{"Fed 382.115(a)| 2/10"} << QStringList{};
+        grid = sample;
+        grid << "1 Fed 397.5(a)| 1/1";
+        QTest::newRow("a code other than F or S is federal everywhere")
+            << QString::fromLatin1(pevo::test::review::kCiteWithOtherTypeCode)
+            << QStringList{"Fed|397.5(a)|", "Fed|397.5(a)|#2", "Fed|397.5(a)|"} << grid
+            << QStringList{"Fed 397.5(a)| 1/1"} << QStringList{};
+        grid = sample;
+        grid[1] = "1 Fed 382.115(a)|(b) 1/5";
+        QTest::newRow("a repeated cite is used and stays used")
+            << "" << QStringList{"Fed|382.115(a)|(b)", "review:", "review:"} << grid
+            << QStringList{"Fed 382.115(a)|(b) 1/5"} << QStringList{};
+    }
+    void clickedCases()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, grid);
+        QFETCH(QStringList, violations);
+        QFETCH(QStringList, said);
+        ReviewProgram p(m_file);
+        QString error;
+        if (!before.isEmpty())
+            QVERIFY2(pevo::test::review::run(p.gdb, before, &error), qPrintable(error));
+        p.pick = QStringList{"JULIET EXPRESS"};
+        action(*p.main, "Import1")->trigger();
+        p.store.exec(QStringLiteral("update Pevo set HISTORYS = 10, GOODFAITH = 0, CULPABILITY = 0, GrUnknown = 1 "
+                                    "where REVKEY = 'RV10'"));
+        p.open = QStringLiteral("JU");
+        action(*p.main, "Open1")->trigger();
+        action(*p.main, "ViolationsList1")->trigger();
+        QVERIFY(p.listPage());
+        p.ui.clear();
+        for (const QString& step : std::as_const(steps)) {
+            if (step.startsWith(QLatin1String("review:"))) {
+                if (step.size() > 7)
+                    QVERIFY2(pevo::test::review::run(p.gdb, step.mid(7), &error), qPrintable(error));
+                p.main->ViolationsList1Click();
+                QVERIFY(p.listPage());
+                continue;
+            }
+            QString which = step;
+            int n = 1;
+            if (which.endsWith(QLatin1String("#2"))) {
+                which.chop(2);
+                n = 2;
+            }
+            const int row = p.citeRow(which, n);
+            QVERIFY2(row >= 0, qPrintable(step));
+            p.clickUse(row);
+        }
+        QCOMPARE(p.gridRows(), grid);
+        QStringList stored;
+        QSqlQuery q = p.store.exec(QStringLiteral("select RESERVED3, SECTION1_F, SECTION2_F, VIOLDSCV, VIOLCHKD from "
+                                                  "PevoViol where REVKEY = 'RV10' order by SECTION1_F, SECTION2_F"));
+        while (q.next())
+            stored << QStringLiteral("%1 %2|%3 %4/%5")
+                          .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                               q.value(3).toString(), q.value(4).toString());
+        QCOMPARE(stored, violations);
+        QCOMPARE(p.said(), said);
+        // What the grid shows is what the table keeps.
+        QStringList shown, kept;
+        for (const QString& row : std::as_const(grid))
+            shown << row.left(1);
+        QSqlQuery use = p.store.exec(QStringLiteral("select USE from TolvoViols where REVKEY = 'RV10' order by INC"));
+        while (use.next())
+            kept << use.value(0).toString();
+        QCOMPARE(kept, shown);
     }
 
     void listPageUseBox()

@@ -23,6 +23,7 @@ struct DravikProgram : Program {
     QStringList offered;
     QString caption;
     QList<int> rows; // grid rows to click, in order; empty: Cancel
+    QString typed;   // typed into the grid, then Enter, instead of clicks
 
     DravikProgram()
     {
@@ -36,6 +37,11 @@ struct DravikProgram : Program {
             offered.clear();
             for (int r = 0; r < grid->model()->rowCount(); ++r)
                 offered << grid->model()->index(r, TfDravikImport::colRevkey).data().toString();
+            if (!typed.isEmpty()) {
+                QTest::keyClicks(grid, typed);
+                QTest::keyClick(grid, Qt::Key_Return);
+                return d.result();
+            }
             for (int r : std::as_const(rows))
                 QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                                   grid->visualRect(grid->model()->index(r, TfDravikImport::colName)).center());
@@ -93,6 +99,18 @@ private slots:
         p.rows.clear();
         action(*p.main, "Import1")->trigger();
         QCOMPARE(p.offered, (QStringList{"KA", "KB"}));
+        QVERIFY(p.storedAssessment(QStringLiteral("KA"), QStringLiteral("SOURCE")).isNull());
+    }
+
+    // A row found by typing is imported with Enter, without a click.
+    void enterImportsTheFoundRow()
+    {
+        DravikProgram p;
+        QCOMPARE(p.load(QStringLiteral("three.xml"), threeReviews()), QString());
+        p.typed = QStringLiteral("NAME KB");
+        action(*p.main, "Import1")->trigger();
+        QVERIFY2(p.said().isEmpty(), qPrintable(p.said().join(u'\n')));
+        QCOMPARE(p.storedAssessment(QStringLiteral("KB"), QStringLiteral("SOURCE")).toString(), QStringLiteral("S"));
         QVERIFY(p.storedAssessment(QStringLiteral("KA"), QStringLiteral("SOURCE")).isNull());
     }
 

@@ -388,9 +388,9 @@ private slots:
         QTest::newRow("empty folder") << QStringList{} << true << true << "YES";
         // Tolvo.exe without the database: locate is offered again to find the database.
         QTest::newRow("program only") << QStringList{"Tolvo.exe"} << true << true << "NO";
-        // Without a reader the database cannot be opened: Import goes off, silently.
-        QTest::newRow("database, any case") << QStringList{"tolvoibdata.GDB"} << true << false << "YES";
-        QTest::newRow("program and database") << QStringList{"TOLVO.EXE", "TolvoIbdata.gdb"} << false << false << "NO";
+        // Without a reader the database cannot be opened: silent, and Import stays to try again.
+        QTest::newRow("database, any case") << QStringList{"tolvoibdata.GDB"} << true << true << "YES";
+        QTest::newRow("program and database") << QStringList{"TOLVO.EXE", "TolvoIbdata.gdb"} << false << true << "NO";
     }
     void reviewDatabaseAtStart()
     {
@@ -419,13 +419,12 @@ private slots:
         QCOMPARE(pevo::test::action(*m_w, "tbtnLocateTolvo")->isEnabled(), locateEnabled);
         QCOMPARE(pevo::test::action(*m_w, "Import1")->isEnabled(), importEnabled);
         QCOMPARE(pevo::test::action(*m_w, "tbtnImport")->isEnabled(), importEnabled);
-        QCOMPARE(m_run->state.reviewUnavailable, !importEnabled);
         QCOMPARE(configRow(m_run->store, QStringLiteral("TOLVO"), QStringLiteral("FINDPATH"))
                      .value(QStringLiteral("CFGINFO"))
                      .toString(),
                  findPath);
         QVERIFY(m_run->ui.messages.isEmpty());
-        // Back from an assessment, Import stays off and locate keeps its state.
+        // Back from an assessment, Import and locate keep their state.
         m_w->showAssessmentOpen(true);
         m_w->showAssessmentOpen(false);
         QCOMPARE(pevo::test::action(*m_w, "tbtnImport")->isEnabled(), importEnabled);
@@ -816,11 +815,20 @@ private slots:
         pevo::test::action(*m_w, "ViolationsList1")->trigger();
         QCOMPARE(m_run->ui.texts(), QStringList{"Location of TOLVO not found. You must first locate TolvoIBData.gdb."});
         QCOMPARE(picker.askedCaption, QStringLiteral("Select folder containing file TolvoIBData.gdb"));
+        // A database that cannot be opened is told each time, and Import stays available.
+        const QString dir = m_run->home.path(QStringLiteral("tolvo"));
+        QDir().mkpath(dir);
+        QFile gdb(QDir(dir).filePath(QStringLiteral("TolvoIbdata.gdb")));
+        QVERIFY(gdb.open(QIODevice::WriteOnly));
+        gdb.close();
+        m_run->state.settings.TolvoDataPath = dir;
         m_run->ui.clear();
-        m_run->state.reviewUnavailable = true;
         pevo::test::action(*m_w, "ViolationsList1")->trigger();
-        QCOMPARE(m_run->ui.texts(), QStringList{"TOLVO data is not available."});
-        QCOMPARE(m_run->ui.messages[0].kind, QStringLiteral("W"));
+        pevo::test::action(*m_w, "ViolationsList1")->trigger();
+        QCOMPARE(m_run->ui.kindsAndTexts(),
+                 (QStringList{"W:TOLVO data is not available.", "W:TOLVO data is not available."}));
+        m_w->showAssessmentOpen(false);
+        QVERIFY(pevo::test::action(*m_w, "Import1")->isEnabled());
     }
 };
 

@@ -17,6 +17,8 @@ private slots:
     void sampleIsLoadedAsOneLoad();
     void refusedFileLeavesTheStoreAsItWas_data();
     void refusedFileLeavesTheStoreAsItWas();
+    void refusedFirstFileLeavesNoStore();
+    void changedFileWithTheSameDate();
     void missingLibraryIsNamed();
 };
 
@@ -113,6 +115,15 @@ void TstCommonKesto::refusedFileLeavesTheStoreAsItWas_data()
             + "<!DOCTYPE DravikData [\n <!ENTITY secret SYSTEM \"file:///etc/hostname\">\n]>\n"
               "<DravikData>\n  <review REVKEY=\"K1\" NAME_=\"&secret;\"/>\n</DravikData>\n"
                                      << QStringLiteral("has a DOCTYPE at line 2");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("is empty");
+    QTest::newRow("review without a name")
+        << head + "<DravikData>\n  <review REVKEY=\"K1\"/>\n</DravikData>\n"
+        << QStringLiteral("The review K1 of the inspection file %1 has no name (NAME_)");
+    QTest::newRow("violation without a catalogue key")
+        << head
+            + "<DravikData>\n  <review REVKEY=\"K1\" NAME_=\"ONE\">\n    <violdata FEDSTATE=\"F\" "
+              "VKey2=\"382.201\"/>\n  </review>\n</DravikData>\n"
+        << QStringLiteral("A violation of the review K1 in the inspection file %1 has no catalogue key (VKey)");
     QFile sample(sampleDravikXml());
     QVERIFY(sample.open(QIODevice::ReadOnly));
     // The same file with the same date again: the same load, so refused whole.
@@ -132,9 +143,47 @@ void TstCommonKesto::refusedFileLeavesTheStoreAsItWas()
         writeDravikXml(home.path(QStringLiteral("bad.xml")), xml,
                        QByteArray(QTest::currentDataTag()) == "same load again" ? kStamp : kStamp.addSecs(60));
     const QString message = loadDravikXml(file);
-    QVERIFY2(message.contains(told), qPrintable(message));
+    const QString expected = told.contains(QLatin1String("%1")) ? told.arg(QDir::toNativeSeparators(file)) : told;
+    QVERIFY2(message.contains(expected), qPrintable(message));
     QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
+    QVERIFY2(!message.contains(QLatin1String("..")) && !message.contains(QLatin1String("NOT NULL")),
+             qPrintable(message));
     QVERIFY(folderBytes(dravikStore()) == before);
+}
+
+void TstCommonKesto::refusedFirstFileLeavesNoStore()
+{
+    TestHome home;
+    const QByteArray review = "  <review REVKEY=\"K1\" NAME_=\"ONE\"/>\n";
+    const QString file =
+        writeDravikXml(home.path(QStringLiteral("twice.xml")),
+                       "<?xml version=\"1.0\"?>\n<DravikData>\n" + review + review + "</DravikData>\n", kStamp);
+    const QString message = loadDravikXml(file);
+    QVERIFY2(message.contains(QStringLiteral("The review K1 is in the inspection file")), qPrintable(message));
+    QVERIFY(!QDir(dravikStore()).exists());
+    const QString empty = loadDravikXml(QStringLiteral("/dev/null"));
+    QVERIFY2(empty.contains(QLatin1String("/dev/null is empty")), qPrintable(empty));
+    QVERIFY(!QDir(dravikStore()).exists());
+}
+
+void TstCommonKesto::changedFileWithTheSameDate()
+{
+    TestHome home;
+    QCOMPARE(loadSample(home), QString());
+    QFile sample(sampleDravikXml());
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QByteArray changed = sample.readAll();
+    changed.replace("NORTHERN TANK LINES", "NORTHERN TANK LINES INC");
+    QCOMPARE(loadDravikXml(writeDravikXml(home.path(QStringLiteral("changed.xml")), changed, kStamp)), QString());
+    const QString review = storeFile(QStringLiteral("review.db"));
+    QCOMPARE(scalarOnFile(review,
+                          QStringLiteral("SELECT group_concat(LoadTime || ' ' || NAME_, '|') FROM (SELECT * FROM "
+                                         "review WHERE REVKEY = 'DRV2026000001' ORDER BY LoadTime)"))
+                 .toString(),
+             QStringLiteral("09:26:53 NORTHERN TANK LINES|09:26:54 NORTHERN TANK LINES INC"));
+    // The same changed file again is the load just made.
+    const QString again = loadDravikXml(home.path(QStringLiteral("changed.xml")));
+    QVERIFY2(again.contains(QStringLiteral("is already in the inspection store")), qPrintable(again));
 }
 
 void TstCommonKesto::missingLibraryIsNamed()

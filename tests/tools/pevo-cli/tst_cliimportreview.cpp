@@ -45,21 +45,31 @@ private slots:
     {
         QTest::addColumn<QStringList>("norviks");
         QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("matched"); // what it said it matched
         // An 8-character Norvik# is found by the number the assessment keeps, too.
-        QTest::newRow("two reviews") << QStringList{"2345678", "7777777"} << "RV01\nRV10\n";
-        QTest::newRow("as the review writes it") << QStringList{"12345678"} << "RV01\n";
-        QTest::newRow("named twice") << QStringList{"3333333", "3333333"} << "RV06\n";
+        QTest::newRow("two reviews") << QStringList{"2345678", "7777777"} << "RV01\nRV10\n"
+                                     << "pevo-cli: 2345678 is the Norvik# of ALPHA FREIGHT, review key RV01\n"
+                                        "pevo-cli: 7777777 is the Norvik# of JULIET EXPRESS, review key RV10\n";
+        QTest::newRow("as the review writes it")
+            << QStringList{"12345678"} << "RV01\n"
+            << "pevo-cli: 12345678 is the Norvik# of ALPHA FREIGHT, review key RV01\n";
+        QTest::newRow("named twice") << QStringList{"3333333", "3333333"} << "RV06\n"
+                                     << "pevo-cli: 3333333 is the Norvik# of FOXTROT HAZMAT, review key RV06\n";
+        QTest::newRow("a review key") << QStringList{"RV06"} << "RV06\n"
+                                      << "pevo-cli: RV06 is the review key of FOXTROT HAZMAT\n";
     }
     void imports()
     {
         QFETCH(QStringList, norviks);
         QFETCH(QString, printed);
+        QFETCH(QString, matched);
         TestHome home;
         const CliResult r = runCli(QStringList{"import-review"} + norviks
                                        + QStringList{"--review-db", m_file, "--data", home.dataFolder()},
                                    home.configDir());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(QString::fromUtf8(r.out), printed);
+        QVERIFY2(r.err.contains(matched), qPrintable(r.err));
         QStringList keys = printed.split(u'\n', Qt::SkipEmptyParts);
         keys.removeDuplicates();
         QCOMPARE(keysIn(home.dataFolder()), keys);
@@ -95,9 +105,9 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::newRow("no Norvik#") << QStringList{"import-review", "--review-db", "{db}"} << "usage:";
         QTest::newRow("unknown Norvik#") << QStringList{"import-review", "3333333", "9999999", "--review-db", "{db}"}
-                                         << "No importable review with the Norvik# 9999999";
+                                         << "No importable review with the review key or Norvik# 9999999";
         QTest::newRow("not importable") << QStringList{"import-review", "4444444", "--review-db", "{db}"}
-                                        << "No importable review with the Norvik# 4444444";
+                                        << "No importable review with the review key or Norvik# 4444444";
         QTest::newRow("no violations") << QStringList{"import-review", "5555555", "--review-db", "{db}"}
                                        << "has no violations; nothing was imported";
         QTest::newRow("missing database")
