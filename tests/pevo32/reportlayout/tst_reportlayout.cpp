@@ -59,6 +59,13 @@ class TestReportLayout : public QObject {
         return pdfPages(file);
     }
 
+    QList<PdfWord> pdfWordsOf(const TdmReport& r)
+    {
+        const QString file = m_home->path(QStringLiteral("words.pdf"));
+        report::writeReportPdf(r, file, m_store->folder());
+        return pdfWords(file);
+    }
+
 private slots:
     void init()
     {
@@ -350,6 +357,127 @@ private slots:
                 QVERIFY2(line.contains(QRegularExpression(
                              QStringLiteral("\\s(yes)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"))),
                          qPrintable(fonts));
+    }
+
+    // A group title never stands alone at the foot of a page: its first block follows it there.
+    void groupTitleKeepsWithItsFirstBlock_data()
+    {
+        QTest::addColumn<int>("before"); // Brevan violations before the HM group
+        for (int n = 1; n <= 6; ++n)
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void groupTitleKeepsWithItsFirstBlock()
+    {
+        QFETCH(int, before);
+        addReportSubject(*m_store, kKey, {{QStringLiteral("HorSorBoth"), QStringLiteral("B")}});
+        // Descriptions of different lengths move the HM title down the page from row to row.
+        for (int i = 0; i < before; ++i)
+            addReportViolation(
+                *m_store, kKey, QStringLiteral("V%1").arg(i),
+                {{QStringLiteral("DESCRIPTN"), QStringLiteral("Records were not kept. ").repeated(9 * i + 1)}});
+        addReportViolation(*m_store, kKey, QStringLiteral("W1"),
+                           {{QStringLiteral("ViolGroup"), QStringLiteral("HM Violations")},
+                            {QStringLiteral("VIOLTYPE"), QStringLiteral("H")}});
+        const QList<PdfWord> words = pdfWordsOf(build());
+        for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+            if (words[i].text != QLatin1String("HM") || words[i + 1].text != QLatin1String("Violations"))
+                continue;
+            bool blockBelow = false;
+            for (const PdfWord& w : words)
+                blockBelow |= w.page == words[i].page && w.text == QLatin1String("Primary")
+                    && w.box.top() > words[i].box.bottom();
+            QVERIFY2(blockBelow, qPrintable(QStringLiteral("the title alone on page %1").arg(words[i].page)));
+        }
+    }
+
+    // A block longer than the room left starts on a new page; one longer than a page goes on
+    // under its section number and "(continued)" at the top of the next.
+    void longBlockContinues()
+    {
+        addReportSubject(*m_store, kKey);
+        addReportViolation(*m_store, kKey, QStringLiteral("V1"));
+        addReportViolation(
+            *m_store, kKey, QStringLiteral("V2"),
+            {{QStringLiteral("SECTION1_F"), QStringLiteral("395.8")},
+             {QStringLiteral("DESCRIPTN"),
+              QStringLiteral("The driver's record of duty status was not kept for the day. ").repeated(120)}});
+        const TdmReport r = build();
+        const QList<PdfWord> words = pdfWordsOf(r);
+        int continued = 0;
+        for (const PdfWord& c : words) {
+            if (c.text != QLatin1String("(continued)"))
+                continue;
+            ++continued;
+            // The first line of the page's body: only the header (case number, box) is above it.
+            for (const PdfWord& w : words)
+                if (w.page == c.page && w.box.bottom() < c.box.top())
+                    QVERIFY2(w.text == QLatin1String("AB12345678CD1234") || w.text == QLatin1String("Violations")
+                                 || w.text == QLatin1String("Charged"),
+                             qPrintable(w.text));
+            bool section = false;
+            for (const PdfWord& w : words)
+                section |= w.page == c.page && w.text == QLatin1String("395.8") && qAbs(w.box.top() - c.box.top()) < 2;
+            QVERIFY(section);
+        }
+        QVERIFY(continued > 0);
+    }
+
+    // The criteria tables keep with their heading: no heading at a page's foot, no table's rows
+    // on a page without it.
+    void criteriaTablesKeepWithTheirHeading()
+    {
+        QString criteria = QStringLiteral("SUBJECT CRITERIA AND POINTS");
+        for (int t = 0; t < 14; ++t) {
+            criteria += QStringLiteral("\n\rTable %1 Points").arg(t);
+            for (int row = 0; row < 3 + t % 4; ++row)
+                criteria += QStringLiteral("\n\r%1 Score text of table %2").arg(row * 5).arg(t);
+            criteria += QStringLiteral("\n\r");
+        }
+        addReportSubject(*m_store, kKey, {{QStringLiteral("CriteriaText"), criteria}});
+        addReportViolation(*m_store, kKey, QStringLiteral("V1"));
+        const QList<PdfWord> words = pdfWordsOf(build());
+        QHash<QString, int> headingPage;
+        for (qsizetype i = 0; i + 2 < words.size(); ++i)
+            if (words[i].text == QLatin1String("Table") && words[i + 2].text == QLatin1String("Points"))
+                headingPage.insert(words[i + 1].text, words[i].page);
+        QVERIFY(!headingPage.isEmpty());
+        for (qsizetype i = 1; i + 1 < words.size(); ++i)
+            if (words[i].text == QLatin1String("table") && words[i - 1].text == QLatin1String("of"))
+                QCOMPARE(words[i].page, headingPage.value(words[i + 1].text));
+    }
+
+    void placeholdersNeverPrinted()
+    {
+        addReportSubject(*m_store, kKey);
+        addReportViolation(*m_store, kKey, QStringLiteral("V1"));
+        TdmReport r(report::readReportRows(*m_store, kKey), report::ReportOptions{{}, {}, QDate(2024, 6, 3)});
+        r.layout();
+        const QStringList pages = pdf(r);
+        QVERIFY(!pages.join(u'\f').contains(QLatin1String("visit our web site")));
+        for (const QString& page : pages)
+            QVERIFY(QRegularExpression(QStringLiteral("\\n\\s*Pevo\\s+Page \\d+ of")).match(page).hasMatch());
+    }
+
+    // PDF/A-1b, with the case number and the subject in its title and the agency as its creator.
+    void archivalDocument()
+    {
+        addReportSubject(*m_store, kKey);
+        addReportViolation(*m_store, kKey, QStringLiteral("V1"));
+        const QString file = m_home->path(QStringLiteral("archive.pdf"));
+        report::writeReportPdf(build(), file, m_store->folder());
+        QProcess p;
+        p.start(QStringLiteral("pdfinfo"), {file});
+        QVERIFY(p.waitForFinished(-1));
+        const QString info = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Pevo Report - AB12345678CD1234 - \\S"))),
+                 qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Office of Penalty Review"))),
+                 qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("CreationDate:\\s+\\S"))), qPrintable(info));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.contains("pdfaid:part=\"1\" pdfaid:conformance=\"B\""));
     }
 
     void missingRowsAndUnwritableTargetNameWhatFailed()
