@@ -463,7 +463,11 @@ void TdmReport::criteriaTables(Flow& flow) const
         }
         if (!heading && !trimmed.isEmpty())
             headingsOnly = false;
-        tables.last() << rowsOf(labelled(0, QString(), Face::Regular, 0, line, Face::Regular));
+        // Set solid (no added leading), so that all the tables of a case fit on one page.
+        for (Row row : rowsOf(labelled(0, QString(), Face::Regular, 0, line, Face::Regular))) {
+            row.height = QFontMetricsF(fontOf(Face::Regular)).lineSpacing();
+            tables.last() << row;
+        }
     }
     for (const QList<Row>& table : tables)
         flow.addBlock(table);

@@ -119,7 +119,11 @@ QString formulaBlock(const CalculationFigures& f, const ReportRun& run)
     long long perCharge = static_cast<long long>(kept / kUnit);
     if (f.ceiling && !f.section222 && f.documented > 0 && Wide(perCharge) * f.documented > *f.ceiling) {
         perCharge = *f.ceiling / f.documented;
-        t += line + QStringLiteral("Limited to Statutory Max = %1 / %2 = %3").arg(*f.ceiling).arg(f.documented).arg(perCharge);
+        t += line
+            + QStringLiteral("Limited to Statutory Max = %1 / %2 = %3")
+                  .arg(*f.ceiling)
+                  .arg(f.documented)
+                  .arg(perCharge);
     }
     // The calculation's binary arithmetic can come out a dollar lower than the decimal figures.
     if (perCharge != f.initFine)

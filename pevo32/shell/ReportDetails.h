@@ -15,6 +15,7 @@ public:
 
     QLineEdit* agencyName() const { return m_agency; }
     QLineEdit* webAddress() const { return m_web; }
+
 private:
     QLineEdit* m_agency;
     QLineEdit* m_web;

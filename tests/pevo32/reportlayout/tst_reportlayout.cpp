@@ -360,34 +360,36 @@ private slots:
     }
 
     // A group title never stands alone at the foot of a page: its first block follows it there.
+    // The first block's description grows a line at a time, moving the HM title down the page
+    // through the place where the title alone would have fitted.
     void groupTitleKeepsWithItsFirstBlock_data()
     {
-        QTest::addColumn<int>("before"); // Brevan violations before the HM group
-        for (int n = 1; n <= 6; ++n)
+        QTest::addColumn<int>("lines");
+        for (int n = 9; n <= 16; ++n)
             QTest::newRow(qPrintable(QString::number(n))) << n;
     }
     void groupTitleKeepsWithItsFirstBlock()
     {
-        QFETCH(int, before);
+        QFETCH(int, lines);
         addReportSubject(*m_store, kKey, {{QStringLiteral("HorSorBoth"), QStringLiteral("B")}});
-        // Descriptions of different lengths move the HM title down the page from row to row.
-        for (int i = 0; i < before; ++i)
-            addReportViolation(
-                *m_store, kKey, QStringLiteral("V%1").arg(i),
-                {{QStringLiteral("DESCRIPTN"), QStringLiteral("Records were not kept. ").repeated(9 * i + 1)}});
+        QStringList description;
+        for (int i = 0; i < lines; ++i)
+            description << QStringLiteral("Line %1 of the description.").arg(i);
+        addReportViolation(*m_store, kKey, QStringLiteral("V1"),
+                           {{QStringLiteral("DESCRIPTN"), description.join(QStringLiteral("\n\r"))}});
         addReportViolation(*m_store, kKey, QStringLiteral("W1"),
                            {{QStringLiteral("ViolGroup"), QStringLiteral("HM Violations")},
                             {QStringLiteral("VIOLTYPE"), QStringLiteral("H")}});
-        const QList<PdfWord> words = pdfWordsOf(build());
-        for (qsizetype i = 0; i + 1 < words.size(); ++i) {
-            if (words[i].text != QLatin1String("HM") || words[i + 1].text != QLatin1String("Violations"))
-                continue;
-            bool blockBelow = false;
-            for (const PdfWord& w : words)
-                blockBelow |= w.page == words[i].page && w.text == QLatin1String("Primary")
-                    && w.box.top() > words[i].box.bottom();
-            QVERIFY2(blockBelow, qPrintable(QStringLiteral("the title alone on page %1").arg(words[i].page)));
-        }
+        const TdmReport r = build();
+        for (const TdmReport::Page& page : r.pages())
+            for (const TdmReport::Piece& title : page.pieces) {
+                if (title.face != TdmReport::Face::Group)
+                    continue;
+                const bool blockBelow = std::any_of(page.pieces.begin(), page.pieces.end(), [&](const auto& p) {
+                    return p.text == QLatin1String("Primary #:") && p.rect.top() > title.rect.bottom();
+                });
+                QVERIFY2(blockBelow, qPrintable(title.text + QLatin1String(" alone at the foot of a page")));
+            }
     }
 
     // A block longer than the room left starts on a new page; one longer than a page goes on
@@ -444,6 +446,75 @@ private slots:
         for (qsizetype i = 1; i + 1 < words.size(); ++i)
             if (words[i].text == QLatin1String("table") && words[i - 1].text == QLatin1String("of"))
                 QCOMPARE(words[i].page, headingPage.value(words[i + 1].text));
+    }
+
+    // Amounts on one edge, a memo on its column, the fine table's headings apart.
+    void amountsLineUp()
+    {
+        addReportSubject(
+            *m_store, kKey,
+            {{QStringLiteral("SubjectText"),
+              QStringLiteral("\n\rGross Revenue Cap =     $100,000\n\r\n\rTotal Reducible Amount =    $8,000"
+                             "\n\rTotal Reduction Amount =         $2,000\n\r\n\r\n\rTotal Penalty "
+                             "Proposed =  $15,510\n\r")}});
+        addReportViolation(*m_store, kKey, QStringLiteral("V1"));
+        addReportViolation(*m_store, kKey, QStringLiteral("V2"),
+                           {{QStringLiteral("RecFine"), QStringLiteral("$89,678")},
+                            {QStringLiteral("DOCUMENTED"), QStringLiteral("150")},
+                            {QStringLiteral("DocFine"), QStringLiteral("$13,451,700")},
+                            {QStringLiteral("CapReg"), 25000.0},
+                            {QStringLiteral("Reduced"), true}});
+        const TdmReport r = build();
+        const QList<PdfWord> words = pdfWordsOf(r);
+        // Right edges of the amounts right of `from` (points) on lines that also hold `with`; the
+        // footer (below 700 points) left out.
+        const auto rightEdges = [&](const QRegularExpression& what, int page, double from, const QString& with) {
+            QList<double> edges;
+            for (const PdfWord& w : words) {
+                if (w.page != page || w.box.left() < from || w.box.top() > 700 || !what.match(w.text).hasMatch())
+                    continue;
+                const bool onLine = with.isEmpty() || std::any_of(words.begin(), words.end(), [&](const PdfWord& o) {
+                                        return o.page == page && o.text == with && qAbs(o.box.top() - w.box.top()) < 1;
+                                    });
+                if (onLine)
+                    edges << w.box.right();
+            }
+            return edges;
+        };
+        const auto sameEdge = [](const QList<double>& edges) {
+            QVERIFY(edges.size() > 1);
+            for (double e : edges)
+                QVERIFY2(qAbs(e - edges.first()) < 0.5,
+                         qPrintable(QStringLiteral("%1 against %2").arg(e).arg(edges.first())));
+        };
+        // The violation amounts and counts on the page's edge; the subject amounts under the points.
+        sameEdge(rightEdges(QRegularExpression(QStringLiteral("^(\\$[\\d,]+|\\d+)$")), 1, 333, QString()));
+        sameEdge(
+            rightEdges(QRegularExpression(QStringLiteral("^\\$[\\d,]+$")), r.SummaryStartPage, 0, QStringLiteral("=")));
+        // A memo without a label starts on its column (12 mm inside the margin).
+        const double column = (12.7 + 12) * 72 / 25.4;
+        for (const PdfWord& w : words)
+            if (w.text == QLatin1String("Calculated") && w.page == r.SummaryStartPage && w.box.left() < 100)
+                QVERIFY2(qAbs(w.box.left() - column) < 0.5, qPrintable(QString::number(w.box.left())));
+        // Heading after heading on the fine table's heading lines (every heading is two words),
+        // with a clear gap between them.
+        int tables = 0;
+        for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+            if (words[i].text != QLatin1String("Range") || words[i + 1].text != QLatin1String("Max"))
+                continue;
+            ++tables;
+            QList<PdfWord> line;
+            for (const PdfWord& w : words)
+                if (w.page == words[i].page && qAbs(w.box.top() - words[i].box.top()) < 1)
+                    line << w;
+            std::sort(line.begin(), line.end(),
+                      [](const PdfWord& a, const PdfWord& b) { return a.box.left() < b.box.left(); });
+            QVERIFY(line.size() % 2 == 0);
+            for (qsizetype h = 1; h + 1 < line.size(); h += 2)
+                QVERIFY2(line[h + 1].box.left() - line[h].box.right() > 5,
+                         qPrintable(line[h].text + QLatin1String(" touches ") + line[h + 1].text));
+        }
+        QCOMPARE(tables, 2);
     }
 
     void placeholdersNeverPrinted()

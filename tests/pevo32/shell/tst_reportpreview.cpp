@@ -1,11 +1,12 @@
 // The Pevo Report Viewer on a laid-out report: the page indicator, the window's size and the
-// print dialog's file name.
+// print dialog's file name; the report details of the user's settings.
 #include "RecordingInteraction.h"
 #include "ReportFixture.h"
 #include "TestHome.h"
 
 #include "paths/UserSettings.h"
 #include "reportlayout/TdmReport.h"
+#include "shell/ReportDetails.h"
 #include "shell/ReportPreview.h"
 #include "tables/TableStore.h"
 
@@ -37,7 +38,10 @@ class TstReportPreview : public QObject {
         QCoreApplication::processEvents();
         return p;
     }
-    static QString shown(const TfReportPreview& p) { return p.findChild<QLabel*>(QStringLiteral("pageNumber"))->text(); }
+    static QString shown(const TfReportPreview& p)
+    {
+        return p.findChild<QLabel*>(QStringLiteral("pageNumber"))->text();
+    }
 
 private slots:
     void init()
@@ -91,7 +95,8 @@ private slots:
     void fitsTheScreenAndKeepsItsSize()
     {
         const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
-        setUserSetting(QStringLiteral("ReportViewerSize"), QStringLiteral("%1x%2").arg(screen.width() * 3).arg(screen.height() * 3));
+        setUserSetting(QStringLiteral("ReportViewerSize"),
+                       QStringLiteral("%1x%2").arg(screen.width() * 3).arg(screen.height() * 3));
         {
             auto p = preview();
             QVERIFY(p->width() <= screen.width() && p->height() <= screen.height());
@@ -113,6 +118,20 @@ private slots:
         };
         p->printReport();
         QCOMPARE(offered, m_home->path(QStringLiteral("Reports/R.PDF")));
+    }
+
+    // Preferences > Report Details shows and keeps the agency name and web address.
+    void reportDetailsInTheUserSettings()
+    {
+        QCOMPARE(report::reportOptionsFromSettings().agencyName, QString());
+        QVERIFY(report::saveReportDetails(QStringLiteral(" Office of Penalty Review "),
+                                          QStringLiteral("https://example.gov/p ")));
+        const report::ReportOptions o = report::reportOptionsFromSettings();
+        QCOMPARE(o.agencyName, QStringLiteral("Office of Penalty Review"));
+        QCOMPARE(o.webAddress, QStringLiteral("https://example.gov/p"));
+        TfReportDetails dialog;
+        QCOMPARE(dialog.agencyName()->text(), o.agencyName);
+        QCOMPARE(dialog.webAddress()->text(), o.webAddress);
     }
 };
 

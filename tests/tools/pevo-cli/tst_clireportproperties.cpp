@@ -28,7 +28,8 @@ Units units(const QString& text)
     const QStringList parts = text.split(QLatin1Char('.'));
     Units u = parts[0].toLongLong() * kUnit;
     if (parts.size() > 1)
-        u += (parts[0].startsWith(QLatin1Char('-')) ? -1 : 1) * parts[1].leftJustified(4, QLatin1Char('0')).toLongLong();
+        u +=
+            (parts[0].startsWith(QLatin1Char('-')) ? -1 : 1) * parts[1].leftJustified(4, QLatin1Char('0')).toLongLong();
     return u;
 }
 Units whole(Wide u) { return Units(u / kUnit * kUnit); }
@@ -49,7 +50,10 @@ bool percentHolds(Units a, Wide percentTimes100, Units result)
 {
     return result == whole(Wide(a) * percentTimes100 / 10000) || result == nearest(Wide(a) * percentTimes100, 10000);
 }
-long long dollars(const QString& money) { return QString(money).remove(QLatin1Char('$')).remove(QLatin1Char(',')).toLongLong(); }
+long long dollars(const QString& money)
+{
+    return QString(money).remove(QLatin1Char('$')).remove(QLatin1Char(',')).toLongLong();
+}
 
 const QString kNum = QStringLiteral("(-?\\d+(?:\\.\\d+)?)");
 QRegularExpression re(QString pattern)
@@ -72,8 +76,8 @@ struct Findings {
 // Every line of arithmetic of the calculation texts, checked on its own figures.
 void checkFormulaLines(const QString& text, Findings& f)
 {
-    static const QRegularExpression calculated = re(
-        QStringLiteral("Calculated Fine = \\[\\(NUM - NUM\\) x NUM% \\+ NUM\\] x \\(1 ([+-]) NUM%\\)(?: x NUM%)? = NUM"));
+    static const QRegularExpression calculated = re(QStringLiteral(
+        "Calculated Fine = \\[\\(NUM - NUM\\) x NUM% \\+ NUM\\] x \\(1 ([+-]) NUM%\\)(?: x NUM%)? = NUM"));
     static const QRegularExpression range = re(QStringLiteral("Penalty Range = NUM - NUM = NUM"));
     static const QRegularExpression factor = re(QStringLiteral("Violation factor = NUM x NUM% = NUM"));
     static const QRegularExpression add = re(QStringLiteral("Add range minimum = NUM \\+ NUM = NUM"));
@@ -225,7 +229,8 @@ private slots:
         // PEVO_SCREENSHOT_DIR keeps each report, to look at.
         if (const QString keep = qEnvironmentVariable("PEVO_SCREENSHOT_DIR"); !keep.isEmpty()) {
             QDir().mkpath(keep);
-            const QString name = QDir(keep).filePath(QStringLiteral("case-%1.pdf").arg(QLatin1String(QTest::currentDataTag())));
+            const QString name =
+                QDir(keep).filePath(QStringLiteral("case-%1.pdf").arg(QLatin1String(QTest::currentDataTag())));
             QFile::remove(name);
             QFile::copy(pdf, name);
         }
@@ -238,8 +243,9 @@ private slots:
             QVERIFY2(wholeMoney.match(m.captured()).hasMatch(), qPrintable(m.captured()));
 
         // Per charge x charged = the violation's total, for every block.
-        static const QRegularExpression block(QStringLiteral(
-            "Penalty per Charge:\\s+(\\$[\\d,]+).*?Number Charged:\\s+(\\d+).*?Total penalty for this violation:\\s+(\\$[\\d,]+)"),
+        static const QRegularExpression block(
+            QStringLiteral("Penalty per Charge:\\s+(\\$[\\d,]+).*?Number Charged:\\s+(\\d+).*?Total penalty for this "
+                           "violation:\\s+(\\$[\\d,]+)"),
             QRegularExpression::DotMatchesEverythingOption);
         long long sum = 0;
         int blocks = 0;
