@@ -14,7 +14,7 @@ QList<TableDef> reportTables()
     TableDef main{QStringLiteral("RepMain2.DB"),
                   {text(M::Revkey, 13, true),
                    text(M::HorSorBoth, 1),
-                   text(M::RevDate, 10),
+                   text(M::RevDate, 20), // a locale's short date with a four-digit year; was 10
                    text(M::Name, 120),
                    text(M::Casenum, 24),
                    text(M::G_Revenue, kMoneyText),

@@ -4,13 +4,23 @@
 
 namespace pevo::report {
 
+namespace {
+const QString kAgency = QStringLiteral("ReportAgencyName");
+const QString kWeb = QStringLiteral("ReportWebAddress");
+} // namespace
+
 ReportOptions reportOptionsFromSettings()
 {
     ReportOptions o;
-    o.agencyName = userSetting(QStringLiteral("ReportAgencyName"), QStringLiteral("Pevo Penalty Assessment"));
-    o.webAddress = userSetting(QStringLiteral("ReportWebAddress"), QStringLiteral("https://example.gov/penalties"));
+    o.agencyName = userSetting(kAgency, QString()).trimmed();
+    o.webAddress = userSetting(kWeb, QString()).trimmed();
     o.printDate = QDate::currentDate();
     return o;
+}
+
+bool saveReportDetails(const QString& agencyName, const QString& webAddress)
+{
+    return setUserSetting(kAgency, agencyName.trimmed()) && setUserSetting(kWeb, webAddress.trimmed());
 }
 
 } // namespace pevo::report

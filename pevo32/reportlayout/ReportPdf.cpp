@@ -62,8 +62,11 @@ void writeReportPdf(const TdmReport& report, const QString& file, const QString&
         throw failed(out.errorString());
     {
         QPdfWriter pdf(&out);
-        pdf.setTitle(QStringLiteral("Pevo Report"));
-        pdf.setCreator(QStringLiteral("Pevo"));
+        // An archival document: PDF/A-1b, fonts embedded. The writer keeps its information
+        // dictionary and its XMP metadata in step (title, creator as dc:creator, creation date).
+        pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        pdf.setTitle(report.documentTitle());
+        pdf.setCreator(report.documentAuthor());
         pdf.setResolution(1200);
         pdf.setPageLayout(TdmReport::pageLayout());
         report.paint(pdf, progress);

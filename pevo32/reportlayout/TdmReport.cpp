@@ -2,6 +2,7 @@
 
 #include "errors/PevoError.h"
 #include "ui/UserInteraction.h"
+#include "util/ShownDate.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -100,15 +101,26 @@ Piece rule(double x1, double x2, double y)
     return Piece{Piece::Kind::Rule, QRectF(x1, y, x2 - x1, 0), QString(), Face::Regular, 0};
 }
 
+// The agency's name, or the program's when none is configured.
+QString footerName(const ReportOptions& o)
+{
+    const QString agency = o.agencyName.trimmed();
+    return agency.isEmpty() ? QStringLiteral("Pevo") : agency;
+}
+
 // Amounts of float columns: plain numbers, no sign, no separators.
 QString plain(double v) { return QString::number(v, 'g', 15); }
 
+} // namespace
+
 // One line of the report (or a gap), positions relative to its top.
-struct Row {
+struct TdmReport::Row {
     QList<Piece> pieces;
     double height = 0;
 };
 
+namespace {
+using Row = TdmReport::Row;
 } // namespace
 
 // Places blocks down the pages, starting a new page where a block does not fit.
@@ -147,16 +159,23 @@ public:
         m_y += row.height;
     }
 
-    // Rows kept on one page where they fit on one.
-    void addTogether(const QList<Row>& rows)
+    // Rows kept on one page where they fit on one; a block longer than a page breaks where the
+    // page is full and goes on under `continued` (when given) on the next page.
+    void addBlock(const QList<Row>& rows, const Row& continued = {})
     {
         double total = 0;
         for (const Row& r : rows)
             total += r.height;
         if (total > remaining() && total <= kBodyBottom - m_top)
             newPage();
-        for (const Row& r : rows)
+        for (const Row& r : rows) {
+            if (m_y + r.height > kBodyBottom && m_y > m_top) {
+                newPage();
+                if (!continued.pieces.isEmpty())
+                    add(continued);
+            }
             add(r);
+        }
     }
 
 private:
@@ -170,9 +189,9 @@ namespace {
 // A label and its value, the value wrapped within [valueX, right]; the value moves right of a
 // label wider than its room. One row per value line; an empty value gives the label alone.
 QList<QList<Piece>> labelled(double labelX, const QString& label, Face labelFace, double valueX, const QString& value,
-                             Face valueFace, double right = kWidth)
+                             Face valueFace, double right = kWidth, int align = Qt::AlignLeft)
 {
-    const double x = std::max(valueX, labelX + widthOf(label, labelFace) + mm(1.5));
+    const double x = label.isEmpty() ? valueX : std::max(valueX, labelX + widthOf(label, labelFace) + mm(1.5));
     QStringList lines = wrapped(value, valueFace, right - x);
     if (lines.isEmpty())
         lines << QString();
@@ -182,7 +201,7 @@ QList<QList<Piece>> labelled(double labelX, const QString& label, Face labelFace
         if (i == 0 && !label.isEmpty())
             row << text(labelX, 0, x - labelX, label, labelFace);
         if (!lines[i].isEmpty())
-            row << text(x, 0, right - x, lines[i], valueFace);
+            row << text(x, 0, right - x, lines[i], valueFace, align);
         rows << row;
     }
     return rows;
@@ -192,6 +211,17 @@ QList<QList<Piece>> labelled(double labelX, const QString& label, Face labelFace
 
 TdmReport::TdmReport(ReportData data, ReportOptions options)
     : m_data(std::move(data)), m_options(std::move(options)) { }
+
+QString TdmReport::documentTitle() const
+{
+    QStringList parts{QStringLiteral("Pevo Report")};
+    for (const QString& part : {m_data.subject.caseNum.trimmed(), m_data.subject.name.trimmed()})
+        if (!part.isEmpty())
+            parts << part;
+    return parts.join(QStringLiteral(" - "));
+}
+
+QString TdmReport::documentAuthor() const { return footerName(m_options); }
 
 QPageLayout TdmReport::pageLayout()
 {
@@ -217,6 +247,12 @@ QList<Row> rowsOf(const QList<QList<Piece>>& rows)
     return out;
 }
 
+// The line that opens the next page of a block broken across pages.
+Row continuedRow(const QString& section)
+{
+    return rowOf({text(mm(1), 0, kWidth - mm(1), section.trimmed() + QStringLiteral(" (continued)"), Face::Bold)});
+}
+
 } // namespace
 
 void TdmReport::layout(const Progress& progress)
@@ -238,13 +274,14 @@ void TdmReport::layout(const Progress& progress)
     QString group;
     for (int i = 0; i < n; ++i) {
         const ReportViolation& v = m_data.violations[i];
+        // A group title keeps with the first block of its group.
+        QList<Row> lead;
         if (groupTitles && (i == 0 || v.violGroup != group)) {
             group = v.violGroup;
-            flow.startPageBelow(kNewPageBelow);
-            flow.skip(mm(2));
-            flow.add(rowOf({text(0, 0, kWidth, group, Face::Group, Qt::AlignHCenter)}, lineHeight(Face::Group)));
+            lead << rowOf({}, mm(2))
+                 << rowOf({text(0, 0, kWidth, group, Face::Group, Qt::AlignHCenter)}, lineHeight(Face::Group));
         }
-        violationBlock(flow, v);
+        violationBlock(flow, v, lead);
         step();
     }
     if (!NoCriteriaPrinted)
@@ -282,11 +319,14 @@ void TdmReport::titleBlock(Flow& flow) const
     addRows(flow,
             labelled(labelX, QStringLiteral("Total Penalty Proposed:"), Face::Bold, valueX, s.assPenalty.trimmed(),
                      Face::Regular));
-    flow.skip(mm(2));
-    flow.add(rowOf({text(labelX, 0, kWidth - labelX,
-                         QStringLiteral("For a detailed explanation of the calculations that appear on this report, "
-                                        "visit our web site at"))}));
-    flow.add(rowOf({text(labelX, 0, kWidth - labelX, m_options.webAddress)}));
+    // Without a configured web address the sentence would end on nothing; it is left out.
+    if (!m_options.webAddress.trimmed().isEmpty()) {
+        flow.skip(mm(2));
+        flow.add(rowOf({text(labelX, 0, kWidth - labelX,
+                             QStringLiteral("For a detailed explanation of the calculations that appear on this "
+                                            "report, visit our web site at"))}));
+        flow.add(rowOf({text(labelX, 0, kWidth - labelX, m_options.webAddress.trimmed())}));
+    }
     if (!displayText(s.note).trimmed().isEmpty()) {
         flow.skip(mm(2));
         addRows(flow, labelled(0, QStringLiteral("Notes:"), Face::Bold, mm(12), s.note, Face::Regular));
@@ -294,10 +334,14 @@ void TdmReport::titleBlock(Flow& flow) const
     flow.skip(mm(3));
 }
 
-void TdmReport::violationBlock(Flow& flow, const ReportViolation& v)
+void TdmReport::violationBlock(Flow& flow, const ReportViolation& v, const QList<Row>& lead)
 {
-    flow.startPageBelow(kNewPageBelow);
-    flow.add(rowOf({rule(0, kWidth, mm(1))}, mm(2.5)));
+    double leadHeight = 0;
+    for (const Row& r : lead)
+        leadHeight += r.height;
+    flow.startPageBelow(kNewPageBelow + leadHeight);
+    QList<Row> rows = lead;
+    rows << rowOf({rule(0, kWidth, mm(1))}, mm(2.5));
 
     // Two columns side by side; an omitted line closes up its own column.
     QList<QList<Piece>> left, right;
@@ -307,41 +351,40 @@ void TdmReport::violationBlock(Flow& flow, const ReportViolation& v)
     left << labelled(mm(1), QStringLiteral("Nature of Violation:"), Face::Bold, mm(35),
                      v.s222 ? QStringLiteral("Section 222 Maximum Statutory Penalty") : v.category, Face::Bold,
                      mm(103));
+    // Amounts and counts on the page's right edge, so that their digits line up.
     right << labelled(mm(105), QStringLiteral("Penalty per Charge:"), Face::Regular, mm(152), v.recFine.trimmed(),
-                      Face::Regular);
+                      Face::Regular, kWidth, Qt::AlignRight);
     right << labelled(mm(105), QStringLiteral("Number Charged:"), Face::Regular, mm(152), v.documented.trimmed(),
-                      Face::Regular);
+                      Face::Regular, kWidth, Qt::AlignRight);
     right << labelled(mm(105), QStringLiteral("Total penalty for this violation:"), Face::Regular, mm(152),
-                      v.docFine.trimmed(), Face::Regular);
+                      v.docFine.trimmed(), Face::Regular, kWidth, Qt::AlignRight);
     for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i)
-        flow.add(rowOf(left.value(i) + right.value(i)));
+        rows << rowOf(left.value(i) + right.value(i));
 
-    addRows(flow, labelled(mm(1), QStringLiteral("Description:"), Face::Bold, mm(22.5), v.descriptn, Face::Regular));
+    rows << rowsOf(labelled(mm(1), QStringLiteral("Description:"), Face::Bold, mm(22.5), v.descriptn, Face::Regular));
     if (!displayText(v.violNotes).trimmed().isEmpty())
-        addRows(flow,
-                labelled(mm(1), QStringLiteral("Violation Notes:"), Face::Bold, mm(28), v.violNotes, Face::Regular));
+        rows << rowsOf(
+            labelled(mm(1), QStringLiteral("Violation Notes:"), Face::Bold, mm(28), v.violNotes, Face::Regular));
 
     if (!v.s222 && !v.gravityFatal) {
         NoCriteriaPrinted = false;
         const double labelX = mm(2), valueX = mm(45);
-        addRows(
-            flow,
+        rows << rowsOf(
             labelled(labelX, QStringLiteral("Circumstances:"), Face::Regular, valueX, v.circumstances, Face::Regular));
         if (!v.violType.startsWith(QLatin1Char('G'))) {
-            addRows(flow,
-                    labelled(labelX, QStringLiteral("Gravity:"), Face::Regular, valueX, v.gravity, Face::Regular));
-            addRows(
-                flow,
+            rows << rowsOf(
+                labelled(labelX, QStringLiteral("Gravity:"), Face::Regular, valueX, v.gravity, Face::Regular));
+            rows << rowsOf(
                 labelled(labelX, QStringLiteral("Extent:"), Face::Regular, valueX, v.special.left(4), Face::Regular));
         } else {
-            addRows(flow,
-                    labelled(labelX, QStringLiteral("Harm to Shipper:"), Face::Regular, valueX, v.harm, Face::Regular));
-            addRows(flow,
-                    labelled(labelX, QStringLiteral("Compensation to Shipper:"), Face::Regular, valueX, v.compensation,
-                             Face::Regular));
+            rows << rowsOf(
+                labelled(labelX, QStringLiteral("Harm to Shipper:"), Face::Regular, valueX, v.harm, Face::Regular));
+            rows << rowsOf(labelled(labelX, QStringLiteral("Compensation to Shipper:"), Face::Regular, valueX,
+                                    v.compensation, Face::Regular));
         }
     }
-    flow.skip(mm(3));
+    rows << rowOf({}, mm(3));
+    flow.addBlock(rows, continuedRow(v.section1));
 }
 
 void TdmReport::supplement(Flow& flow, const std::function<void()>& step)
@@ -371,29 +414,66 @@ void TdmReport::supplement(Flow& flow, const std::function<void()>& step)
     subject << rowOf({rule(mm(165), mm(180), mm(1))}, mm(2));
     subject << rowOf({text(mm(50), 0, mm(100), QStringLiteral("Subject Factor =")),
                       text(mm(150), 0, mm(30), s.scas.trimmed(), Face::Regular, Qt::AlignRight)});
-    flow.addTogether(subject);
-    flow.skip(mm(2));
-    addRows(flow, labelled(mm(12), QString(), Face::Regular, mm(12), s.subjectText, Face::Regular));
-    flow.add(rowOf({text(mm(50), 0, mm(100), QStringLiteral("Total Penalty Proposed (Rounded) =")),
-                    text(mm(150), 0, mm(30), s.assPenalty.trimmed(), Face::Regular, Qt::AlignRight)}));
+    subject << rowOf({}, mm(2));
+    // Each amount of the subject text on the points column's right edge, its words before it.
+    for (const QString& line : wrapped(s.subjectText, Face::Regular, mm(170))) {
+        const qsizetype eq = line.indexOf(QLatin1String(" = "));
+        if (eq < 0) {
+            subject << rowOf({text(mm(50), 0, kWidth - mm(50), line.trimmed())});
+            continue;
+        }
+        subject << rowOf({text(mm(50), 0, mm(100), line.left(eq + 2).trimmed()),
+                          text(mm(130), 0, mm(50), line.mid(eq + 3).trimmed(), Face::Regular, Qt::AlignRight)});
+    }
+    subject << rowOf({text(mm(50), 0, mm(100), QStringLiteral("Total Penalty Proposed (Rounded) =")),
+                      text(mm(130), 0, mm(50), s.assPenalty.trimmed(), Face::Regular, Qt::AlignRight)});
+    flow.addBlock(subject);
     flow.skip(mm(5));
 
-    flow.addTogether({rowOf({text(0, 0, kWidth, QStringLiteral("VIOLATION CALCULATIONS"), Face::Bold)}),
-                      rowOf({text(0, 0, kWidth,
-                                  QStringLiteral("* Reference Violations Criteria section for all available selections "
-                                                 "and points associated."))})});
-    flow.skip(mm(2));
+    // The heading keeps with the first violation's calculation.
+    QList<Row> heading{rowOf({text(0, 0, kWidth, QStringLiteral("VIOLATION CALCULATIONS"), Face::Bold)}),
+                       rowOf({text(0, 0, kWidth,
+                                   QStringLiteral("* Reference Violations Criteria section for all available "
+                                                  "selections and points associated."))}),
+                       rowOf({}, mm(2))};
     for (const ReportViolation& v : m_data.violations) {
-        violationCalculation(flow, v);
+        flow.addBlock(heading + violationCalculation(v), continuedRow(v.section1));
+        heading.clear();
         step();
     }
+    if (!heading.isEmpty())
+        flow.addBlock(heading);
 
     flow.newPage();
-    flow.add(rowOf({text(0, 0, kWidth, QStringLiteral("CRITERIA TABLES"), Face::Bold)}));
-    addRows(flow, labelled(0, QString(), Face::Regular, 0, s.criteriaText, Face::Regular));
+    criteriaTables(flow);
 }
 
-void TdmReport::violationCalculation(Flow& flow, const ReportViolation& v) const
+void TdmReport::criteriaTables(Flow& flow) const
+{
+    // A table is its "... Points" heading and the lines under it; headings in capitals keep
+    // with the table that follows them.
+    QList<QList<Row>> tables{{rowOf({text(0, 0, kWidth, QStringLiteral("CRITERIA TABLES"), Face::Bold)})}};
+    bool headingsOnly = true; // the table being gathered has no lines under its headings yet
+    for (const QString& line : displayText(m_data.subject.criteriaText).split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        const bool heading = trimmed.endsWith(QLatin1String(" Points")) || trimmed.endsWith(QLatin1String(" POINTS"));
+        if (heading && !headingsOnly) {
+            tables << QList<Row>{};
+            headingsOnly = true;
+        }
+        if (!heading && !trimmed.isEmpty())
+            headingsOnly = false;
+        // Set solid (no added leading), so that all the tables of a case fit on one page.
+        for (Row row : rowsOf(labelled(0, QString(), Face::Regular, 0, line, Face::Regular))) {
+            row.height = QFontMetricsF(fontOf(Face::Regular)).lineSpacing();
+            tables.last() << row;
+        }
+    }
+    for (const QList<Row>& table : tables)
+        flow.addBlock(table);
+}
+
+QList<TdmReport::Row> TdmReport::violationCalculation(const ReportViolation& v) const
 {
     QList<Row> rows;
     rows << rowOf({text(0, 0, kWidth, v.section1, Face::Bold)});
@@ -439,16 +519,23 @@ void TdmReport::violationCalculation(Flow& flow, const ReportViolation& v) const
             columns.emplace_back(129.5, 25.5, QStringLiteral("Statutory Max"), plain(*v.capReg));
         if (v.reduced)
             columns.emplace_back(v.capReg ? 155 : 130, 25, QStringLiteral("Reduced Fine"), v.recFine.trimmed());
+        // A heading wider than its column widens it, and the next column moves right, so that
+        // headings never touch.
         QList<Piece> heads, values;
+        double right = 0;
         for (const auto& [left, width, head, value] : columns) {
-            heads << text(mm(left), 0, mm(width), head, Face::Regular, Qt::AlignHCenter);
-            values << text(mm(left), 0, mm(width), value, Face::Regular, Qt::AlignHCenter);
+            const double w =
+                std::max(mm(width), std::max(widthOf(head, Face::Regular), widthOf(value, Face::Regular)) + mm(2));
+            const double x = std::max(mm(left), right);
+            heads << text(x, 0, w, head, Face::Regular, Qt::AlignHCenter);
+            values << text(x, 0, w, value, Face::Regular, Qt::AlignHCenter);
+            right = x + w;
         }
         rows << rowOf(heads) << rowOf(values) << rowOf({}, mm(2));
     }
     rows << rowsOf(labelled(mm(12), QString(), Face::Regular, mm(12), v.calculationText, Face::Regular));
     rows << rowOf({}, mm(4));
-    flow.addTogether(rows);
+    return rows;
 }
 
 void TdmReport::paint(QPagedPaintDevice& device, const Progress& progress, int from, int to) const
@@ -507,12 +594,12 @@ void TdmReport::paintPage(QPainter& p, int index) const
     const double y = kFooterTop + mm(1.5);
     draw(rule(0, kWidth, kFooterTop));
     const QString agency =
-        QFontMetricsF(fontOf(Face::Regular)).elidedText(m_options.agencyName, Qt::ElideRight, mm(95));
+        QFontMetricsF(fontOf(Face::Regular)).elidedText(footerName(m_options), Qt::ElideRight, mm(95));
     draw(text(0, y, mm(95), agency));
     draw(text(mm(97), y, mm(30), QStringLiteral("Page %1 of %2").arg(index + 1).arg(pageCount())));
     draw(text(mm(128), y, mm(30), QStringLiteral("Version ") + m_data.subject.pevoVersion.trimmed()));
     draw(text(mm(159), y, mm(12), QStringLiteral("Printed")));
-    draw(text(mm(171), y, kWidth - mm(171), QLocale().toString(m_options.printDate, QLocale::ShortFormat)));
+    draw(text(mm(171), y, kWidth - mm(171), reportDate(m_options.printDate)));
 }
 
 } // namespace pevo::report

@@ -57,15 +57,21 @@ public:
     };
     const QList<Page>& pages() const { return m_pages; }
     const ReportData& data() const { return m_data; }
+    // The document's title (the case number and the subject's name) and author (the agency).
+    QString documentTitle() const;
+    QString documentAuthor() const;
 
     // Places the lines down the pages (the lay-out pass).
     class Flow;
+    struct Row;
 
 private:
     void titleBlock(Flow& flow) const;
-    void violationBlock(Flow& flow, const ReportViolation& v);
+    // `lead`: rows kept with the block's first lines (its group title).
+    void violationBlock(Flow& flow, const ReportViolation& v, const QList<Row>& lead);
     void supplement(Flow& flow, const std::function<void()>& step);
-    void violationCalculation(Flow& flow, const ReportViolation& v) const;
+    QList<Row> violationCalculation(const ReportViolation& v) const;
+    void criteriaTables(Flow& flow) const;
     void paintPage(QPainter& p, int index) const;
 
     ReportData m_data;

@@ -1,14 +1,12 @@
 #include "reports/CalculationText.h"
 
-#include "calc/Precision.h"
 #include "money/Money.h"
+#include "reports/FormulaBlock.h"
 #include "reports/ReportFormats.h"
 
 namespace pevo {
 
 namespace {
-
-const QString kContinuation(20, QLatin1Char(' '));
 
 const QString kSection222Paragraph =
     QStringLiteral("The proposed penalty has not been reduced based on consideration of your ability "
@@ -26,45 +24,17 @@ QString n(long long v) { return QString::number(v); }
 
 long long whole(double dollars) { return static_cast<long long>(roundHalfEven(dollars)); }
 
-QString formulaBlock(const CalculationFigures& f, const ReportRun& run, const QString& min, const QString& max)
-{
-    const QString& br = kReportLineBreak;
-    const QString s = n(run.subjectFactor) + QLatin1Char('%');
-    const long long lo = whole(f.minFine), hi = whole(f.maxFine);
-    const long long range = hi - lo;
-    const long long violation = range * f.points / 100;
-    const long long added = violation + lo;
-    const long long subject = added * (run.subjectFactor + 100) / 100;
-    QString t = br + QStringLiteral("Calculated Fine = [(") + max + QStringLiteral(" - ") + min + QStringLiteral(") x ")
-        + n(f.points) + QStringLiteral("% + ") + min + QStringLiteral("] x (1 + ") + s + QLatin1Char(')')
-        + run.SmallBusinessText + QStringLiteral(" = ") + n(f.initFine);
-    if (f.fatal)
-        t += QStringLiteral(" (Crash/HM Incident - not reducible)");
-    t += br + kContinuation + QStringLiteral("Penalty Range = ") + max + QStringLiteral(" - ") + min
-        + QStringLiteral(" = ") + n(range);
-    t += br + kContinuation + QStringLiteral("Violation factor = ") + n(range) + QStringLiteral(" x ") + n(f.points)
-        + QStringLiteral("% = ") + n(violation);
-    t += br + kContinuation + QStringLiteral("Add range minimum = ") + n(violation) + QStringLiteral(" + ") + min
-        + QStringLiteral(" = ") + n(added);
-    t += br + kContinuation + QStringLiteral("Subject factor = ") + n(added) + QStringLiteral(" x (1 + ") + s
-        + QStringLiteral(") = ") + n(subject);
-    // The small-business line names 80% whatever factor is configured; the first line shows the real one.
-    if (!run.SmallBusinessText.isEmpty())
-        t += br + kContinuation + QStringLiteral("Small business factor = ") + n(subject) + QStringLiteral(" x 80% = ")
-            + n(f.initFine);
-    return t + br;
-}
-
-// The reduced penalty the calculation's proportional share gives. With nothing to share out
-// (ReduceMax 0) the penalty keeps its initial amount rather than dividing by zero.
+// The reduced penalty the proportional share gives, cut toward zero; worked in whole numbers so
+// that the printed line holds exactly. With nothing to share out (ReduceMax 0) the penalty keeps
+// its initial amount rather than dividing by zero.
 long long reducedFine(const CalculationFigures& f, const ReportRun& run)
 {
     if (run.reduceMax == 0)
         return f.initFine;
-    using calc::Extended;
-    const Extended init = f.initFine;
-    return static_cast<long long>(
-        calc::Trunc(init - (init - Extended(f.pevoMin)) * Extended(run.ReductionAmount) / Extended(run.reduceMax)));
+    using Wide = __int128;
+    const Wide init = f.initFine;
+    const Wide num = init * run.reduceMax - (init - whole(f.pevoMin)) * run.ReductionAmount;
+    return static_cast<long long>(num / run.reduceMax);
 }
 
 } // namespace
@@ -82,7 +52,7 @@ CalculationText violationCalculationText(const CalculationFigures& f, ReportRun&
     else if (f.zero)
         t = QStringLiteral("(Penalty reduced to zero by Investigator)") + br;
     else
-        t = formulaBlock(f, run, min, max);
+        t = formulaBlock(f, run);
 
     const bool reducible = !f.fatal && !f.section222 && min != max && !f.zero;
     if (reducible) {

@@ -3,6 +3,7 @@
 #include "reports/ReportRun.h"
 
 #include <QString>
+#include <optional>
 
 namespace pevo {
 
@@ -18,6 +19,9 @@ struct CalculationFigures {
     int initFine = 0;
     double fines = 0;
     double pevoMin = 0; // the floor the report row shows
+    bool statutory = false;
+    int documented = 0;
+    std::optional<long long> ceiling; // the type's CAPREG amount in whole dollars, if any
 };
 
 struct CalculationText {

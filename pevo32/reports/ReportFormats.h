@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -11,8 +10,5 @@ QString numberText(double value);
 
 // A stored whole number as text; empty when nothing is stored.
 QString countText(const QVariant& value);
-
-// A review date as the report prints it, month first: 3/15/2005.
-QString shortDateText(const QDate& date);
 
 } // namespace pevo

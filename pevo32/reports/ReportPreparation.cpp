@@ -12,6 +12,7 @@
 #include "schema/ReportFields.h"
 #include "tables/TableStore.h"
 #include "util/Finally.h"
+#include "util/ShownDate.h"
 
 #include <QDir>
 #include <cmath>
@@ -53,8 +54,7 @@ ReportRun startRun(TfdmPevo& dm, const Dataset& pevo)
     run.finesReduced = state.results.FinesReduced;
     run.programMinimumFine = state.settings.ProgramMinimumFine;
     if (state.flags.SmallBusiness)
-        run.SmallBusinessText =
-            QStringLiteral(" x %1%").arg(static_cast<long long>(std::trunc(100 * state.settings.SmallBusinessFactor)));
+        run.smallBusinessFactor = state.settings.SmallBusinessFactor;
     const long long excess = static_cast<long long>(std::trunc(state.results.ReducibleTotal))
         - pevo.value(QStringLiteral("CALC_FINE")).toLongLong();
     run.ReductionAmount = std::min(run.reduceMax, excess);
@@ -75,7 +75,7 @@ ReportRow subjectRow(TfdmPevo& dm, const Dataset& pevo, const ReportRun& run, Re
     ReportRow r{
         {M::Revkey, run.revKey},
         {M::HorSorBoth, run.ReportCaseType},
-        {M::RevDate, shortDateText(pevo.dateValue(QStringLiteral("REVDATE")))},
+        {M::RevDate, reportDate(pevo.dateValue(QStringLiteral("REVDATE")))},
         {M::Name, v("NAME")},
         {M::Casenum, v("PROSCNUMB")},
         {M::G_Revenue, unknown ? QStringLiteral("Unknown") : wholeDollarText(pevo.number(QStringLiteral("REVENUE")))},

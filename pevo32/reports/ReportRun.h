@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <utility>
 
 namespace pevo {
@@ -15,8 +16,7 @@ struct ReportRun {
     long long ReductionAmount = 0; // the smaller of ReduceMax and the reducible excess over the cap
     QString ReducibleText;
     QString ReductionText;
-    QString SmallBusinessText; // " x 80%" for a small business, else empty
-    QString ReportCaseType;    // CASETYPE
+    QString ReportCaseType; // CASETYPE
     // What the violations' rows read of the assessment, the settings and the calculation.
     QString revKey;
     bool individualOrSingleIncident = false;
@@ -24,6 +24,7 @@ struct ReportRun {
     long long reduceMax = 0;   // ReduceMax
     bool finesReduced = false; // FinesReduced
     int programMinimumFine = 0;
+    std::optional<double> smallBusinessFactor; // set for a small business only
 };
 
 // One row of a report table: field names with the values to store.

@@ -123,13 +123,12 @@ ReportRow PrepareReportViolation(const Dataset& row, ReportRun& run, ReportLooku
         pevoMin = roundHalfEven(row.number(QStringLiteral("PevoMin")));
     r.append({V::PevoMin, pevoMin});
 
-    // No counts charged leaves no per-count share of the ceiling.
-    if (!section222 && !egregiousCrash && documented != 0)
-        if (const auto ceiling = lookups.ceiling(type)) {
-            // Whole dollars divided toward zero.
-            const long long share = static_cast<long long>(roundHalfEven(*ceiling)) / documented;
-            r.append({V::CapReg, double(share)});
-        }
+    std::optional<long long> ceiling;
+    if (const auto money = lookups.ceiling(type))
+        ceiling = static_cast<long long>(roundHalfEven(*money));
+    // No counts charged leaves no per-count share of the ceiling; whole dollars divided toward zero.
+    if (!section222 && !egregiousCrash && documented != 0 && ceiling)
+        r.append({V::CapReg, double(*ceiling / documented)});
 
     const CalculationText text =
         violationCalculationText(CalculationFigures{.section222 = section222,
@@ -141,7 +140,10 @@ ReportRow PrepareReportViolation(const Dataset& row, ReportRun& run, ReportLooku
                                                     .points = points,
                                                     .initFine = row.integer(QStringLiteral("InitFine")),
                                                     .fines = fines,
-                                                    .pevoMin = pevoMin},
+                                                    .pevoMin = pevoMin,
+                                                    .statutory = statutory.toBool(),
+                                                    .documented = documented,
+                                                    .ceiling = ceiling},
                                  run);
     r.append({V::CalculationText, text.text});
     r.append({V::CriteriaScore, QString::number(points) + QLatin1Char('%')});

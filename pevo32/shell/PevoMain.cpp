@@ -9,6 +9,7 @@
 #include "paths/FileNoCase.h"
 #include "paths/ProgramHome.h"
 #include "paths/UserSettings.h"
+#include "reportlayout/ReportOptions.h"
 #include "rules/FineRules.h"
 #include "rules/SubjectGate.h"
 #include "rules/ViolationChecks.h"
@@ -16,6 +17,7 @@
 #include "shell/Cover.h"
 #include "shell/FolderPicker.h"
 #include "shell/PagePanel.h"
+#include "shell/ReportDetails.h"
 #include "shell/ReviewConnection.h"
 #include "shell/ShellIcons.h"
 #include "tables/Dataset.h"
@@ -35,6 +37,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
@@ -239,6 +242,9 @@ void TfPevo::buildActions()
     ImportfromDravik1 = command(QStringLiteral("ImportfromDravik1"), QStringLiteral("Import from Dravik"), {},
                                 QStringLiteral("Import from Dravik"), [this] { ImportfromDravik1Click(); });
     ImportfromDravik1->setCheckable(true);
+    ReportDetails1 =
+        command(QStringLiteral("ReportDetails1"), QStringLiteral("&Report Details..."), {},
+                QStringLiteral("Agency name and web address printed on the report"), [this] { ReportDetails1Click(); });
     AdjustPerCount1 = command(QStringLiteral("AdjustPerCount1"), QStringLiteral("Ad&just Per Count to Recommended"),
                               ctrl("Ctrl+J"), QStringLiteral("Adjust Per Count to Recommended"), nullptr);
     AdjustPerCount1->setCheckable(true);
@@ -328,7 +334,7 @@ void TfPevo::buildMenus()
 
     PreferencesMenu = bar->addMenu(QStringLiteral("P&references"));
     PreferencesMenu->setObjectName(QStringLiteral("Preferences1"));
-    PreferencesMenu->addActions({ShowToolbars1, ImportfromDravik1});
+    PreferencesMenu->addActions({ShowToolbars1, ImportfromDravik1, ReportDetails1});
 
     HelpMenu = bar->addMenu(QStringLiteral("&Help"));
     HelpMenu->setObjectName(QStringLiteral("Help1"));
@@ -976,6 +982,18 @@ void TfPevo::ImportfromDravik1Click()
     const bool on = ImportfromDravik1->isChecked();
     m_state.settings.inspectionImport = on;
     Configuration(dm().tPevoCfg).storeInspectionImport(on);
+}
+
+void TfPevo::ReportDetails1Click()
+{
+    TfReportDetails dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!report::saveReportDetails(dialog.agencyName()->text(), dialog.webAddress()->text()))
+        m_ui.ShowMessageKind(QStringLiteral("The report details could not be stored in %1. Check that the file "
+                                            "may be written, then set them again.")
+                                 .arg(QDir::toNativeSeparators(userSettingsPath())),
+                             MessageKind::Error);
 }
 
 void TfPevo::bringToFront()

@@ -115,6 +115,7 @@ public:
     void DBToolClick();
     void ShowToolbars1Click();
     void ImportfromDravik1Click();
+    void ReportDetails1Click();
 
     // Brings the window to the front (a second start asked for it).
     void bringToFront();
@@ -129,7 +130,7 @@ private:
     QAction *New1, *LoadDravik1, *Import1, *CriteriaEditor1, *Open1, *Close1, *Delete1, *PrintPevoReport1, *Exit1;
     QAction *Subject1, *ViolationsList1, *ViolationCriteria1, *FineAssessment1, *Memo1;
     QAction *Backup1, *Archive1, *Restore1, *LocateTOLVO1, *DatabaseRepair1;
-    QAction *ShowToolbars1, *ImportfromDravik1, *AdjustPerCount1, *ContentsandIndex1, *AboutPevo1;
+    QAction *ShowToolbars1, *ImportfromDravik1, *ReportDetails1, *AdjustPerCount1, *ContentsandIndex1, *AboutPevo1;
     QAction *tbtnNew, *tbtnImport, *tbtnOpen, *tbtnClose, *tbtnDelete, *tbtnPrint, *tbtnBackup, *tbtnArchive,
         *tbtnRestore, *tbtnLocateTolvo, *tbtnRepair, *tbtnHelp;
     QMenu *FileMenu, *PagesMenu, *ToolsMenu, *PreferencesMenu, *HelpMenu;

@@ -10,6 +10,9 @@ class QPrintPreviewWidget;
 namespace pevo {
 
 class UserInteraction;
+
+// `wanted` made to fit the free area of the screen `near` is on (the primary screen without it).
+QSize fittedSize(const QSize& wanted, const QWidget* near);
 namespace report {
 class TdmReport;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -17,5 +19,14 @@ void addReportViolation(TableStore& store, const QString& key, const QString& vk
 
 // The text of each page of a PDF file, laid out as printed (pdftotext -layout).
 QStringList pdfPages(const QString& pdf);
+
+// Each word of a PDF file with its page (1-based) and its box in points from the page's top left
+// (pdftotext -bbox).
+struct PdfWord {
+    QString text;
+    int page = 0;
+    QRectF box;
+};
+QList<PdfWord> pdfWords(const QString& pdf);
 
 } // namespace pevo::test

@@ -59,6 +59,13 @@ class TestReportLayout : public QObject {
         return pdfPages(file);
     }
 
+    QList<PdfWord> pdfWordsOf(const TdmReport& r)
+    {
+        const QString file = m_home->path(QStringLiteral("words.pdf"));
+        report::writeReportPdf(r, file, m_store->folder());
+        return pdfWords(file);
+    }
+
 private slots:
     void init()
     {
@@ -350,6 +357,198 @@ private slots:
                 QVERIFY2(line.contains(QRegularExpression(
                              QStringLiteral("\\s(yes)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"))),
                          qPrintable(fonts));
+    }
+
+    // A group title never stands alone at the foot of a page: its first block follows it there.
+    // The first block's description grows a line at a time, moving the HM title down the page
+    // through the place where the title alone would have fitted.
+    void groupTitleKeepsWithItsFirstBlock_data()
+    {
+        QTest::addColumn<int>("lines");
+        for (int n = 9; n <= 16; ++n)
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void groupTitleKeepsWithItsFirstBlock()
+    {
+        QFETCH(int, lines);
+        addReportSubject(*m_store, kKey, {{QStringLiteral("HorSorBoth"), QStringLiteral("B")}});
+        QStringList description;
+        for (int i = 0; i < lines; ++i)
+            description << QStringLiteral("Line %1 of the description.").arg(i);
+        addReportViolation(*m_store, kKey, QStringLiteral("V1"),
+                           {{QStringLiteral("DESCRIPTN"), description.join(QStringLiteral("\n\r"))}});
+        addReportViolation(*m_store, kKey, QStringLiteral("W1"),
+                           {{QStringLiteral("ViolGroup"), QStringLiteral("HM Violations")},
+                            {QStringLiteral("VIOLTYPE"), QStringLiteral("H")}});
+        const TdmReport r = build();
+        for (const TdmReport::Page& page : r.pages())
+            for (const TdmReport::Piece& title : page.pieces) {
+                if (title.face != TdmReport::Face::Group)
+                    continue;
+                const bool blockBelow = std::any_of(page.pieces.begin(), page.pieces.end(), [&](const auto& p) {
+                    return p.text == QLatin1String("Primary #:") && p.rect.top() > title.rect.bottom();
+                });
+                QVERIFY2(blockBelow, qPrintable(title.text + QLatin1String(" alone at the foot of a page")));
+            }
+    }
+
+    // A block longer than the room left starts on a new page; one longer than a page goes on
+    // under its section number and "(continued)" at the top of the next.
+    void longBlockContinues()
+    {
+        addReportSubject(*m_store, kKey);
+        addReportViolation(*m_store, kKey, QStringLiteral("V1"));
+        addReportViolation(
+            *m_store, kKey, QStringLiteral("V2"),
+            {{QStringLiteral("SECTION1_F"), QStringLiteral("395.8")},
+             {QStringLiteral("DESCRIPTN"),
+              QStringLiteral("The driver's record of duty status was not kept for the day. ").repeated(120)}});
+        const TdmReport r = build();
+        const QList<PdfWord> words = pdfWordsOf(r);
+        int continued = 0;
+        for (const PdfWord& c : words) {
+            if (c.text != QLatin1String("(continued)"))
+                continue;
+            ++continued;
+            // The first line of the page's body: only the header (case number, box) is above it.
+            for (const PdfWord& w : words)
+                if (w.page == c.page && w.box.bottom() < c.box.top())
+                    QVERIFY2(w.text == QLatin1String("AB12345678CD1234") || w.text == QLatin1String("Violations")
+                                 || w.text == QLatin1String("Charged"),
+                             qPrintable(w.text));
+            bool section = false;
+            for (const PdfWord& w : words)
+                section |= w.page == c.page && w.text == QLatin1String("395.8") && qAbs(w.box.top() - c.box.top()) < 2;
+            QVERIFY(section);
+        }
+        QVERIFY(continued > 0);
+    }
+
+    // The criteria tables keep with their heading: no heading at a page's foot, no table's rows
+    // on a page without it.
+    void criteriaTablesKeepWithTheirHeading()
+    {
+        QString criteria = QStringLiteral("SUBJECT CRITERIA AND POINTS");
+        for (int t = 0; t < 14; ++t) {
+            criteria += QStringLiteral("\n\rTable %1 Points").arg(t);
+            for (int row = 0; row < 3 + t % 4; ++row)
+                criteria += QStringLiteral("\n\r%1 Score text of table %2").arg(row * 5).arg(t);
+            criteria += QStringLiteral("\n\r");
+        }
+        addReportSubject(*m_store, kKey, {{QStringLiteral("CriteriaText"), criteria}});
+        addReportViolation(*m_store, kKey, QStringLiteral("V1"));
+        const QList<PdfWord> words = pdfWordsOf(build());
+        QHash<QString, int> headingPage;
+        for (qsizetype i = 0; i + 2 < words.size(); ++i)
+            if (words[i].text == QLatin1String("Table") && words[i + 2].text == QLatin1String("Points"))
+                headingPage.insert(words[i + 1].text, words[i].page);
+        QVERIFY(!headingPage.isEmpty());
+        for (qsizetype i = 1; i + 1 < words.size(); ++i)
+            if (words[i].text == QLatin1String("table") && words[i - 1].text == QLatin1String("of"))
+                QCOMPARE(words[i].page, headingPage.value(words[i + 1].text));
+    }
+
+    // Amounts on one edge, a memo on its column, the fine table's headings apart.
+    void amountsLineUp()
+    {
+        addReportSubject(
+            *m_store, kKey,
+            {{QStringLiteral("SubjectText"),
+              QStringLiteral("\n\rGross Revenue Cap =     $100,000\n\r\n\rTotal Reducible Amount =    $8,000"
+                             "\n\rTotal Reduction Amount =         $2,000\n\r\n\r\n\rTotal Penalty "
+                             "Proposed =  $15,510\n\r")}});
+        addReportViolation(*m_store, kKey, QStringLiteral("V1"));
+        addReportViolation(*m_store, kKey, QStringLiteral("V2"),
+                           {{QStringLiteral("RecFine"), QStringLiteral("$89,678")},
+                            {QStringLiteral("DOCUMENTED"), QStringLiteral("150")},
+                            {QStringLiteral("DocFine"), QStringLiteral("$13,451,700")},
+                            {QStringLiteral("CapReg"), 25000.0},
+                            {QStringLiteral("Reduced"), true}});
+        const TdmReport r = build();
+        const QList<PdfWord> words = pdfWordsOf(r);
+        // Right edges of the amounts right of `from` (points) on lines that also hold `with`; the
+        // footer (below 700 points) left out.
+        const auto rightEdges = [&](const QRegularExpression& what, int page, double from, const QString& with) {
+            QList<double> edges;
+            for (const PdfWord& w : words) {
+                if (w.page != page || w.box.left() < from || w.box.top() > 700 || !what.match(w.text).hasMatch())
+                    continue;
+                const bool onLine = with.isEmpty() || std::any_of(words.begin(), words.end(), [&](const PdfWord& o) {
+                                        return o.page == page && o.text == with && qAbs(o.box.top() - w.box.top()) < 1;
+                                    });
+                if (onLine)
+                    edges << w.box.right();
+            }
+            return edges;
+        };
+        const auto sameEdge = [](const QList<double>& edges) {
+            QVERIFY(edges.size() > 1);
+            for (double e : edges)
+                QVERIFY2(qAbs(e - edges.first()) < 0.5,
+                         qPrintable(QStringLiteral("%1 against %2").arg(e).arg(edges.first())));
+        };
+        // The violation amounts and counts on the page's edge; the subject amounts under the points.
+        sameEdge(rightEdges(QRegularExpression(QStringLiteral("^(\\$[\\d,]+|\\d+)$")), 1, 333, QString()));
+        sameEdge(
+            rightEdges(QRegularExpression(QStringLiteral("^\\$[\\d,]+$")), r.SummaryStartPage, 0, QStringLiteral("=")));
+        // A memo without a label starts on its column (12 mm inside the margin).
+        const double column = (12.7 + 12) * 72 / 25.4;
+        for (const PdfWord& w : words)
+            if (w.text == QLatin1String("Calculated") && w.page == r.SummaryStartPage && w.box.left() < 100)
+                QVERIFY2(qAbs(w.box.left() - column) < 0.5, qPrintable(QString::number(w.box.left())));
+        // Heading after heading on the fine table's heading lines (every heading is two words),
+        // with a clear gap between them.
+        int tables = 0;
+        for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+            if (words[i].text != QLatin1String("Range") || words[i + 1].text != QLatin1String("Max"))
+                continue;
+            ++tables;
+            QList<PdfWord> line;
+            for (const PdfWord& w : words)
+                if (w.page == words[i].page && qAbs(w.box.top() - words[i].box.top()) < 1)
+                    line << w;
+            std::sort(line.begin(), line.end(),
+                      [](const PdfWord& a, const PdfWord& b) { return a.box.left() < b.box.left(); });
+            QVERIFY(line.size() % 2 == 0);
+            for (qsizetype h = 1; h + 1 < line.size(); h += 2)
+                QVERIFY2(line[h + 1].box.left() - line[h].box.right() > 5,
+                         qPrintable(line[h].text + QLatin1String(" touches ") + line[h + 1].text));
+        }
+        QCOMPARE(tables, 2);
+    }
+
+    void placeholdersNeverPrinted()
+    {
+        addReportSubject(*m_store, kKey);
+        addReportViolation(*m_store, kKey, QStringLiteral("V1"));
+        TdmReport r(report::readReportRows(*m_store, kKey), report::ReportOptions{{}, {}, QDate(2024, 6, 3)});
+        r.layout();
+        const QStringList pages = pdf(r);
+        QVERIFY(!pages.join(u'\f').contains(QLatin1String("visit our web site")));
+        for (const QString& page : pages)
+            QVERIFY(QRegularExpression(QStringLiteral("\\n\\s*Pevo\\s+Page \\d+ of")).match(page).hasMatch());
+    }
+
+    // PDF/A-1b, with the case number and the subject in its title and the agency as its creator.
+    void archivalDocument()
+    {
+        addReportSubject(*m_store, kKey);
+        addReportViolation(*m_store, kKey, QStringLiteral("V1"));
+        const QString file = m_home->path(QStringLiteral("archive.pdf"));
+        report::writeReportPdf(build(), file, m_store->folder());
+        QProcess p;
+        p.start(QStringLiteral("pdfinfo"), {file});
+        QVERIFY(p.waitForFinished(-1));
+        const QString info = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Pevo Report - AB12345678CD1234 - \\S"))),
+                 qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Office of Penalty Review"))),
+                 qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("CreationDate:\\s+\\S"))), qPrintable(info));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.contains("pdfaid:part=\"1\" pdfaid:conformance=\"B\""));
     }
 
     void missingRowsAndUnwritableTargetNameWhatFailed()

@@ -5,6 +5,7 @@
 #include "schema/SchemaRegistry.h"
 #include "tables/Dataset.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -856,6 +857,8 @@ void makeEarlier(const QString& file, const QString& table, const QStringList& k
 class TstReportPreparation : public QObject {
     Q_OBJECT
 private slots:
+    // The expected rows are written in a US locale ("3/15/2005").
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void fixedAssessments_data();
     void fixedAssessments();
     void unguardedValues();

@@ -1,6 +1,7 @@
 #include "reports/CalculationText.h"
 #include "reports/ReportViolation.h"
 #include "reports/SubjectTexts.h"
+#include "util/ShownDate.h"
 
 #include <QTest>
 
@@ -35,6 +36,7 @@ private slots:
     void calculationText_data();
     void calculationText();
     void reductionTextsStartWithTheFirstReducibleViolation();
+    void negativeSubjectFactor();
     void extent_data();
     void extent();
     void violationGroup_data();
@@ -42,6 +44,8 @@ private slots:
     void reviewType_data();
     void reviewType();
     void subjectText();
+    void reportDate_data();
+    void reportDate();
 };
 
 // Run values: subject factor 10, reduction 2,000 of at most 8,000 unless a row says otherwise.
@@ -128,6 +132,60 @@ void TstReportTexts::calculationText_data()
         << kExampleBlock + "Reduced Fine =  5170 - [(5170 - 400) x 2000 / 0] = 5170" + LB + kReducedParagraph + LB
         << true;
 
+    // Where a limit changes the fine, the formula keeps its own result and a line names the limit.
+    CalculationFigures ceiling{
+        .minFine = 500, .maxFine = 1270, .points = 75, .initFine = 1184, .fines = 1184, .pevoMin = 400};
+    QTest::newRow("range maximum") << ceiling << false << false << 8000LL
+                                   << LB + "Calculated Fine = [(1270 - 500) x 75% + 500] x (1 + 10%) = 1184" + LB + P20
+            + "Penalty Range = 1270 - 500 = 770" + LB + P20 + "Violation factor = 770 x 75% = 577" + LB + P20
+            + "Add range minimum = 577 + 500 = 1077" + LB + P20 + "Subject factor = 1077 x (1 + 10%) = 1184" + LB + LB
+                                   << false;
+    ceiling.points = 150;
+    ceiling.initFine = 1270;
+    ceiling.fines = 1270;
+    QTest::newRow("range maximum applies") << ceiling << false << false << 8000LL
+                                           << LB + "Calculated Fine = [(1270 - 500) x 150% + 500] x (1 + 10%) = 1820"
+            + LB + P20 + "Penalty Range = 1270 - 500 = 770" + LB + P20 + "Violation factor = 770 x 150% = 1155" + LB
+            + P20 + "Add range minimum = 1155 + 500 = 1655" + LB + P20 + "Subject factor = 1655 x (1 + 10%) = 1820" + LB
+            + P20 + "Limited to Range Max = 1270" + LB + LB
+                                           << false;
+    CalculationFigures floor{
+        .minFine = 100, .maxFine = 1000, .points = 10, .initFine = 400, .fines = 400, .pevoMin = 400};
+    QTest::newRow("minimum fine applies, small business")
+        << floor << true << false << 8000LL
+        << LB + "Calculated Fine = [(1000 - 100) x 10% + 100] x (1 + 10%) x 80% = 167" + LB + P20
+            + "Penalty Range = 1000 - 100 = 900" + LB + P20 + "Violation factor = 900 x 10% = 90" + LB + P20
+            + "Add range minimum = 90 + 100 = 190" + LB + P20 + "Subject factor = 190 x (1 + 10%) = 209" + LB + P20
+            + "Small business factor = 209 x 80% = 167" + LB + P20 + "Raised to Min Fine = 400" + LB + LB
+        << false;
+    // Statutory Max of 9,000 over 4 charges: 2,250 each.
+    CalculationFigures capped = example();
+    capped.documented = 4;
+    capped.ceiling = 9000;
+    capped.initFine = capped.fines = 2250;
+    QTest::newRow("statutory maximum per charge")
+        << capped << false << false << 8000LL
+        << kExampleBlock.chopped(2) + LB + P20 + "Limited to Statutory Max = 9000 / 4 = 2250" + LB + LB << false;
+    // Cents are shown where they are added; the range maximum keeps whole dollars.
+    CalculationFigures cents{
+        .minFine = 582.25, .maxFine = 30124.5, .points = 40, .initFine = 13638, .fines = 13638, .pevoMin = 582};
+    QTest::newRow("amounts with cents") << cents << false << false << 8000LL
+                                        << LB
+            + "Calculated Fine = [(30124.5 - 582.25) x 40% + 582.25] x (1 + 10%) = 13638" + LB + P20
+            + "Penalty Range = 30124.5 - 582.25 = 29542.25" + LB + P20 + "Violation factor = 29542.25 x 40% = 11816"
+            + LB + P20 + "Add range minimum = 11816 + 582.25 = 12398.25" + LB + P20
+            + "Subject factor = 12398.25 x (1 + 10%) = 13638" + LB + LB
+                                        << false;
+    // 1,000 at 39 points is 389 in the calculation's binary arithmetic, 390 in decimal.
+    CalculationFigures binary{
+        .minFine = 1000, .maxFine = 2000, .points = 39, .initFine = 1527, .fines = 1527, .pevoMin = 400};
+    QTest::newRow("calculation a dollar lower") << binary << false << false << 8000LL
+                                                << LB
+            + "Calculated Fine = [(2000 - 1000) x 39% + 1000] x (1 + 10%) = 1529" + LB + P20
+            + "Penalty Range = 2000 - 1000 = 1000" + LB + P20 + "Violation factor = 1000 x 39% = 390" + LB + P20
+            + "Add range minimum = 390 + 1000 = 1390" + LB + P20 + "Subject factor = 1390 x (1 + 10%) = 1529" + LB + P20
+            + "Rounded Fine = 1527" + LB + LB << false;
+
     CalculationFigures lastDigit = example();
     lastDigit.fines = 5175;
     QTest::newRow("not reduced, differs in the last digit")
@@ -148,7 +206,9 @@ void TstReportTexts::calculationText()
     QFETCH(bool, reduced);
     ReportRun run;
     run.subjectFactor = 10;
-    run.SmallBusinessText = smallBusiness ? QStringLiteral(" x 80%") : QString();
+    if (smallBusiness)
+        run.smallBusinessFactor = 0.8;
+    run.programMinimumFine = 400;
     run.finesReduced = finesReduced;
     run.reduceMax = reduceMax;
     run.ReductionAmount = 2000;
@@ -174,6 +234,18 @@ void TstReportTexts::reductionTextsStartWithTheFirstReducibleViolation()
     violationCalculationText(example(), run);
     QCOMPARE(run.ReductionText, QStringLiteral("Total Reduction Amount =    $12,345"));
     QCOMPARE(run.ReducibleText, QStringLiteral("Total Reducible Amount = "));
+}
+
+void TstReportTexts::negativeSubjectFactor()
+{
+    ReportRun run;
+    run.subjectFactor = -10;
+    run.programMinimumFine = 400;
+    CalculationFigures f = example();
+    f.initFine = f.fines = 4230;
+    const QString text = violationCalculationText(f, run).text;
+    QVERIFY2(text.contains("[(11000 - 1000) x 37% + 1000] x (1 - 10%) = 4230"), qPrintable(text));
+    QVERIFY2(text.contains("Subject factor = 4700 x (1 - 10%) = 4230"), qPrintable(text));
 }
 
 void TstReportTexts::extent_data()
@@ -276,3 +348,20 @@ void TstReportTexts::subjectText()
 
 QTEST_GUILESS_MAIN(TstReportTexts)
 #include "tst_reporttexts.moc"
+
+void TstReportTexts::reportDate_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "12/14/2026";
+    QTest::newRow("en_GB") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "14/12/2026";
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "14.12.2026";
+}
+
+void TstReportTexts::reportDate()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, shown);
+    QCOMPARE(pevo::reportDate(QDate(2026, 12, 14), locale), shown);
+    QCOMPARE(pevo::reportDate(QDate(), locale), QString());
+}
