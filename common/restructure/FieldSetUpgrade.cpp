@@ -62,6 +62,8 @@ QString fieldSetProblem(const QString& folder)
         } catch (const PevoError&) {
             continue; // an unreadable file is reported when it is used
         }
+        if (present.isEmpty())
+            continue; // no such table in the file (an empty file, another table): reported when it is used
         for (const FieldDescription& field : later.fields)
             if (!hasField(present, field.name))
                 lacking << QStringLiteral("%1 in %2").arg(field.name, table.shownName());

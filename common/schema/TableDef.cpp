@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace pevo {
 
@@ -94,6 +95,21 @@ bool parseSqlType(const QString& declared, FieldType* type, int* size)
             return true;
         }
     return false;
+}
+
+std::pair<double, double> wholeNumberRange(FieldType t)
+{
+    switch (t) {
+    case FieldType::Int16:
+        return {-32768.0, 32767.0};
+    case FieldType::Int32:
+        return {-2147483648.0, 2147483647.0};
+    case FieldType::Int64:
+    case FieldType::AutoInc:
+        return {-9007199254740992.0, 9007199254740992.0};
+    default:
+        return {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    }
 }
 
 bool readableAs(const FieldDef& f, const QVariant& stored)

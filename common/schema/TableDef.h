@@ -72,6 +72,10 @@ QString quoted(const QString& identifier);
 QString sqlType(const FieldDef& f);
 bool parseSqlType(const QString& declared, FieldType* type, int* size);
 
+// The least and the most a whole-number kind holds; 64-bit ones stay within 2^53, where the
+// double a value passes through is exact. Other kinds: the whole range of a double.
+std::pair<double, double> wholeNumberRange(FieldType t);
+
 // Whether a value as SQLite returns it can be read as the field's kind (null always can).
 bool readableAs(const FieldDef& f, const QVariant& stored);
 

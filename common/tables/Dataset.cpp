@@ -12,6 +12,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pevo {
 
@@ -916,7 +917,15 @@ QString Dataset::str(int c) const
     const QVariant v = value(c);
     return v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
 }
-int Dataset::integer(int c) const { return int(std::lround(value(c).toDouble())); }
+int Dataset::integer(int c) const
+{
+    // Saturated: a stored value beyond the range of int must not wrap (or be undefined).
+    const double d = value(c).toDouble();
+    if (!(d == d))
+        return 0;
+    return int(
+        std::lround(std::clamp(d, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max()))));
+}
 double Dataset::number(int c) const { return value(c).toDouble(); }
 bool Dataset::boolean(int c) const { return value(c).toBool(); }
 QDate Dataset::dateValue(const QString& name) const { return value(name).toDate(); }
@@ -984,12 +993,12 @@ QVariant Dataset::normalised(const FieldDef& f, const QVariant& v) const
                 return {};
             throw PevoError(QStringLiteral("'%1' is not a valid number for field '%2'.").arg(v.toString(), f.name));
         }
-        // A wide whole number stays within 2^53, where the double it passes through is exact.
-        const double lim = f.type == FieldType::Int16 ? 32767.0
-            : f.type == FieldType::Int64              ? 9007199254740992.0
-                                                      : 2147483647.0;
-        if (std::trunc(d) > lim || std::trunc(d) < -lim - 1)
-            throw PevoError(QStringLiteral("The value %1 is out of range for field '%2'.").arg(v.toString(), f.name));
+        const auto [least, most] = wholeNumberRange(f.type == FieldType::AutoInc ? FieldType::Int32 : f.type);
+        if (std::trunc(d) > most || std::trunc(d) < least)
+            throw PevoError(QStringLiteral("The value %1 is out of range for field '%2' (it takes %3 to %4).")
+                                .arg(v.toString(), f.name)
+                                .arg(qint64(least))
+                                .arg(qint64(most)));
         if (f.type == FieldType::Int64)
             return qint64(std::trunc(d));
         return int(std::trunc(d));

@@ -40,4 +40,12 @@ QString engineText(const QSqlError& error)
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
+bool isBusy(const QSqlError& error)
+{
+    // SQLite's primary result codes; extended codes keep them in the low byte.
+    enum { Busy = 5, Locked = 6 };
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return error.isValid() && (code == Busy || code == Locked);
+}
+
 } // namespace pevo

@@ -26,4 +26,7 @@ bool fileReplaced(const QSqlDatabase& db, const QString& schema);
 // The engine's own words for an error, without the driver's "Unable to fetch row" beside them.
 QString engineText(const QSqlError& error);
 
+// True when the error is another program's lock (busy or locked), not a fault of the file.
+bool isBusy(const QSqlError& error);
+
 } // namespace pevo

@@ -4,6 +4,7 @@
 #include "schema/SchemaRegistry.h"
 #include "tables/FolderUpgrade.h"
 #include "tables/SqliteConnection.h"
+#include "tables/TableCheck.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QSqlError>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace pevo {
 
@@ -61,6 +64,11 @@ TableStore::TableStore(const QString& dataFolder)
     // A real file as the main database keeps a commit over several attached files all-or-nothing.
     const QString catalog = QDir(m_folder).filePath(QStringLiteral(".pevo-catalog.sqlite"));
     db.setDatabaseName(catalog);
+    if (QFileInfo(catalog).isDir())
+        throw PevoError(QStringLiteral("The helper file %1 of the data folder is a folder. It should hold no data: "
+                                       "move the folder out of the data folder, and Pevo makes the file when the "
+                                       "folder is opened again.")
+                            .arg(QDir::toNativeSeparators(catalog)));
     if (!openSqlite(db))
         throw PevoError(
             QStringLiteral("Unable to open the data folder %1 (%2). Make sure your user may read and write in it.")
@@ -206,6 +214,11 @@ void TableStore::attachOne(const QString& tableName)
     if (!QFileInfo(path).isFile())
         throw PevoError(QStringLiteral("Table %1 is missing from %2 %3.")
                             .arg(shown, folderWords(tableName).folder, QDir::toNativeSeparators(m_folder)));
+    const QString where = QDir::toNativeSeparators(m_folder);
+    if (!QFileInfo(path).isReadable())
+        throw PevoError(QStringLiteral("Table %1 in %2 %3 cannot be read: your user has no access to the file. Give "
+                                       "your user read and write access to it (and to the folder), then try again.")
+                            .arg(shown, folderWords(tableName).folder, where));
     std::unique_ptr<TableFileLock>& lock = m_locks[schemaName.toLower()];
     if (!lock)
         lock = std::make_unique<TableFileLock>();
@@ -220,10 +233,13 @@ void TableStore::attachOne(const QString& tableName)
     QSqlQuery q(database());
     q.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoted(schemaName)));
     q.addBindValue(path);
-    if (!q.exec())
+    if (!q.exec()) {
+        if (isBusy(q.lastError()))
+            throw failure(q.lastError(), QString(), {tableName});
         throw PevoError(QStringLiteral("Table %1 in %2 %3 cannot be opened (%4). %5")
-                            .arg(shown, folderWords(tableName).folder, QDir::toNativeSeparators(m_folder),
-                                 q.lastError().databaseText(), folderWords(tableName).remedy));
+                            .arg(shown, folderWords(tableName).folder, where, engineText(q.lastError()),
+                                 folderWords(tableName).remedy));
+    }
     m_attached << schemaName;
 
     QSqlQuery check(database());
@@ -232,14 +248,60 @@ void TableStore::attachOne(const QString& tableName)
             .arg(quoted(schemaName)));
     check.addBindValue(schemaName);
     const bool ok = check.exec() && check.next() && check.value(0).toInt() == 1;
-    const QString why = check.lastError().text();
+    const QSqlError why = check.lastError();
     check.finish();
     if (!ok) {
         detach(schemaName);
-        throw PevoError(QStringLiteral("Table %1 cannot be opened: it is not a table file%2")
-                            .arg(shown, why.trimmed().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
+        // A file another program holds locked is sound as far as anyone knows: it is not damage.
+        if (isBusy(why))
+            throw failure(why, QString(), {tableName});
+        throw PevoError(
+            QStringLiteral("Table %1 in the data folder %2 holds no table %3: the file is %4. Put the right file in "
+                           "its place, for example from a backup; Database Repair cannot make a table of it.")
+                .arg(shown, where, schemaName,
+                     QFileInfo(path).size() == 0 ? QStringLiteral("empty")
+                         : why.isValid()         ? QStringLiteral("no table file (%1)").arg(engineText(why))
+                                                 : QStringLiteral("a table file of another table")));
     }
     useRollbackJournal(schemaName, shown);
+    checkOnce(schemaName, path, shown);
+}
+
+// Fields and pages are judged once per file while the store is open: a file replaced meanwhile
+// (restored, rebuilt) is another file and is judged again.
+void TableStore::checkOnce(const QString& schemaName, const QString& path, const QString& shownName)
+{
+    const TableDef* def = schema::findTable(schemaName);
+    struct stat st { };
+    if (!def || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return;
+    const auto identity = std::pair<quint64, quint64>(st.st_dev, st.st_ino);
+    const QString key = schemaName.toLower();
+    if (const auto it = m_checked.constFind(key); it != m_checked.cend() && *it == identity)
+        return;
+    QSqlError failed;
+    QString problem;
+    try {
+        problem = tableFileProblem(database(), schemaName, *def, &failed);
+    } catch (const PevoError& e) {
+        problem = QStringLiteral("its structure cannot be read (%1)").arg(e.message());
+    }
+    const QString where = QDir::toNativeSeparators(m_folder);
+    if (failed.isValid() && !isBusy(failed))
+        problem = QStringLiteral("its pages cannot be read (%1)").arg(engineText(failed));
+    if (!problem.isEmpty() || failed.isValid()) {
+        detach(schemaName);
+        if (problem.isEmpty())
+            throw PevoError(QStringLiteral("Table %1 in the data folder %2 is in use by another program (%3). "
+                                           "Nothing was read or saved. Close the other program or wait until it is "
+                                           "done, then try again.")
+                                .arg(shownName, where, engineText(failed)));
+        throw PevoError(QStringLiteral("Table %1 in the data folder %2 cannot be used: %3. Nothing was read from it. "
+                                       "Run Database Repair (Tools menu) to check and rebuild the tables, or "
+                                       "restore the file from a backup.")
+                            .arg(shownName, where, problem));
+    }
+    m_checked.insert(key, identity);
 }
 
 // A file kept with a write-ahead log commits on its own, so a change over several tables could be
@@ -288,18 +350,17 @@ QSqlQuery TableStore::exec(const QString& sql, const QVariantList& values, const
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw failure(q, sql, tables);
+        throw failure(q.lastError(), sql, tables);
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw failure(q, sql, tables);
+        throw failure(q.lastError(), sql, tables);
     return q;
 }
 
 // What went wrong, naming the table files and what the user can do where that is known.
-PevoError TableStore::failure(const QSqlQuery& q, const QString& sql, const QStringList& tables) const
+PevoError TableStore::failure(const QSqlError& e, const QString& sql, const QStringList& tables) const
 {
-    const QSqlError e = q.lastError();
     QStringList involved = tables.isEmpty() ? tablesNamedIn(sql) : tables;
     if (involved.isEmpty()) // e.g. a commit: every table of the change
         involved = m_attached;
@@ -311,30 +372,30 @@ PevoError TableStore::failure(const QSqlQuery& q, const QString& sql, const QStr
     }
     const QString which = QStringLiteral("%1 in the data folder %2")
                               .arg(files.join(QStringLiteral(", ")), QDir::toNativeSeparators(m_folder));
-    // SQLite's primary result codes; extended codes keep them in the low byte.
-    enum { Busy = 5, Locked = 6, ReadOnly = 8, CantOpen = 14 };
-    switch (e.nativeErrorCode().toInt() & 0xff) {
-    case Busy:
-    case Locked:
+    if (isBusy(e))
         return PevoError(
-            QStringLiteral("Table %1 is in use by another program (%2). Nothing was saved. Close the other "
-                           "program or wait until it is done, then try again.")
+            QStringLiteral("Table %1 is in use by another program (%2). Nothing of this step was saved. Close "
+                           "the other program or wait until it is done, then try again.")
                 .arg(which, e.databaseText()));
+    // SQLite's primary result codes; extended codes keep them in the low byte.
+    enum { ReadOnly = 8, CantOpen = 14 };
+    switch (e.nativeErrorCode().toInt() & 0xff) {
     case ReadOnly:
     case CantOpen:
         if (!replaced.isEmpty())
             return PevoError(
                 QStringLiteral("Table %1 in the data folder %2 was replaced or removed by another program while this "
-                               "program had it open. Nothing was saved. Close this program and start it again: it "
+                               "program had it open. Nothing of this step was saved. Close this program and start it again: it "
                                "then works on the table now in the folder.")
                     .arg(replaced.join(QStringLiteral(", ")), QDir::toNativeSeparators(m_folder)));
         return PevoError(
-            QStringLiteral("Table %1 cannot be changed (%2): the file or the folder is read-only for you. "
-                           "Nothing was saved. Give your user write access to the folder and its files, or "
-                           "copy the folder to a place you can write and point PEVODATA at it with Relocar.")
+            QStringLiteral(
+                "Table %1 cannot be changed (%2): the file or the folder is read-only for you. "
+                "Nothing of this step was saved. Give your user write access to the folder and its files, or "
+                "copy the folder to a place you can write and point PEVODATA at it with Relocar.")
                 .arg(which, e.databaseText()));
     default:
-        return PevoError(QStringLiteral("Database error: %1 (table %2)").arg(e.text(), which));
+        return PevoError(QStringLiteral("Database error: %1 (table %2)").arg(engineText(e), which));
     }
 }
 
@@ -346,14 +407,14 @@ QSqlQuery& TableStore::execCached(const QString& sql, const QVariantList& values
         QSqlQuery q(database());
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            throw failure(q, sql, tables);
+            throw failure(q.lastError(), sql, tables);
         it = m_statements.insert(sql, q);
     }
     QSqlQuery& q = *it;
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
-        throw failure(q, sql, tables);
+        throw failure(q.lastError(), sql, tables);
     return q;
 }
 
@@ -376,11 +437,11 @@ QSqlQuery TableStore::execNamed(const QString& sql, const QVariantMap& values)
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw failure(q, sql, {});
+        throw failure(q.lastError(), sql, {});
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
     if (!q.exec())
-        throw failure(q, sql, {});
+        throw failure(q.lastError(), sql, {});
     return q;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantList>
@@ -93,7 +94,8 @@ private:
     bool isAttached(const QString& tableName) const;
     void detach(const QString& schema);
     void useRollbackJournal(const QString& schemaName, const QString& shownName);
-    PevoError failure(const QSqlQuery& q, const QString& sql, const QStringList& tables) const;
+    void checkOnce(const QString& schemaName, const QString& path, const QString& shownName);
+    PevoError failure(const QSqlError& e, const QString& sql, const QStringList& tables) const;
     void rolledBack(int level);
     struct Reread {
         const void* owner;
@@ -108,6 +110,8 @@ private:
     // A shared lock on every table file used since the last detachAll, attached or not.
     std::map<QString, std::unique_ptr<TableFileLock>> m_locks;
     QHash<QString, QSqlQuery> m_statements;
+    // Files whose fields and pages were found fit, by device and inode.
+    QHash<QString, std::pair<quint64, quint64>> m_checked;
     int m_depth = 0;
 };
 

@@ -3,11 +3,14 @@
 #include "data/DataModule.h"
 #include "data/NoteMarkers.h"
 #include "data/ProgramState.h"
+#include "data/StoredLimits.h"
 #include "errors/PevoError.h"
 #include "schema/CaseFields.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
+
+#include <QLocale>
 
 #include <algorithm>
 
@@ -191,6 +194,37 @@ bool sameAsStored(const FieldDef& f, const QVariant& held, const QVariant& store
     }
 }
 
+// A stored value as the file holds it: a large number in full, not as "-2e+09".
+QString asStored(const QVariant& stored)
+{
+    if (stored.typeId() == QMetaType::Double)
+        return QString::number(stored.toDouble(), 'f', QLocale::FloatingPointShortest);
+    return stored.toString();
+}
+
+// Why a stored value the run reads cannot be calculated with; empty when it can. Whole numbers
+// must fit their field, counts and the revenue must be what the pages take.
+QString storedValueProblem(const FieldDef& f, const QVariant& stored)
+{
+    if (!readableAs(f, stored))
+        return QStringLiteral("not a number or yes/no");
+    if (stored.isNull() || f.type == FieldType::Logical || f.type == FieldType::Text || f.type == FieldType::Memo
+        || (stored.typeId() == QMetaType::QString && stored.toString().trimmed().isEmpty()))
+        return {};
+    const double d = stored.toDouble();
+    const auto outside = [&](double least, double most) {
+        return d < least || d > most ? QStringLiteral("outside %L1 to %L2").arg(least, 0, 'f', 0).arg(most, 0, 'f', 0)
+                                     : QString();
+    };
+    static const QStringList counts{V::VIOLDSCV, V::VIOLCHKD, V::DOCUMENTED};
+    if (counts.contains(f.name))
+        return outside(0, kCountLimit);
+    if (f.name == P::REVENUE)
+        return outside(0, kRevenueLimit);
+    const auto [least, most] = wholeNumberRange(f.type);
+    return outside(least, most);
+}
+
 } // namespace
 
 // Reading every field of every row again costs more than the rest of the run, so the files are
@@ -225,9 +259,16 @@ void FineCalculation::readStoredValues()
             for (int i = 0; i < fields.size(); ++i) {
                 const FieldDef& f = *kinds[i];
                 const QVariant stored = q.value(i);
-                if (i <= run.read.size() && !readableAs(f, stored))
-                    unreadable << QStringLiteral("%1, field %2 of assessment %3: \"%4\"")
-                                      .arg(def->fileName, f.name, key, stored.toString().left(40));
+                if (i > 0 && i <= run.read.size()) {
+                    const QString why = storedValueProblem(f, stored);
+                    if (!why.isEmpty())
+                        unreadable << QStringLiteral("%1, field %2 of assessment %3%4: \"%5\" (%6)")
+                                          .arg(def->fileName, f.name, key,
+                                               run.table == kViolationFields.table
+                                                   ? QStringLiteral(", record %1").arg(q.value(0).toString())
+                                                   : QString(),
+                                               asStored(stored).left(40), why);
+                }
                 same = same && row < ds.recordCount() && sameAsStored(f, ds.valueAt(row, held[i]), stored);
             }
         }
@@ -239,8 +280,8 @@ void FineCalculation::readStoredValues()
     const bool pevoCurrent = holdsStored(pevo, kAssessmentFields);
     const bool violCurrent = holdsStored(viol, kViolationFields);
     if (!unreadable.isEmpty())
-        throw PevoError(QStringLiteral("The fines were not calculated: these stored values cannot be read as their "
-                                       "fields' kind (a number or yes/no):\n%1\n"
+        throw PevoError(QStringLiteral("The fines were not calculated, and nothing was changed: these stored values "
+                                       "are not what their fields can hold:\n%1\n"
                                        "Enter the values again on the assessment's pages, then calculate again.")
                             .arg(unreadable.join(QLatin1Char('\n'))));
     if (!pevoCurrent)
@@ -256,6 +297,7 @@ void FineCalculation::runSteps()
     const CaseFlags& flags = m_state.flags;
     RunResults& rs = m_state.results;
 
+    // Each score is within its 16-bit field (readStoredValues), so the sum cannot overflow.
     m_case.subjectFactor = pevo.integer(P::HISTORYS) + pevo.integer(P::GOODFAITH) + pevo.integer(P::CULPABILITY);
     const Extended revenue = RoundHalfEven(pevo.number(P::REVENUE));
     m_case.adjustedRevenue = RoundHalfEven(revenue * Extended(flags.RevenuePercent));

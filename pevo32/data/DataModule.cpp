@@ -1,4 +1,5 @@
 #include "data/DataModule.h"
+#include "data/StoredLimits.h"
 
 #include "errors/PevoError.h"
 #include "schema/CaseCodes.h"
@@ -276,11 +277,11 @@ void TfdmPevo::tPevoViolBeforePost(Dataset& ds)
             m_ui.ShowMessageKind(kCountsMessage, MessageKind::Error);
             ds.setValue(V::VIOLCHKD, ds.value(V::VIOLDSCV));
         }
-        if (ds.integer(V::VIOLCHKD) > 9999) {
+        if (ds.integer(V::VIOLCHKD) > kCountLimit) {
             m_ui.ShowMessageKind(QStringLiteral("# Discovered or Checked cannot be greater than 9999."),
                                  MessageKind::Error);
-            ds.setValue(V::VIOLCHKD, 9999);
-            ds.setValue(V::VIOLDSCV, std::min(9999, ds.integer(V::VIOLDSCV)));
+            ds.setValue(V::VIOLCHKD, kCountLimit);
+            ds.setValue(V::VIOLDSCV, std::min(kCountLimit, ds.integer(V::VIOLDSCV)));
         }
         if (!m_state.reportPrinting)
             ds.setValue(V::FINES, -1);

@@ -1,6 +1,7 @@
 #include "pages/Fine.h"
 
 #include "data/DataModule.h"
+#include "data/StoredLimits.h"
 #include "errors/PevoError.h"
 #include "money/Money.h"
 #include "pages/GridEditor.h"
@@ -45,7 +46,7 @@ protected:
     void prepare(QLineEdit* edit) const override
     {
         edit->setObjectName(QStringLiteral("edCharged"));
-        edit->setValidator(new QIntValidator(0, 9999, edit));
+        edit->setValidator(new QIntValidator(0, kCountLimit, edit));
         showRefusedKeys(edit, QStringLiteral("A count: digits only, at most 4."));
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }

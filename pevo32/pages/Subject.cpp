@@ -341,9 +341,11 @@ void TfSubject::handle(const std::function<void()>& handler)
     try {
         handler();
     } catch (const PevoError& e) {
-        reportUnhandledError(m_ui, e.message());
+        // A record another program removed is told as such, and the assessment closed.
+        if (!m_rules.recordGone())
+            reportUnhandledError(m_ui, e.message());
     }
-    if (m_closed)
+    if (m_closed || m_rules.closeWhenGone())
         return;
     sync();
     applyFocus();

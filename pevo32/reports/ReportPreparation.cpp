@@ -217,7 +217,14 @@ void PrepareReportTables(TfdmPevo& dm)
 void PrepareReportData(TfdmPevo& dm)
 {
     CalculateAssessmentFines(dm);
-    PrepareReportTables(dm);
+    try {
+        PrepareReportTables(dm);
+    } catch (const PevoError& e) {
+        // The calculation is saved by now: the message must not let the user think nothing was.
+        throw PevoError(QStringLiteral("The fines of assessment %1 were calculated and saved, but its report tables "
+                                       "were not rebuilt and keep the rows of its last report. %2")
+                            .arg(dm.state().CurrentRevKey, e.message()));
+    }
 }
 
 } // namespace pevo

@@ -11,7 +11,8 @@ class TfdmPevo;
 // Needs the assessment record current in the data module's tPevo and CurrentRevKey set.
 void PrepareReportTables(TfdmPevo& dm);
 
-// The print command's preparation: the fine calculation, then the report tables.
+// The print command's preparation: the fine calculation (saved on its own), then the report
+// tables; an error of the second step says that the calculation was saved.
 void PrepareReportData(TfdmPevo& dm);
 
 } // namespace pevo

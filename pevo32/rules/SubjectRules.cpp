@@ -16,6 +16,7 @@
 #include "util/Finally.h"
 
 #include <QDate>
+#include <QDir>
 #include <QSqlQuery>
 
 namespace pevo {
@@ -151,6 +152,42 @@ bool SubjectRules::hasKey()
 {
     Dataset& t = pevo();
     return t.isOpen() && !t.isEmpty() && !t.str(P::REVKEY).isEmpty();
+}
+
+bool SubjectRules::recordGone()
+{
+    if (m_goneTold)
+        return true;
+    Dataset& t = pevo();
+    // Asked after every entry: one look-up by row number, so that an entry kept in the edit
+    // buffer (saved later) is not taken for a record that no longer exists.
+    if (m_state.CurrentRevKey.isEmpty() || m_state.newAssessmentMode || m_state.assessmentClosing || !t.isOpen()
+        || t.state() == Dataset::State::Insert)
+        return false;
+    try {
+        if (t.isEmpty())
+            return true;
+        QSqlQuery q =
+            m_dm.store().exec(QStringLiteral("SELECT EXISTS(SELECT 1 FROM Pevo WHERE rowid = ?)"), {t.bookmark()});
+        return !(q.next() && q.value(0).toBool());
+    } catch (const PevoError&) {
+        return false; // a file that cannot be read is reported by what reads it
+    }
+}
+
+bool SubjectRules::closeWhenGone()
+{
+    if (m_goneTold)
+        return true; // told once; the close is on its way
+    if (!recordGone())
+        return false;
+    m_goneTold = true;
+    m_ui.ShowMessageKind(
+        subjecttext::RecordGone.arg(m_state.CurrentRevKey, QDir::toNativeSeparators(m_dm.store().folder())),
+        MessageKind::Warning);
+    if (m_hooks.runClose)
+        m_hooks.runClose();
+    return true;
 }
 
 void SubjectRules::ensureEdit()
@@ -1075,7 +1112,7 @@ void SubjectRules::FormClose()
     Dataset& t = pevo();
     if (!t.isOpen())
         return;
-    if (hasKey() && nameFilled()) {
+    if (hasKey() && nameFilled() && !m_goneTold) {
         const bool editing = t.state() != Dataset::State::Browse;
         t.post();
         Dataset& history = m_dm.tHistoryLU;

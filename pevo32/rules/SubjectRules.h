@@ -5,6 +5,7 @@
 // the controls and forwards the user's actions.
 
 #include "data/ProgramState.h"
+#include "data/StoredLimits.h"
 
 #include <QSet>
 #include <QString>
@@ -38,7 +39,6 @@ int reviewIndexOf(const QString& letter);
 int caseIndexOf(const QString& letter);
 
 extern const QString kHMPackageInspection; // the single-incident kind that allows HM only
-constexpr double kRevenueLimit = 65000000000.0;
 
 // Whether a violation of type `violType` stays when the case type becomes `caseIndex`;
 // `individualTypes` are the EMPCAT codes of the catalogue cross-reference.
@@ -111,6 +111,10 @@ public:
     SubjectControls& controls() { return m_c; }
     SubjectHooks& hooks() { return m_hooks; }
     Dataset& pevo();
+    // The open assessment's record is no longer in Pevo.DB (another program archived or deleted it).
+    bool recordGone();
+    // When the record is gone: says so and closes the assessment; true then.
+    bool closeWhenGone();
     bool showing() const { return m_showing; }
     bool newSubject() const { return m_newSubject; }
 
@@ -145,6 +149,7 @@ public:
     void setClosing(bool on) { m_closing = on; }
 
 private:
+    bool m_goneTold = false; // the removed record was announced
     bool hasKey();
     bool nameFilled() const { return !m_name.trimmed().isEmpty(); }
     void postEdit();

@@ -17,6 +17,10 @@ const QString ConfirmCaseType =
     QStringLiteral("Changing the Case Type may result in a loss of some or all data on the following pages.\n\r"
                    "                     Are you sure you want to make this change?");
 const QString AbandonNew = QStringLiteral("Legal Name Cannot be Blank.  Do you want to abandon New Subject input?");
+const QString RecordGone =
+    QStringLiteral("Assessment %1 is no longer in the data folder %2: another program has archived or deleted it.\n"
+                   "Nothing entered on its pages since then was saved. The assessment is closed now; if it was "
+                   "archived, restore it from its backup set to work on it again.");
 const QString EnterName = QStringLiteral("Please enter Legal Name.");
 const QString PressEnter = QStringLiteral("Press Enter key or Tab key to continue");
 const QString Required = QStringLiteral("Required");

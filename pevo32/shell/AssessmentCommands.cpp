@@ -190,7 +190,9 @@ void AssessmentCommands::Close1Click()
     ProgramState& s = state();
     TfPevo& w = main();
     // A refused Close leaves the assessment exactly as it was, its log and Memo included.
-    if (w.pageOpen(PageKind::Subject) && !s.programExiting && !s.newAssessmentMode && subjectNameEmpty()) {
+    // A record another program removed has no name to ask for.
+    const bool gone = dm().tPevo.isOpen() && dm().tPevo.isEmpty();
+    if (w.pageOpen(PageKind::Subject) && !s.programExiting && !s.newAssessmentMode && !gone && subjectNameEmpty()) {
         w.ui().ShowMessageKind(QStringLiteral("Please enter Legal Name."), MessageKind::Warning);
         return;
     }

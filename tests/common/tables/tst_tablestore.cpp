@@ -104,14 +104,23 @@ void TstTableStore::namesResolveInAnyCase()
 void TstTableStore::missingOrBrokenTableIsNamed_data()
 {
     QTest::addColumn<QString>("damage");
-    QTest::newRow("missing") << "remove";
-    QTest::newRow("not a database") << "garbage";
-    QTest::newRow("other table inside") << "wrongtable";
+    QTest::addColumn<QString>("told");
+    QTest::newRow("missing") << "remove"
+                             << "ExtentLU.DB";
+    QTest::newRow("not a database") << "garbage"
+                                    << "ExtentLU.DB";
+    QTest::newRow("other table inside") << "wrongtable"
+                                        << "holds no table ExtentLU";
+    QTest::newRow("field of another kind") << "CREATE TABLE ExtentLU (Score DATE, Text VARCHAR(120), Extra INTEGER)"
+                                           << "its field Score is declared as a date, not a number";
+    QTest::newRow("field missing") << "CREATE TABLE ExtentLU (Score SMALLINT)"
+                                   << "lacks the field Text";
 }
 
 void TstTableStore::missingOrBrokenTableIsNamed()
 {
     QFETCH(QString, damage);
+    QFETCH(QString, told);
     test::TestHome home;
     const QString file = QDir(home.dataFolder()).filePath(QStringLiteral("ExtentLU.DB"));
     QFile::remove(file);
@@ -119,6 +128,8 @@ void TstTableStore::missingOrBrokenTableIsNamed()
         test::spoilFile(file);
     } else if (damage == QLatin1String("wrongtable")) {
         test::execOnFile(file, QStringLiteral("CREATE TABLE Something (a INTEGER)"));
+    } else if (damage.startsWith(QLatin1String("CREATE"))) {
+        test::execOnFile(file, damage);
     }
     TableStore store(home.dataFolder());
     Dataset ds(store, QStringLiteral("tExtentLU"));
@@ -128,6 +139,7 @@ void TstTableStore::missingOrBrokenTableIsNamed()
         QFAIL("opening a damaged table must fail");
     } catch (const PevoError& e) {
         QVERIFY2(e.message().contains(QLatin1String("ExtentLU.DB")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(told), qPrintable(e.message()));
     }
     QVERIFY(!ds.isOpen());
     if (damage == QLatin1String("remove"))

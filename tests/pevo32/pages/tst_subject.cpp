@@ -180,6 +180,8 @@ std::function<int(QDialog&)> pickKind(const QString& kindText, bool ok = true)
 class TstSubject : public QObject {
     Q_OBJECT
 private slots:
+    void recordRemovedByAnotherProgram_data();
+    void recordRemovedByAnotherProgram();
     void individualReviewForcesCaseType_data();
     void individualReviewForcesCaseType();
     void declinedCaseTypeKeepsViolations_data();
@@ -954,6 +956,47 @@ void TstSubject::nameBackLeavesPrintingOff()
     // Only the Fine page and Open turn printing on.
     QVERIFY(!pevo::test::action(*f.main, "PrintPevoReport1")->isEnabled());
     QVERIFY(!pevo::test::action(*f.main, "tbtnPrint")->isEnabled());
+}
+
+// Another program archives the open assessment: what is typed next is not taken in silence, the
+// page says the record is gone and the assessment is closed.
+void TstSubject::recordRemovedByAnotherProgram_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("gross revenue") << "dbeGeneralGrossRev"
+                                   << "125";
+    QTest::newRow("case number") << "edGeneralCaseNum"
+                                 << "CN-7";
+    QTest::newRow("Norvik number") << "dbeGeneralNrvNum"
+                                   << "77";
+}
+
+void TstSubject::recordRemovedByAnotherProgram()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    Fixture f;
+    f.addAssessment(
+        {{QStringLiteral("REVTYPE"), QStringLiteral("C")}, {QStringLiteral("CASETYPE"), QStringLiteral("F")}});
+    TfSubject* p = f.openPage();
+    f.ui.clear();
+    test::execOnFile(f.store.filePath(QStringLiteral("Pevo")), QStringLiteral("DELETE FROM Pevo"));
+
+    QLineEdit* edit = field == QLatin1String("dbeGeneralGrossRev") ? p->dbeGeneralGrossRev
+        : field == QLatin1String("edGeneralCaseNum")               ? p->edGeneralCaseNum
+                                                                   : p->dbeGeneralNrvNum;
+    edit->setFocus();
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCoreApplication::processEvents(); // the queued Close
+
+    const QString gone = subjecttext::RecordGone.arg(kKey, QDir::toNativeSeparators(f.store.folder()));
+    QVERIFY2(f.shown(gone, QStringLiteral("W")), qPrintable(f.ui.kindsAndTexts().join(QLatin1Char('\n'))));
+    for (const auto& m : f.ui.messages) // told once, and nothing else
+        QCOMPARE(m.text, gone);
+    QVERIFY(f.closeRan);
+    QVERIFY(!f.anyAssessment());
 }
 
 QTEST_MAIN(TstSubject)
