@@ -115,11 +115,6 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!index.isValid() || role != Qt::EditRole || !m_columns.value(index.column()).editable || !m_ds.isOpen())
         return false;
     const Column column = m_columns[index.column()];
-    if (const QString problem = validate ? validate(column.field, value) : QString(); !problem.isEmpty()) {
-        if (onError)
-            onError(problem);
-        return false;
-    }
     try {
         if (m_ds.recNo() != index.row())
             m_ds.moveTo(index.row());

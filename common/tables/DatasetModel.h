@@ -28,8 +28,6 @@ public:
 
     // Told when an edit could not be taken (a value the field cannot hold, a failed save).
     std::function<void(const QString& message)> onError;
-    // Asked before an edit is taken: what is wrong with the value, empty when it may be saved.
-    std::function<QString(const QString& field, const QVariant& value)> validate;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

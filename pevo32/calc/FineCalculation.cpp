@@ -5,6 +5,7 @@
 #include "data/ProgramState.h"
 #include "data/StoredLimits.h"
 #include "errors/PevoError.h"
+#include "money/Money.h"
 #include "schema/CaseFields.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/Dataset.h"
@@ -126,6 +127,7 @@ void FineCalculation::CalculateAssessmentFines()
         readStoredValues();
         runSteps();
         tx.commit();
+        traceRun();
     } catch (...) {
         // The rollback has run; the datasets may show the run's values, so read the stored ones.
         m_state.results = RunResults{};
@@ -574,6 +576,48 @@ void FineCalculation::ApplyRevenueCapReduction()
     } else {
         rs.NotReducible = true;
     }
+}
+
+namespace {
+const QString kTraceTitle = QStringLiteral("Fine calculation of assessment ");
+QString dollars(Extended amount) { return currencyText(double(amount)); }
+} // namespace
+
+void FineCalculation::traceRun()
+{
+    QStringList& log = m_state.calculationLog;
+    qsizetype earlier = 0;
+    while (earlier < log.size() && !log.at(earlier).startsWith(kTraceTitle))
+        ++earlier;
+    log.erase(log.begin() + earlier, log.end());
+    const Dataset& pevo = m_dm.tPevo;
+    const RunResults& rs = m_state.results;
+    log << kTraceTitle + pevo.str(P::REVKEY) + QStringLiteral(" (") + pevo.str(P::NAME) + QLatin1Char(')');
+    log << QStringLiteral("Subject factor (History + Good Faith + Culpability) = %1").arg(m_case.subjectFactor);
+    log << QStringLiteral("Adjusted Gross Revenue = %1; Gross Revenue Cap = %2")
+               .arg(dollars(m_case.adjustedRevenue), dollars(m_case.cap));
+    for (const Violation& v : m_viols) {
+        QString scores = QStringLiteral("circumstances %1").arg(v.circumstances);
+        if (v.type.startsWith(QLatin1Char('G')))
+            scores += QStringLiteral(", harm %1, compensation %2").arg(v.harm).arg(v.compensation);
+        else
+            scores += QStringLiteral(", extent %1, gravity %2").arg(v.extent).arg(v.gravity);
+        log << QStringLiteral("%1 (%2): %3 discovered of %4 checked; %5%6%7")
+                   .arg(v.section1, v.type)
+                   .arg(v.discovered)
+                   .arg(v.checked)
+                   .arg(scores, v.s222 ? QStringLiteral("; Section 222") : QString(),
+                        v.zero ? QStringLiteral("; zero penalty") : QString());
+        log << QStringLiteral("    %1 charged x %2 a count (%3 before the cap) = %4")
+                   .arg(v.documented)
+                   .arg(dollars(v.fines), dollars(v.initFine), dollars(Extended(v.documented) * v.fines));
+    }
+    log << QStringLiteral("Total before the cap = %1; reducible = %2")
+               .arg(dollars(rs.UnreducedTotal), dollars(rs.ReducibleTotal));
+    log << QStringLiteral("Total Penalty Proposed = %1%2")
+               .arg(dollars(m_case.assessed),
+                    rs.FinesReduced ? QStringLiteral(" (reduced to conform to the Gross Revenue Cap)") : QString());
+    log << QString();
 }
 
 } // namespace pevo

@@ -70,6 +70,9 @@ private:
     void readViolations();
     void writeViolations();
     void writeAssessment();
+    // Puts the run's arithmetic into the calculation log (in place of an earlier run's), which
+    // Close writes to Calculations.Txt.
+    void traceRun();
 
     // The steps, on the run's current violation.
     void DeriveExtent();

@@ -47,6 +47,48 @@ QWidget* gridWithPost(QTableView* view, Dataset& ds, UserInteraction& ui, QWidge
     return box;
 }
 
+// One criterion table in a grid: an edit is checked (and, where it matters, confirmed) before it
+// is saved, and a text too long for its cell can be read whole in the cell's tooltip.
+class CriterionModel : public DatasetModel {
+public:
+    CriterionModel(CriteriaEditing& editing, int grid, UserInteraction& ui, QObject* parent)
+        : DatasetModel(editing.grid(grid),
+                       {{QString::fromLatin1(C::Text), CriteriaEditing::grids().at(grid).caption, true, true},
+                        {QString::fromLatin1(C::Score), QObject::tr("Score"), true, true}},
+                       parent),
+          m_editing(editing), m_grid(grid), m_ui(ui)
+    {
+        onError = [&ui](const QString& message) { ui.ShowMessageKind(message, MessageKind::Error); };
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::ToolTipRole)
+            return DatasetModel::data(index, Qt::DisplayRole);
+        return DatasetModel::data(index, role);
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (index.isValid() && role == Qt::EditRole) {
+            const QString field = fieldOf(index.column());
+            if (const QString problem = m_editing.editProblem(m_grid, field, value); !problem.isEmpty()) {
+                m_ui.ShowMessageKind(problem, MessageKind::Error);
+                return false;
+            }
+            const QString question = m_editing.editQuestion(m_grid, field, index.data(Qt::EditRole), value);
+            if (!question.isEmpty() && !m_ui.AskMessageKind(question, MessageKind::Warning))
+                return false;
+        }
+        return DatasetModel::setData(index, value, role);
+    }
+
+private:
+    CriteriaEditing& m_editing;
+    int m_grid;
+    UserInteraction& m_ui;
+};
+
 } // namespace
 
 TfCritEd::TfCritEd(TableStore& store, UserInteraction& ui, QWidget* parent)
@@ -59,15 +101,18 @@ TfCritEd::TfCritEd(TableStore& store, UserInteraction& ui, QWidget* parent)
     for (int i = 0; i < all.size(); ++i) {
         auto* view = new QTableView(this);
         view->setObjectName(QStringLiteral("grid%1").arg(all[i].table + all[i].criterion));
-        auto* model = new DatasetModel(m_editing.grid(i),
-                                       {{QString::fromLatin1(C::Text), all[i].caption, true, true},
-                                        {QString::fromLatin1(C::Score), tr("Score"), true, true}},
-                                       view);
-        model->validate = [this, i](const QString& field, const QVariant& value) {
-            return m_editing.editProblem(i, field, value);
-        };
-        model->onError = [&ui](const QString& message) { ui.ShowMessageKind(message, MessageKind::Error); };
-        view->setModel(model);
+        view->setModel(new CriterionModel(m_editing, i, ui, view));
+        // A saved row moves to its place in score order; the selection goes with it (once the cell's
+        // editor has closed).
+        Dataset& rows = m_editing.grid(i);
+        connect(
+            &rows, &Dataset::currentChanged, view,
+            [view, &rows] {
+                const QModelIndex at = view->currentIndex();
+                if (rows.isOpen() && at.isValid() && rows.recNo() >= 0 && rows.recNo() != at.row())
+                    view->setCurrentIndex(view->model()->index(rows.recNo(), at.column()));
+            },
+            Qt::QueuedConnection);
         // Plain text cells: whatever is typed reaches the checks, and a refusal says why (a number
         // box would drop keys without a word, and holds only 0 to 99).
         view->setItemDelegate(new LineCellDelegate(view));

@@ -257,10 +257,24 @@ void TfFine::chargedEdited(int row, int value)
     });
 }
 
-void TfFine::tChargedTimer()
+bool TfFine::tChargedTimer()
 {
     tCharged->stop();
-    handle([this] { m_rules.tChargedTimer(); });
+    qint64 corrected = -1;
+    handle([this, &corrected] { corrected = m_rules.tChargedTimer(); });
+    if (corrected < 0)
+        return true;
+    // The count that was changed is the one in focus, so the user sees it before going on.
+    Dataset& viol = m_rules.violations();
+    handle([&viol, corrected] { viol.gotoBookmark(corrected); });
+    const QModelIndex cell = m_grid->index(viol.recNo(), ColCharged);
+    {
+        const QScopedValueRollback busy(m_busy, true);
+        dbgFine->setCurrentIndex(cell);
+    }
+    dbgFine->scrollTo(cell);
+    dbgFine->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 void TfFine::showEvent(QShowEvent* e)
@@ -279,11 +293,12 @@ void TfFine::showEvent(QShowEvent* e)
     dbgFine->setFocus(Qt::OtherFocusReason);
 }
 
-void TfFine::commitEdits()
+bool TfFine::commitEdits()
 {
     commitOpenEditor(dbgFine);
     if (tCharged->isActive() || m_rules.chargedCheckPending())
-        tChargedTimer();
+        return tChargedTimer();
+    return true;
 }
 
 void TfFine::closeEvent(QCloseEvent* e)

@@ -32,8 +32,8 @@ public:
     ~TfFine() override;
 
     // A charged count still in its editor is taken as Enter takes it, and the checks that would
-    // follow it run now rather than after the command.
-    void commitEdits() override;
+    // follow it run now rather than after the command; false when they corrected a count.
+    bool commitEdits() override;
 
     FineRules& rules() { return m_rules; }
 
@@ -49,7 +49,9 @@ public:
     // One-shot: the charged-count checks run once the edit is done with.
     QTimer* tCharged = nullptr;
 
-    void tChargedTimer();
+    // Runs the charged-count checks; false, with the corrected cell in focus, when a count was
+    // corrected.
+    bool tChargedTimer();
 
 protected:
     void showEvent(QShowEvent* e) override;

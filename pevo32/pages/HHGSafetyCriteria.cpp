@@ -574,7 +574,11 @@ void TfHHGSafetyCriteria::showEvent(QShowEvent* e)
         dbgCritViol->setFocus(Qt::OtherFocusReason);
 }
 
-void TfHHGSafetyCriteria::commitEdits() { commitOpenEditor(dbgCritViol); }
+bool TfHHGSafetyCriteria::commitEdits()
+{
+    commitOpenEditor(dbgCritViol);
+    return true;
+}
 
 void TfHHGSafetyCriteria::closeEvent(QCloseEvent* e)
 {

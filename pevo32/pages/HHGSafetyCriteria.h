@@ -33,7 +33,7 @@ public:
     ~TfHHGSafetyCriteria() override;
 
     // A Section 222 choice still open in its cell is taken.
-    void commitEdits() override;
+    bool commitEdits() override;
 
     CriteriaRules& rules() { return m_rules; }
 

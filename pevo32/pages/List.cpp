@@ -12,7 +12,10 @@
 #include "ui/UnhandledError.h"
 #include "ui/UserInteraction.h"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,8 +23,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStandardItemModel>
+#include <QStatusTipEvent>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +38,10 @@ namespace V = fields::PevoViol;
 namespace US = fields::PevoViolUS;
 
 namespace {
+
+const QString kBeginHint = QStringLiteral("Click '+' to begin new entry ");
+const QString kEntryHint =
+    QStringLiteral("Entry in progress: Tab takes the cell and goes on, Ctrl+Enter saves the violation, Escape undoes");
 
 const QStringList kDateRanges{QString::fromLatin1(kDefaultDateRange), QString::fromLatin1(kEarlierDateRange)};
 
@@ -63,16 +72,35 @@ public:
         view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
         view->setColumnWidth(0, 110);
         view->setColumnWidth(1, 90);
-        view->setColumnWidth(3, 40); // the key, narrow
         view->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     }
     bool picked = false; // the text came from the list
 
     void showPopup() override
     {
-        view()->setMinimumWidth(m_grid->viewport()->width() - 3);
+        // The key column is narrow, but shows its title and every key whole.
+        auto* list = static_cast<QTableView*>(view());
+        const QFontMetrics fm = list->fontMetrics();
+        int keyWidth = list->horizontalHeader()->fontMetrics().horizontalAdvance(
+            model()->headerData(3, Qt::Horizontal).toString());
+        for (int r = 0; r < model()->rowCount(); ++r)
+            keyWidth = std::max(keyWidth, fm.horizontalAdvance(model()->index(r, 3).data().toString()));
+        list->setColumnWidth(3, keyWidth + 2 * fm.averageCharWidth() + 8);
+        list->setMinimumWidth(m_grid->viewport()->width() - 3);
+        listOpen = true;
+        opening = true;
         QComboBox::showPopup();
+        opening = false;
     }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        listOpen = false;
+    }
+    bool listOpen = false; // the list is open: the focus is in it, not gone
+    // The list is being opened: the text field, losing the focus to it, would take the row its
+    // text completes to as a choice.
+    bool opening = false;
 
 private:
     QTableView* m_grid;
@@ -90,6 +118,8 @@ public:
         combo->lineEdit()->installEventFilter(const_cast<PrimaryDelegate*>(this));
         // A row picked from the list is the choice: take it at once.
         connect(combo, &QComboBox::activated, this, [this, combo](int) {
+            if (combo->opening)
+                return;
             combo->picked = true;
             finish(combo, false);
         });
@@ -130,9 +160,21 @@ protected:
         auto* combo = dynamic_cast<PrimaryCombo*>(watched);
         if (!combo && watched)
             combo = dynamic_cast<PrimaryCombo*>(watched->parent());
+        // Opening the list takes the focus into it: the cell is still being edited.
+        if (combo && e->type() == QEvent::FocusOut && combo->listOpen)
+            return false;
         if (!combo || e->type() != QEvent::KeyPress)
             return QStyledItemDelegate::eventFilter(watched, e);
         auto* key = static_cast<QKeyEvent*>(e);
+        // F4 and Alt+Down (or Alt+Up) open the list, as in every drop-down, and take nothing.
+        const bool alt = key->modifiers() & Qt::AltModifier;
+        if ((key->key() == Qt::Key_F4 && !alt) || ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && alt)) {
+            if (combo->view()->isVisible())
+                combo->hidePopup();
+            else
+                combo->showPopup();
+            return true;
+        }
         switch (key->key()) {
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
@@ -259,6 +301,16 @@ void ListGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
             hint = QAbstractItemDelegate::NoHint;
     }
     QTableView::closeEditor(editor, hint);
+    if (editingChanged)
+        editingChanged();
+}
+
+bool ListGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened && editingChanged)
+        editingChanged();
+    return opened;
 }
 
 TfList::TfList(TfdmPevo& dm, QWidget* parent) : QWidget(parent), m_dm(dm), m_rules(dm)
@@ -290,8 +342,9 @@ TfList::TfList(TfdmPevo& dm, QWidget* parent) : QWidget(parent), m_dm(dm), m_rul
 
     cxListGrid = new ListGridView(this);
     cxListGrid->setObjectName(QStringLiteral("cxListGrid"));
-    cxListGrid->setToolTip(QStringLiteral("Click '+' to begin new entry "));
-    cxListGrid->setStatusTip(cxListGrid->toolTip());
+    cxListGrid->setToolTip(kBeginHint);
+    cxListGrid->setStatusTip(kBeginHint);
+    cxListGrid->editingChanged = [this] { showHint(); };
     cxListGrid->setModel(m_model);
     cxListGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxListGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -411,6 +464,7 @@ TfList::TfList(TfdmPevo& dm, QWidget* parent) : QWidget(parent), m_dm(dm), m_rul
                     FocusedRowChanged();
                 });
             });
+    connect(&dm.tPevoViol, &Dataset::stateChanged, this, [this] { showHint(); });
     connect(&dm.tPevoViol, &Dataset::currentChanged, this, [this] {
         if (!m_busy && !cxListGrid->editing())
             syncGrid();
@@ -428,6 +482,20 @@ void TfList::guarded(const std::function<void()>& handler)
     } catch (const PevoError& e) {
         reportUnhandledError(m_dm.ui(), e.message());
     }
+}
+
+void TfList::showHint()
+{
+    const Dataset& v = m_dm.tPevoViol;
+    const bool inProgress = cxListGrid->editing() || (v.isOpen() && v.modified());
+    const QString hint = inProgress ? kEntryHint : kBeginHint;
+    if (cxListGrid->statusTip() == hint)
+        return;
+    cxListGrid->setToolTip(hint);
+    cxListGrid->setStatusTip(hint);
+    // The status bar follows at once, not only when the mouse next moves over the grid.
+    QStatusTipEvent tip(inProgress ? hint : QString());
+    QCoreApplication::sendEvent(cxListGrid, &tip);
 }
 
 void TfList::showEvent(QShowEvent* e)
@@ -456,13 +524,37 @@ void TfList::FormShow()
     cxListGrid->setFocus();
 }
 
-void TfList::commitEdits()
+bool TfList::commitEdits()
 {
     if (!commitOpenEditor(cxListGrid) || m_dm.state().assessmentClosing)
-        return;
+        return saveRow();
     // The violation may have moved to its place in key order.
     syncGrid();
     FocusedRowChanged();
+    return saveRow();
+}
+
+bool TfList::saveRow()
+{
+    Dataset& v = m_dm.tPevoViol;
+    if (!v.isOpen() || !v.modified() || m_dm.state().assessmentClosing)
+        return true;
+    const int found = v.integer(V::VIOLDSCV), checked = v.integer(V::VIOLCHKD);
+    {
+        const QScopedValueRollback busy(m_busy, true);
+        m_rules.saveViolation();
+    }
+    const bool checkedChanged = v.integer(V::VIOLCHKD) != checked;
+    if (!checkedChanged && v.integer(V::VIOLDSCV) == found) {
+        syncGrid();
+        return true;
+    }
+    // Saving corrected the counts: the corrected cell is put in focus, so the user sees the value
+    // that was changed before going on.
+    syncGrid(checkedChanged ? colChecked : colDiscovered);
+    cxListGrid->scrollTo(cxListGrid->currentIndex());
+    cxListGrid->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 void TfList::closeEvent(QCloseEvent* e)
@@ -532,12 +624,7 @@ void TfList::DeleteClick()
     cxListGrid->setFocus();
 }
 
-void TfList::SaveClick()
-{
-    commitEdits();
-    m_rules.saveViolation();
-    syncGrid();
-}
+void TfList::SaveClick() { commitEdits(); }
 
 void TfList::PrimaryChosen(const QString& text, const QString& key)
 {

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -20,10 +21,14 @@ class TfdmPevo;
 // The violations grid; tells whether a cell editor is open.
 class ListGridView : public QTableView {
 public:
+    using QTableView::edit;
     using QTableView::QTableView;
     bool editing() const { return state() == QAbstractItemView::EditingState; }
+    // Told when a cell editor opens or closes.
+    std::function<void()> editingChanged;
 
 protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 };
 
@@ -35,8 +40,9 @@ public:
     explicit TfList(TfdmPevo& dm, QWidget* parent = nullptr);
     ~TfList() override;
 
-    // A value typed into a cell is taken as Enter takes it.
-    void commitEdits() override;
+    // A value typed into a cell is taken as Enter takes it, and the row is saved; false when
+    // saving corrected its counts (the corrected cell is then in focus).
+    bool commitEdits() override;
 
     ListRules& rules() { return m_rules; }
 
@@ -71,6 +77,9 @@ protected:
 
 private:
     void guarded(const std::function<void()>& handler);
+    bool saveRow();
+    // The grid's hint: how to begin an entry, or while one is in progress, the keys that finish it.
+    void showHint();
     void syncGrid(int column = -1);
     void showDescription();
     void memoEntered();

@@ -34,11 +34,12 @@ private:
 
 // A page whose controls may hold a value not yet taken (an open grid cell editor). The main window
 // has it taken, with the checks Enter makes, before any command runs; the page does the same as it
-// closes.
+// closes. False when taking it corrected a value: the page then shows the corrected cell, and the
+// command does not run, so the user sees the change before going on.
 class PageEdits {
 public:
     virtual ~PageEdits() = default;
-    virtual void commitEdits() = 0;
+    virtual bool commitEdits() = 0;
 };
 
 // What the Subject page offers the main window for the Subject gate. The Subject page widget

@@ -79,6 +79,12 @@ int main(int argc, char** argv)
     pevo::wireMainWindow(fPevo, lifecycleCommands);
     QObject::connect(&guard, &pevo::InstanceGuard::showRequested, &fPevo, &pevo::TfPevo::bringToFront);
     QObject::connect(&guard, &pevo::InstanceGuard::stopRequested, &fPevo, &pevo::TfPevo::Exit1Click);
+    // Relocar repointed PEVODATA: the tables open now stay those of the old folder until a restart.
+    QObject::connect(&guard, &pevo::InstanceGuard::dataFolderChanged, &fPevo, [&ui] {
+        ui.ShowMessageKind(QStringLiteral("Relocar has pointed PEVODATA at another data folder. Pevo goes on with the "
+                                          "tables it opened: close Pevo and start it again to work in the new folder."),
+                           pevo::MessageKind::Information);
+    });
     fPevo.show();
     qCInfo(lcGuard) << "window shown";
     if (pevo::hasCriteriaEditorSwitch(app.arguments().mid(1))) {

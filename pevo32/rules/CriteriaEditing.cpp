@@ -136,4 +136,18 @@ QString CriteriaEditing::editProblem(int index, const QString& field, const QVar
     return {};
 }
 
+QString CriteriaEditing::editQuestion(int index, const QString& field, const QVariant& before,
+                                      const QVariant& value) const
+{
+    const QString old = before.toString();
+    if (grids().at(index).table != QLatin1String("ExtentLU")
+        || field.compare(QLatin1String(C::Text), Qt::CaseInsensitive) != 0
+        || (old != QLatin1String("Low") && old != QLatin1String("High")) || value.toString() == old)
+        return {};
+    return QStringLiteral(
+               "The fine calculation finds this Extent level by its text \"%1\". Renamed, it is no "
+               "longer found, and every violation with a %1 extent gets an extent score of 0.\n\rRename it anyway?")
+        .arg(old);
+}
+
 } // namespace pevo

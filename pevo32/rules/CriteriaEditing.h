@@ -50,6 +50,9 @@ public:
 
     // What is wrong with `value` for `field` of the grid's table; empty when it may be saved.
     QString editProblem(int index, const QString& field, const QVariant& value) const;
+    // A question to ask before `field` changes from `before` to `value`: the calculation finds the
+    // Extent levels "Low" and "High" by their text. Empty when there is nothing to ask.
+    QString editQuestion(int index, const QString& field, const QVariant& before, const QVariant& value) const;
 
 private:
     void afterPost(int index);

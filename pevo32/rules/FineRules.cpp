@@ -228,31 +228,39 @@ void FineRules::ChargedEdited(int entered)
     Dataset& viol = violations();
     if (!viol.isOpen() || viol.isEmpty() || (!viol.isNull(V::DOCUMENTED) && viol.integer(V::DOCUMENTED) == entered))
         return;
-    ValidateCharged(entered);
     viol.edit();
     viol.setValue(V::DOCUMENTED, entered);
     viol.post();
+    m_edited = viol.bookmark();
+    m_entered = entered;
     m_pending = true;
     if (startChargedTimer)
         startChargedTimer();
 }
 
-void FineRules::tChargedTimer()
+qint64 FineRules::tChargedTimer()
 {
     if (!m_pending)
-        return;
+        return -1;
     m_pending = false;
-    RowKept rowKept(violations());
-    CheckChargedCounts();
+    Dataset& viol = violations();
+    RowKept rowKept(viol);
+    const qint64 corrected = CheckChargedCounts();
+    // The memo demand is about the count typed; it follows the correction of that count, so the
+    // user reads why the count changed before being asked to explain it.
+    if (viol.isOpen() && viol.gotoBookmark(m_edited))
+        ValidateCharged(m_entered);
     Recalculate();
+    return corrected;
 }
 
-void FineRules::CheckChargedCounts()
+qint64 FineRules::CheckChargedCounts()
 {
     Dataset& viol = violations();
     UserInteraction& ui = m_dm.ui();
     Lookups lookups(m_dm);
     RowKept rowKept(viol);
+    qint64 corrected = -1;
     for (viol.first(); !viol.eof(); viol.next()) {
         const int documented = viol.integer(V::DOCUMENTED);
         const int discovered = viol.integer(V::VIOLDSCV);
@@ -275,11 +283,14 @@ void FineRules::CheckChargedCounts()
             }
         }
         if (charged != documented) {
+            if (corrected < 0)
+                corrected = viol.bookmark();
             viol.edit();
             viol.setValue(V::DOCUMENTED, charged);
             viol.post();
         }
     }
+    return corrected;
 }
 
 void FineRules::ReductionClicked(bool checked)

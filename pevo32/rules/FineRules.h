@@ -46,15 +46,19 @@ public:
     // Page events.
     void FormShow();
     void FormClose();
-    // A charged count was typed for the current violation: validated, stored, timer started.
+    // A charged count was typed for the current violation: stored, timer started.
     void ChargedEdited(int entered);
-    void tChargedTimer();
+    // The checks of the typed count: corrections first, then the memo demand, then the
+    // recalculation. Returns the bookmark of the first violation whose count was corrected, -1
+    // when none was.
+    qint64 tChargedTimer();
     // The hidden "Use fine reduction for more than one documented" box was clicked.
     void ReductionClicked(bool checked);
 
     // The steps the handlers share.
     void Recalculate();
-    void CheckChargedCounts();
+    // Corrects counts out of range or above the ceiling; bookmark of the first corrected, or -1.
+    qint64 CheckChargedCounts();
     // Warns when a typed count needs an explanation in the memo; true when it warned.
     bool ValidateCharged(int entered);
 
@@ -83,6 +87,8 @@ private:
     bool m_notReducible = false;
     bool m_reductionBox = false;
     bool m_pending = false;
+    qint64 m_edited = -1; // the violation whose count was typed, and the count
+    int m_entered = 0;
     qint64 m_shownAt = -1;
 };
 

@@ -7,6 +7,7 @@
 #include "schema/CaseFields.h"
 #include "shell/About.h"
 #include "shell/Help.h"
+#include "shell/HelpTopics.h"
 #include "shell/MemoPad.h"
 #include "shell/PevoMain.h"
 #include "shell/SelSubject.h"
@@ -16,6 +17,7 @@
 #include "util/Finally.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 
 namespace pevo {
@@ -289,9 +291,19 @@ void AssessmentCommands::Memo1Click()
 
 void AssessmentCommands::ContentsandIndex1Click()
 {
+    QWidget* modal = QApplication::activeModalWidget();
+    const QString topic = helpTopicFor(modal ? modal : QApplication::activeWindow(), main().currentPage());
+    if (modal) {
+        // A help window of the dialog's own: the dialog blocks every other window while it is up.
+        auto* help = new TfHelp(modal);
+        help->setAttribute(Qt::WA_DeleteOnClose);
+        help->showTopic(topic);
+        help->show();
+        return;
+    }
     if (!m_help)
         m_help = new TfHelp(m_main);
-    m_help->showTopic();
+    m_help->showTopic(topic);
     m_help->show();
     m_help->raise();
     m_help->activateWindow();

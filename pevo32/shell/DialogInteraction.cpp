@@ -2,6 +2,7 @@
 
 #include "shell/QMsg.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace pevo {
@@ -23,16 +24,27 @@ QMessageBox::Icon iconFor(MessageKind kind)
 }
 } // namespace
 
+QWidget* DialogInteraction::owner() const
+{
+    // A message comes up over the window the user is working in (a dialog, the criteria editor),
+    // never raising the main window over it.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    return m_parent;
+}
+
 void DialogInteraction::ShowMessageKind(const QString& text, MessageKind kind)
 {
-    QMessageBox box(iconFor(kind), QStringLiteral("Pevo"), displayText(text), QMessageBox::Ok, m_parent);
+    QMessageBox box(iconFor(kind), QStringLiteral("Pevo"), displayText(text), QMessageBox::Ok, owner());
     box.exec();
 }
 
 bool DialogInteraction::AskMessageKind(const QString& text, MessageKind kind)
 {
     QMessageBox box(iconFor(kind), QStringLiteral("Pevo"), displayText(text), QMessageBox::Yes | QMessageBox::No,
-                    m_parent);
+                    owner());
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -40,7 +52,7 @@ bool DialogInteraction::AskToDestroy(const QString& text, MessageKind kind, cons
 {
     // The question's own text is fixed; what it is about goes into the title.
     const QString title = about.isEmpty() ? QStringLiteral("Pevo") : QStringLiteral("Pevo - ") + about;
-    QMessageBox box(iconFor(kind), title, displayText(text), QMessageBox::Yes | QMessageBox::No, m_parent);
+    QMessageBox box(iconFor(kind), title, displayText(text), QMessageBox::Yes | QMessageBox::No, owner());
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -49,14 +61,14 @@ bool DialogInteraction::AskToDestroy(const QString& text, MessageKind kind, cons
 bool DialogInteraction::AskOkCancel(const QString& text, MessageKind kind)
 {
     QMessageBox box(iconFor(kind), QStringLiteral("Pevo"), displayText(text), QMessageBox::Ok | QMessageBox::Cancel,
-                    m_parent);
+                    owner());
     return box.exec() == QMessageBox::Ok;
 }
 
 SaveChoice DialogInteraction::AskSaveChanges(const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Pevo"), displayText(text),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, m_parent);
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner());
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
@@ -69,6 +81,6 @@ SaveChoice DialogInteraction::AskSaveChanges(const QString& text)
     }
 }
 
-void DialogInteraction::QuikMsg(const QString& text, double seconds) { TfQMsg::QuikMsg(text, seconds, m_parent); }
+void DialogInteraction::QuikMsg(const QString& text, double seconds) { TfQMsg::QuikMsg(text, seconds, owner()); }
 
 } // namespace pevo

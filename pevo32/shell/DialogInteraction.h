@@ -16,6 +16,8 @@ public:
     bool AskOkCancel(const QString& text, MessageKind kind) override;
     SaveChoice AskSaveChanges(const QString& text) override;
     void QuikMsg(const QString& text, double seconds) override;
+    // The window a message is shown over: the active one, else the parent given.
+    QWidget* owner() const;
 
 private:
     QWidget* m_parent = nullptr;

@@ -17,6 +17,7 @@ const char kLockPrefix[] = "C4A9E21F7B3D5068E9F1A2B4C6D83E75";
 
 const QByteArray kShow = "show\n";
 const QByteArray kStop = "stop\n";
+const QByteArray kRelocated = "relocated\n";
 
 QString runtimeFolder()
 {
@@ -25,6 +26,20 @@ QString runtimeFolder()
         dir = QDir::tempPath();
     QDir().mkpath(dir);
     return dir;
+}
+// Sends one request line to the instance listening on `serverName`; false when none answers.
+bool send(const QString& serverName, const QByteArray& request)
+{
+    QLocalSocket probe;
+    probe.connectToServer(serverName);
+    if (!probe.waitForConnected(5000))
+        return false;
+    probe.write(request);
+    probe.waitForBytesWritten(5000);
+    probe.disconnectFromServer();
+    if (probe.state() != QLocalSocket::UnconnectedState)
+        probe.waitForDisconnected(5000);
+    return true;
 }
 } // namespace
 
@@ -59,14 +74,7 @@ InstanceGuard::Role InstanceGuard::start(bool stopRequested)
         return Role::Failed;
     }
 
-    QLocalSocket probe;
-    probe.connectToServer(m_serverName);
-    if (probe.waitForConnected(5000)) {
-        probe.write(stopRequested ? kStop : kShow);
-        probe.waitForBytesWritten(5000);
-        probe.disconnectFromServer();
-        if (probe.state() != QLocalSocket::UnconnectedState)
-            probe.waitForDisconnected(5000);
+    if (send(m_serverName, stopRequested ? kStop : kShow)) {
         qCInfo(lcGuard) << "forwarded" << (stopRequested ? "stop" : "show");
         m_lock->unlock();
         return Role::Second;
@@ -99,6 +107,9 @@ void InstanceGuard::readRequests()
                 } else if (line == kStop) {
                     qCInfo(lcGuard) << "stop request";
                     emit stopRequested();
+                } else if (line == kRelocated) {
+                    qCInfo(lcGuard) << "data folder changed";
+                    emit dataFolderChanged();
                 }
             }
         };
@@ -109,6 +120,11 @@ void InstanceGuard::readRequests()
         });
         take();
     }
+}
+
+bool InstanceGuard::tellDataFolderChanged(const QString& programFileName)
+{
+    return send(InstanceGuard(programFileName).serverName(), kRelocated);
 }
 
 bool hasStopSwitch(const QStringList& arguments)

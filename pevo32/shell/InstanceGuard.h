@@ -32,9 +32,14 @@ public:
     // Fixed name of an object: prefix plus the program's file name, at most 260 characters.
     static QString objectName(const QString& prefix, const QString& programFileName);
 
+    // Tells the running instance of `programFileName`, if there is one, that the alias PEVODATA
+    // now points at another folder; false when no instance answered.
+    static bool tellDataFolderChanged(const QString& programFileName);
+
 signals:
     void showRequested();
     void stopRequested();
+    void dataFolderChanged();
 
 private:
     void readRequests();

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kPanelWidth = 84;
 constexpr int kMoveButtonHeight = 23;
+constexpr char kCurrent[] = "currentPage";
 
 // A page button: picture and caption kept together in the middle of however tall the button is.
 class PageButton : public QToolButton {
@@ -27,16 +28,31 @@ protected:
         QStylePainter p(this);
         QStyleOptionToolButton opt;
         initStyleOption(&opt);
-        if (opt.state & (QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On))
+        const bool current = property(kCurrent).toBool();
+        if (current) {
+            // The page on screen: a pressed, lit button rather than a greyed one.
+            opt.state |= QStyle::State_Enabled | QStyle::State_On | QStyle::State_Sunken;
+            p.fillRect(rect().adjusted(1, 1, -1, -1), QColor(0xd4, 0xe3, 0xf7));
+            p.setPen(QColor(0x6f, 0x94, 0xc8));
+            p.drawRect(rect().adjusted(1, 1, -2, -2));
+        } else if (opt.state & (QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On)) {
             p.drawPrimitive(QStyle::PE_PanelButtonTool, opt);
+        }
+        const bool lit = isEnabled() || current;
         const QSize icon = iconSize();
         const int textHeight = fontMetrics().height();
         const int block = icon.height() + 4 + textHeight;
         const int top = (height() - block) / 2;
-        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        const QIcon::Mode mode = lit ? QIcon::Normal : QIcon::Disabled;
         p.drawPixmap((width() - icon.width()) / 2, top, this->icon().pixmap(icon, devicePixelRatio(), mode));
-        p.drawItemText(QRect(0, top + icon.height() + 4, width(), textHeight), Qt::AlignHCenter | Qt::AlignVCenter,
-                       palette(), isEnabled(), text(), QPalette::ButtonText);
+        QFont f = font();
+        f.setBold(current);
+        p.setFont(f);
+        QPalette pal = palette();
+        if (current)
+            pal.setCurrentColorGroup(QPalette::Active);
+        p.drawItemText(QRect(0, top + icon.height() + 4, width(), textHeight), Qt::AlignHCenter | Qt::AlignVCenter, pal,
+                       lit, text(), QPalette::ButtonText);
     }
 };
 
@@ -81,6 +97,15 @@ void PagePanel::setOnRight(bool right)
 {
     // The arrow points to the edge the panel would move to.
     m_move->setIcon(shellIcon(right ? ShellIcon::MoveLeft : ShellIcon::MoveRight));
+}
+
+void PagePanel::setCurrent(int page)
+{
+    m_current = page;
+    for (int i = 0; i < 5; ++i) {
+        m_buttons[i]->setProperty(kCurrent, i == page);
+        m_buttons[i]->update();
+    }
 }
 
 void PagePanel::resizeEvent(QResizeEvent*)

@@ -21,6 +21,10 @@ public:
     QToolButton* button(int i) const { return m_buttons[i]; }
     QToolButton* moveButton() const { return m_move; }
     void setOnRight(bool right);
+    // The button of the page on screen (0 to 3), -1 for none: drawn as chosen, not as disabled,
+    // although its command is off while its page is shown.
+    void setCurrent(int page);
+    int current() const { return m_current; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -29,6 +33,7 @@ protected:
 private:
     QToolButton* m_buttons[5] = {};
     QToolButton* m_move = nullptr;
+    int m_current = -1;
 };
 
 } // namespace pevo

@@ -158,15 +158,15 @@ void TfPevo::run(const std::function<void()>& handler)
 void TfPevo::runCommand(const std::function<void()>& handler)
 {
     run([this, &handler] {
-        commitPageEdits();
-        handler();
+        if (commitPageEdits())
+            handler();
     });
 }
 
-void TfPevo::commitPageEdits()
+bool TfPevo::commitPageEdits()
 {
-    if (auto* page = dynamic_cast<PageEdits*>(currentPage()))
-        page->commitEdits();
+    auto* page = dynamic_cast<PageEdits*>(currentPage());
+    return !page || page->commitEdits();
 }
 
 void TfPevo::runHook(const std::function<void()>& hook)
@@ -622,6 +622,7 @@ void TfPevo::SetPageButtons(int page)
     QAction* const items[4] = {Subject1, ViolationsList1, ViolationCriteria1, FineAssessment1};
     for (int i = 0; i < 4; ++i)
         items[i]->setEnabled(i != page);
+    m_panel->setCurrent(page >= 0 && page < 4 ? page : -1);
 }
 
 void TfPevo::EnablePrint(bool on)
@@ -1043,6 +1044,13 @@ bool TfPevo::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         // Qt does not report the Num Lock state; a key of the number pad tells it.
         const auto* k = static_cast<QKeyEvent*>(e);
+        // F1 in a dialog of the program opens the dialog's Help topic; the dialog keeps the
+        // window's own F1 from working meanwhile.
+        if (k->key() == Qt::Key_F1 && k->modifiers() == Qt::NoModifier && QApplication::activeModalWidget()
+            && commands.Help) {
+            run([this] { commands.Help(); });
+            return true;
+        }
         if (k->modifiers() & Qt::KeypadModifier) {
             if (k->key() >= Qt::Key_0 && k->key() <= Qt::Key_9)
                 m_num->setText(QStringLiteral("NUM"));

@@ -150,7 +150,8 @@ private:
     void run(const std::function<void()>& handler);
     // A command: what the page on screen holds is taken first.
     void runCommand(const std::function<void()>& handler);
-    void commitPageEdits();
+    // False when the page corrected what was typed and stays on it.
+    bool commitPageEdits();
     void runHook(const std::function<void()>& hook);
     void Print1Click();
     void Restore1Click();

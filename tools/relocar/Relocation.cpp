@@ -68,6 +68,12 @@ Relocation::Outcome Relocation::ResetButtonPClick()
     if (!reset.message.isEmpty())
         m_ui.ShowMessageKind(reset.message, MessageKind::Information);
     m_ui.ShowMessageKind(QStringLiteral("Done"), MessageKind::Information);
+    // A running Pevo32 keeps the tables it opened; it and the user are told so.
+    if (tellRunningPevo && tellRunningPevo())
+        m_ui.ShowMessageKind(QStringLiteral("Pevo32 is running and still works in the folder it opened. It has been "
+                                            "told of the change: close it and start it again to use %1.")
+                                 .arg(shown(folder)),
+                             MessageKind::Information);
     return Outcome::Changed;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace pevo {
 
@@ -19,6 +20,8 @@ public:
     QString currentFolder() const { return m_current; }
     // The folder in the edit (lPreviousPath).
     QString editText;
+    // Tells a running Pevo32 that PEVODATA changed; true when one was running and was told.
+    std::function<bool()> tellRunningPevo;
 
     // On showing: reads the alias; suggests the default folder when the alias points elsewhere.
     void FormShow();

@@ -1,13 +1,18 @@
 #include "ResetBDE.h"
 
+#include <algorithm>
+
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
@@ -25,6 +30,7 @@ TForm1::TForm1(UserInteraction& ui, QWidget* parent) : QWidget(parent), m_rules(
     lcurrentPath = new QLabel(this);
     lcurrentPath->setObjectName(QStringLiteral("lcurrentPath"));
     lcurrentPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lcurrentPath->setWordWrap(true);
     QFont bold = lcurrentPath->font();
     bold.setBold(true);
     lcurrentPath->setFont(bold);
@@ -34,7 +40,9 @@ TForm1::TForm1(UserInteraction& ui, QWidget* parent) : QWidget(parent), m_rules(
     auto* example = new QLabel(QStringLiteral("Example:"), group);
     auto* exampleChange = new QLabel(QStringLiteral("Change to..."), group);
     auto* examplePath =
-        new QLabel(QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/Zolapps/Test/data")), group);
+        new QLabel(QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/Zolapps/Test/Data")), group);
+    examplePath->setObjectName(QStringLiteral("lExamplePath"));
+    examplePath->setWordWrap(true);
     auto* groupLayout = new QGridLayout(group);
     groupLayout->addWidget(note, 0, 0, 1, 3);
     groupLayout->addWidget(example, 1, 0);
@@ -64,6 +72,7 @@ TForm1::TForm1(UserInteraction& ui, QWidget* parent) : QWidget(parent), m_rules(
     auto* defaultLine = new QLabel(QStringLiteral("DEFAULT INSTALLATION PATH FOR DATA IS %1")
                                        .arg(QDir::toNativeSeparators(Relocation::defaultFolder())),
                                    this);
+    defaultLine->setWordWrap(true);
 
     m_folders = new QFileSystemModel(this);
     m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
@@ -106,7 +115,6 @@ TForm1::TForm1(UserInteraction& ui, QWidget* parent) : QWidget(parent), m_rules(
     layout->addWidget(RzShellTree1, 1);
     layout->addLayout(treeButtons);
     showTree(false);
-    resize(560, minimumSizeHint().height());
 }
 
 void TForm1::showEvent(QShowEvent* e)
@@ -133,16 +141,30 @@ void TForm1::ResetButtonPClick()
     showRules();
 }
 
+QString TForm1::treeStart() const
+{
+    // The suggestion put into the edit is not the user's choice; a folder typed there is.
+    const QString typed =
+        lPreviousPath->isModified() ? QDir::fromNativeSeparators(lPreviousPath->text().trimmed()) : QString();
+    QString start = !typed.isEmpty() && QFileInfo(typed).isDir() ? typed : m_rules.currentFolder();
+    if (start.isEmpty())
+        start = QDir::homePath();
+    // A folder that is gone opens the tree at the nearest folder above it that is there.
+    QDir dir(QDir::cleanPath(QDir(start).absolutePath()));
+    while (!dir.exists() && dir.cdUp()) { }
+    return dir.absolutePath();
+}
+
 void TForm1::BitBtn1Click()
 {
-    // The tree opens at the folder named in the edit, else at the current one.
-    const QString start = lPreviousPath->text().isEmpty() ? m_rules.currentFolder() : lPreviousPath->text();
-    const QModelIndex at = m_folders->index(QDir::fromNativeSeparators(start));
+    const QModelIndex at = m_folders->index(treeStart());
     if (at.isValid()) {
         RzShellTree1->setCurrentIndex(at);
-        RzShellTree1->scrollTo(at);
+        RzShellTree1->expand(at);
     }
     showTree(true);
+    if (at.isValid())
+        RzShellTree1->scrollTo(at, QAbstractItemView::PositionAtCenter);
 }
 
 void TForm1::btnSelectClick()
@@ -162,7 +184,22 @@ void TForm1::showTree(bool shown)
     RzShellTree1->setVisible(shown);
     btnSelect->setVisible(shown);
     btnCancel->setVisible(shown);
-    resize(width(), shown ? 560 : minimumSizeHint().height());
+    fitToScreen(shown ? 560 : 0);
+}
+
+void TForm1::fitToScreen(int wantedHeight)
+{
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect room = on ? on->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The frame the window manager adds stays on the screen too.
+    const int frame = 40;
+    const int w = std::min(std::max(560, minimumSizeHint().width()), room.width() - frame);
+    const int h = std::min(std::max(wantedHeight, minimumSizeHint().height()), room.height() - frame);
+    resize(w, h);
+    QRect placed = frameGeometry();
+    placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width())));
+    placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height())));
+    move(placed.topLeft());
 }
 
 } // namespace pevo

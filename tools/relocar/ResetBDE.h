@@ -25,6 +25,11 @@ public:
     void btnSelectClick();
     void btnCancelClick();
 
+    Relocation& rules() { return m_rules; }
+    // Where the folder tree opens: a folder typed into the edit when it exists, else the current
+    // data folder (or the nearest folder above either that exists).
+    QString treeStart() const;
+
     QLabel* lcurrentPath = nullptr;
     QLineEdit* lPreviousPath = nullptr;
     QToolButton* BitBtn1 = nullptr;
@@ -40,6 +45,8 @@ protected:
 private:
     void showRules();
     void showTree(bool shown);
+    // The window's size for its content, never larger than the screen it is on.
+    void fitToScreen(int wantedHeight);
 
     Relocation m_rules;
     QFileSystemModel* m_folders = nullptr;

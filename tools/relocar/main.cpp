@@ -6,6 +6,7 @@
 #include "paths/OwnedTempFolder.h"
 #include "shell/DialogInteraction.h"
 #include "shell/GeneralErrorReport.h"
+#include "shell/InstanceGuard.h"
 #include "ui/UserInteraction.h"
 
 #include <QTextStream>
@@ -28,10 +29,14 @@ public:
     void QuikMsg(const QString& text, double) override { ShowMessageKind(text, pevo::MessageKind::Information); }
 };
 
+// Pevo32 is started from the same folder as Relocar; its single-instance guard answers while it runs.
+bool tellPevo() { return pevo::InstanceGuard::tellDataFolderChanged(QStringLiteral("pevo32")); }
+
 int setFolder(const QString& folder)
 {
     PrintedMessages ui;
     pevo::Relocation rules(ui);
+    rules.tellRunningPevo = tellPevo;
     rules.FormShow();
     rules.editText = folder;
     switch (rules.ResetButtonPClick()) {
@@ -69,6 +74,7 @@ int main(int argc, char** argv)
     pevo::DialogInteraction ui;
     pevo::PevoApplication::setInteraction(&ui);
     pevo::TForm1 window(ui);
+    window.rules().tellRunningPevo = tellPevo;
     ui.setParent(&window);
     window.show();
     const int rc = app.exec();

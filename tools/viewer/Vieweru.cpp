@@ -24,7 +24,9 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 namespace pevo {
@@ -35,16 +37,38 @@ constexpr int kLastRow = std::numeric_limits<int>::max();
 
 QString dialogChoice(QWidget* parent, const QString& folder)
 {
-    QFileDialog dialog(parent, QStringLiteral("Open Table"), folder);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // Table files are named in any letter case (Pevo.DB, OverFlows.db).
-    dialog.setNameFilters({QStringLiteral("Tables (*.DB *.DBF *.db *.dbf *.Db)"), QStringLiteral("All Files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("DB"));
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                   : QString();
+    const std::unique_ptr<QFileDialog> dialog = openTableDialog(parent, folder);
+    return dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty() ? dialog->selectedFiles().first()
+                                                                                     : QString();
 }
 } // namespace
+
+std::unique_ptr<QFileDialog> openTableDialog(QWidget* parent, const QString& folder)
+{
+    // The program's own dialog, so that its columns can be sized: every title shows whole.
+    auto dialog = std::make_unique<QFileDialog>(parent, QStringLiteral("Open Table"), folder);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setViewMode(QFileDialog::Detail);
+    // Table files are named in any letter case (Pevo.DB, OverFlows.db).
+    dialog->setNameFilters({QStringLiteral("Tables (*.DB *.DBF *.db *.dbf *.Db)"), QStringLiteral("All Files (*)")});
+    dialog->setDefaultSuffix(QStringLiteral("DB"));
+    dialog->resize(820, 480);
+    for (QTreeView* files : dialog->findChildren<QTreeView*>()) {
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        const QFontMetrics fm = header->fontMetrics();
+        for (int c = 1; c < header->count(); ++c) {
+            const QString title = files->model()->headerData(c, Qt::Horizontal).toString();
+            // Room for the title, its margins and the sort arrow.
+            header->setSectionResizeMode(c, QHeaderView::Interactive);
+            header->resizeSection(c, std::max(header->sectionSize(c), fm.horizontalAdvance(title) + 40));
+        }
+    }
+    return dialog;
+}
 
 TFBrowse::TFBrowse(UserInteraction& ui, QWidget* parent) : QWidget(parent), m_ui(ui)
 {

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QDialog;
+class QFileDialog;
 class QPushButton;
 class QSqlQueryModel;
 class QTableView;
@@ -14,6 +15,9 @@ namespace pevo {
 
 class UserInteraction;
 class ViewedTable;
+
+// The "Open Table" dialog, starting in `folder`: table files first, every column title whole.
+std::unique_ptr<QFileDialog> openTableDialog(QWidget* parent, const QString& folder);
 
 // Viewer's window: a table file's rows in a grid, sorted by a click on a column title, with a
 // navigator and "View Structure". Rows are read-only and fetched as the grid shows them.

@@ -8,14 +8,17 @@
 
 #include "pages/CritEd.h"
 #include "program/ProgramWiring.h"
+#include "shell/DialogInteraction.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace pevo;
 using namespace pevo::test;
@@ -86,6 +89,11 @@ private slots:
     void typedInvalidScoreRefused();
     void startSwitch_data();
     void startSwitch();
+    void messageOverTheEditor();
+    void longTextReadWhole();
+    void editedRowKeepsSelection();
+    void extentLevelRenameAsked_data();
+    void extentLevelRenameAsked();
 };
 
 void TstCritEdWindow::hiddenCommandOpensOneEditor()
@@ -176,6 +184,97 @@ void TstCritEdWindow::startSwitch()
     QFETCH(QStringList, arguments);
     QFETCH(bool, opens);
     QCOMPARE(hasCriteriaEditorSwitch(arguments), opens);
+}
+
+// A refusal comes up over the editor, the window being worked in, not over the main window.
+void TstCritEdWindow::messageOverTheEditor()
+{
+    Program p;
+    DialogInteraction real;
+    real.setParent(p.main.get());
+    TfCritEd* editor = openEditor(p);
+    QVERIFY(focusGrid(editor, editor->grid(0)));
+    QWidget* over = nullptr;
+    QTimer::singleShot(0, [&over] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            over = box->parentWidget();
+            box->accept();
+        }
+    });
+    real.ShowMessageKind(QStringLiteral("'high' is not a valid Score."), MessageKind::Error);
+    QCOMPARE(over, editor);
+}
+
+void TstCritEdWindow::longTextReadWhole()
+{
+    Program p;
+    TfCritEd* editor = openEditor(p);
+    for (int g = 0; g < 8; ++g) {
+        QAbstractItemModel* m = editor->grid(g)->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            QCOMPARE(m->index(r, 0).data(Qt::ToolTipRole).toString(), m->index(r, 0).data().toString());
+    }
+}
+
+// A new score moves the row to its place in score order; the selection goes with it.
+void TstCritEdWindow::editedRowKeepsSelection()
+{
+    Program p;
+    TfCritEd* editor = openEditor(p);
+    QTableView* history = editor->grid(0);
+    const int top = history->model()->index(highestRow(history), 1).data().toInt();
+    int lowest = 0;
+    for (int r = 1; r < history->model()->rowCount(); ++r)
+        if (history->model()->index(r, 1).data().toInt() < history->model()->index(lowest, 1).data().toInt())
+            lowest = r;
+    const QString text = history->model()->index(lowest, 0).data().toString();
+    QVERIFY(focusGrid(editor, history));
+    QVERIFY(moveGridTo(history, lowest, 1));
+    press(Qt::Key_F2);
+    type(QString::number(top + 7));
+    press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(storedHistoryScore(p, text), top + 7);
+    const QModelIndex at = history->currentIndex();
+    QVERIFY(at.row() != lowest);
+    QCOMPARE(history->model()->index(at.row(), 0).data().toString(), text);
+    QVERIFY(history->selectionModel()->isRowSelected(at.row(), {}) || history->selectionModel()->isSelected(at));
+}
+
+void TstCritEdWindow::extentLevelRenameAsked_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("renamed anyway") << true;
+    QTest::newRow("kept") << false;
+}
+
+// The calculation finds the Extent levels by their texts: renaming one is asked first.
+void TstCritEdWindow::extentLevelRenameAsked()
+{
+    QFETCH(bool, yes);
+    Program p;
+    TfCritEd* editor = openEditor(p);
+    QTableView* extent = editor->grid(6);
+    int row = -1;
+    for (int r = 0; r < extent->model()->rowCount(); ++r)
+        if (extent->model()->index(r, 0).data().toString() == QLatin1String("High"))
+            row = r;
+    QVERIFY(row >= 0);
+    QVERIFY(focusGrid(editor, extent));
+    QVERIFY(moveGridTo(extent, row, 0));
+    p.ui.clear();
+    p.ui.answers = {yes};
+    press(Qt::Key_F2);
+    press(Qt::Key_End);
+    type(QStringLiteral(" extent"));
+    press(Qt::Key_Return);
+    QCOMPARE(p.ui.messages.size(), 1);
+    QCOMPARE(p.ui.messages.first().kind, QStringLiteral("ask:W"));
+    QVERIFY2(p.ui.messages.first().text.contains(QLatin1String("\"High\"")), qPrintable(p.ui.messages.first().text));
+    QSqlQuery q =
+        p.store.exec(QStringLiteral("select count(*) from ExtentLU where Text = ?"), {QStringLiteral("High extent")});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), yes ? 1 : 0);
 }
 
 int main(int argc, char** argv)

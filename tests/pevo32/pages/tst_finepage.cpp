@@ -229,14 +229,14 @@ void TstFinePage::chargedByKeyboard_data()
         << true << "2" << QStringList{W(QStringLiteral("You must explain the number charged in the Memo section."))}
         << 2 << "$12,000";
     QTest::newRow("0 charged") << false << "0"
-                               << QStringList{W(QStringLiteral(
-                                                  "You must explain the number charged in the Memo section.")),
-                                              E(QStringLiteral("# Charged cannot be 0 or greater than # Discovered"))}
+                               << QStringList{E(QStringLiteral("# Charged cannot be 0 or greater than # Discovered")),
+                                              W(QStringLiteral(
+                                                  "You must explain the number charged in the Memo section."))}
                                << 1 << "$11,000";
     QTest::newRow("more than discovered")
         << false << "12"
-        << QStringList{W(QStringLiteral("You must explain the number charged in the Memo section.")),
-                       E(QStringLiteral("# Charged cannot be 0 or greater than # Discovered"))}
+        << QStringList{E(QStringLiteral("# Charged cannot be 0 or greater than # Discovered")),
+                       W(QStringLiteral("You must explain the number charged in the Memo section."))}
         << 5 << "$15,000";
     QTest::newRow("letters are not taken") << false << "x" << QStringList() << 3 << "$13,000";
 }

@@ -6,20 +6,26 @@
 #include "Screenshots.h"
 #include "shell/PagePanel.h"
 
+#include "money/Money.h"
 #include "pages/Fine.h"
 #include "pages/HHGSafetyCriteria.h"
 #include "pages/List.h"
 #include "pages/Subject.h"
+#include "shell/Help.h"
 #include "tables/Dataset.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 
 using namespace pevo;
@@ -48,6 +54,17 @@ TfHHGSafetyCriteria* toCriteriaPage(Program& p)
 {
     press(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
     return qobject_cast<TfHHGSafetyCriteria*>(p.main->currentPage());
+}
+
+// Every violation graded on the Criteria page, then the Fine page.
+TfFine* toFinePage(Program& p, const QList<Entry>& entries)
+{
+    if (!toCriteriaPage(p))
+        return nullptr;
+    for (int row = 0; row < entries.size(); ++row)
+        gradeRow(p, row, entries);
+    press(Qt::Key_F, Qt::ControlModifier);
+    return qobject_cast<TfFine*>(p.main->currentPage());
 }
 
 int rowOf(QTableView* grid, int column, const QString& section)
@@ -106,6 +123,10 @@ private slots:
     void tabFromLastCell();
     void pagesAtBothSizes();
     void criteriaKeysAndMarks();
+    void correctionShownBeforeLeaving_data();
+    void correctionShownBeforeLeaving();
+    void helpOfThePageInFront();
+    void calculationLogAfterClose();
 };
 
 void TstGridPages::refusedFineKeepsViolation_data()
@@ -182,11 +203,7 @@ void TstGridPages::typedCellTakenOnLeaving()
     int column = 0;
     QString field, typed;
     if (finePage) {
-        QVERIFY(toCriteriaPage(p));
-        for (int row = 0; row < kEntries.size(); ++row)
-            gradeRow(p, row, kEntries);
-        press(Qt::Key_F, Qt::ControlModifier);
-        auto* fine = qobject_cast<TfFine*>(p.main->currentPage());
+        TfFine* fine = toFinePage(p, kEntries);
         QVERIFY2(fine, qPrintable(p.said().join(QLatin1Char('\n'))));
         grid = fine->dbgFine;
         column = TfFine::ColCharged;
@@ -353,6 +370,122 @@ void TstGridPages::criteriaKeysAndMarks()
     press(Qt::Key_Backtab);
     press(Qt::Key_Backtab);
     QCOMPARE(focused(), grid);
+}
+
+// A count corrected as it is saved is shown before the page is left: the page button does
+// nothing the first time but put the corrected cell in focus; the second time it goes on.
+void TstGridPages::correctionShownBeforeLeaving_data()
+{
+    QTest::addColumn<bool>("finePage"); // else the List page
+    QTest::newRow("List page: discovered above checked") << false;
+    QTest::newRow("Fine page: charged above discovered") << true;
+}
+
+void TstGridPages::correctionShownBeforeLeaving()
+{
+    QFETCH(bool, finePage);
+    Program p;
+    QVERIFY(toListPage(p, kEntries));
+    const QString key = p.state.CurrentRevKey;
+    const QString section = kEntries[2].section; // 5 discovered of 40 checked
+    QTableView* grid = nullptr;
+    int typedColumn = 0, correctedColumn = 0, sectionColumn = 0;
+    QString field, typed, corrected;
+    QStringList said;
+    PageButton to = CriteriaButton;
+    if (finePage) {
+        TfFine* fine = toFinePage(p, kEntries);
+        QVERIFY2(fine, qPrintable(p.said().join(QLatin1Char('\n'))));
+        grid = fine->dbgFine;
+        typedColumn = correctedColumn = TfFine::ColCharged;
+        sectionColumn = TfFine::ColPrimary;
+        field = QStringLiteral("DOCUMENTED");
+        typed = QStringLiteral("12");
+        corrected = QStringLiteral("5");
+        // The correction first, then the demand for a memo about the count typed.
+        said = QStringList{QStringLiteral("E:# Charged cannot be 0 or greater than # Discovered"),
+                           QStringLiteral("W:You must explain the number charged in the Memo section.")};
+        to = ListButton;
+    } else {
+        grid = qobject_cast<TfList*>(p.main->currentPage())->cxListGrid;
+        typedColumn = TfList::colDiscovered;
+        correctedColumn = TfList::colChecked;
+        sectionColumn = TfList::colPrimary;
+        field = QStringLiteral("VIOLCHKD");
+        typed = QStringLiteral("50");
+        corrected = QStringLiteral("50");
+        said = QStringList{QStringLiteral("E:# Discovered cannot be 0 or greater than # Checked.")};
+    }
+    QWidget* page = p.main->currentPage();
+    int row = rowOf(grid, sectionColumn, section);
+    QVERIFY(row >= 0);
+    QVERIFY(moveGridTo(grid, row, typedColumn));
+    // Away from the cell, so that the cell's editor does not have it.
+    QVERIFY(moveGridTo(grid, row, sectionColumn));
+    QVERIFY(moveGridTo(grid, row, typedColumn));
+    for (const QChar c : typed)
+        type(QString(c)); // the first key opens the cell's editor, the others go into it
+    p.ui.clear();
+
+    QTest::mouseClick(p.main->pagePanel()->button(to), Qt::LeftButton);
+
+    QStringList kinds;
+    for (const auto& m : p.ui.messages)
+        kinds << m.kind + QLatin1Char(':') + m.text;
+    QVERIFY2(kinds == said,
+             qPrintable(kinds.join(QLatin1Char('|')) + QStringLiteral(" page ")
+                        + (p.main->currentPage() ? p.main->currentPage()->objectName() : QString())
+                        + QStringLiteral(" stored ") + p.storedViolation(key, section, field).toString()));
+    QCOMPARE(p.main->currentPage(), page);
+    row = rowOf(grid, sectionColumn, section);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(row, correctedColumn));
+    QVERIFY(grid->hasFocus());
+    QCOMPARE(grid->model()->index(row, correctedColumn).data(Qt::EditRole).toString(), corrected);
+    QCOMPARE(p.storedViolation(key, section, field).toString(), corrected);
+
+    // Seen: the second click goes on.
+    p.ui.clear();
+    QTest::mouseClick(p.main->pagePanel()->button(to), Qt::LeftButton);
+    QVERIFY(p.main->currentPage() != page);
+    QVERIFY2(!p.errorSaid(), qPrintable(p.said().join(QLatin1Char('\n'))));
+}
+
+// F1 opens the Help topic of the page on screen, and the current page's button shows as chosen.
+void TstGridPages::helpOfThePageInFront()
+{
+    Program p;
+    QVERIFY(toListPage(p, kEntries.mid(0, 1)));
+    QCOMPARE(p.main->pagePanel()->current(), int(ListButton));
+    press(Qt::Key_F1);
+    TfHelp* help = p.commands->helpWindow();
+    QVERIFY(help);
+    QCOMPARE(help->browser()->source(), TfHelp::pageUrl(QStringLiteral("list.html")));
+    help->close();
+    QApplication::setActiveWindow(p.main.get());
+    QVERIFY(toCriteriaPage(p));
+    QCOMPARE(p.main->pagePanel()->current(), int(CriteriaButton));
+    QApplication::setActiveWindow(p.main.get());
+    press(Qt::Key_F1);
+    QCOMPARE(help->browser()->source(), TfHelp::pageUrl(QStringLiteral("criteria.html")));
+}
+
+// What Help promises: after a calculation, Close leaves its arithmetic in Calculations.Txt.
+void TstGridPages::calculationLogAfterClose()
+{
+    Program p;
+    const QList<Entry> entries = kEntries.mid(0, 1);
+    QVERIFY(toListPage(p, entries));
+    const QString key = p.state.CurrentRevKey;
+    QVERIFY2(toFinePage(p, entries), qPrintable(p.said().join(QLatin1Char('\n'))));
+    const QString assessed = currencyText(p.storedAssessment(key, QStringLiteral("ASSESSED")).toDouble());
+    press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(!p.main->currentPage());
+    QFile log(QDir(p.state.ExeFolder).filePath(QStringLiteral("Calculations.Txt")));
+    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY2(text.contains(QStringLiteral("Fine calculation of assessment ") + key), qPrintable(text));
+    QVERIFY2(text.contains(entries[0].section + QStringLiteral(" (")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Total Penalty Proposed = ") + assessed), qPrintable(text));
 }
 
 int main(int argc, char** argv)

@@ -24,6 +24,8 @@ private slots:
     void addFromKeyboard();
     void countsAndDeleteFromKeyboard();
     void descriptionMemo();
+    void primaryListKeysAndHint_data();
+    void primaryListKeysAndHint();
     void screenshot();
 
 private:
@@ -190,6 +192,47 @@ void TstListPage::descriptionMemo()
     QVERIFY(page.dbMemo->isReadOnly());
     QCOMPARE(fx.stored(QStringLiteral("392.2"), QStringLiteral("DESCRIPTN")).toString(),
              QStringLiteral("Driver ran a red light."));
+}
+
+void TstListPage::primaryListKeysAndHint_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+}
+
+// While an entry is in progress the grid's hint says how to finish it, not how to begin one; F4
+// and Alt+Down open the Primary list without taking the text typed; the key column shows whole.
+void TstListPage::primaryListKeysAndHint()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    ListFixture fx;
+    fx.open(QStringLiteral("F"));
+    TfList page(fx.dm);
+    show(page);
+    const QString begin = QStringLiteral("Click '+' to begin new entry ");
+    QCOMPARE(page.cxListGrid->statusTip(), begin);
+    press(Qt::Key_Insert);
+    QComboBox* combo = primaryEditor(page);
+    QVERIFY(combo);
+    QVERIFY(page.cxListGrid->statusTip() != begin);
+    QVERIFY(page.cxListGrid->toolTip() != begin);
+    type(QStringLiteral("39"));
+    press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(primaryEditor(page), combo);
+    QVERIFY(combo->view()->isVisible());
+    QVERIFY(combo->lineEdit()->text().startsWith(QLatin1String("39")));
+    auto* list = qobject_cast<QTableView*>(combo->view());
+    QVERIFY(list);
+    const QFontMetrics fm = list->fontMetrics();
+    for (int r = 0; r < combo->model()->rowCount(); ++r)
+        QVERIFY(list->columnWidth(3) > fm.horizontalAdvance(combo->model()->index(r, 3).data().toString()));
+    QVERIFY(list->columnWidth(3) > list->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("VKEY")));
+    combo->hidePopup();
+    QCOMPARE(fx.storedViolations().size(), 1); // the new row, nothing chosen yet
+    QCOMPARE(fx.storedViolations().first(), (QStringList{QString(), QString()}));
 }
 
 void TstListPage::screenshot()

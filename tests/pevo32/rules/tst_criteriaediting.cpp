@@ -20,16 +20,15 @@ namespace {
 
 namespace C = fields::Criterion;
 
-// The editor's view of one grid, as its window makes it: cells saved as soon as they are edited.
+// The editor's view of one grid, as its window makes it: cells checked, then saved as soon as
+// they are edited.
 struct GridModel {
     GridModel(CriteriaEditing& editing, int index)
         : model(editing.grid(index),
                 {{QString::fromLatin1(C::Text), QString(), true, true},
-                 {QString::fromLatin1(C::Score), QString(), true, true}})
+                 {QString::fromLatin1(C::Score), QString(), true, true}}),
+          m_editing(editing), m_index(index)
     {
-        model.validate = [&editing, index](const QString& field, const QVariant& value) {
-            return editing.editProblem(index, field, value);
-        };
         model.onError = [this](const QString& message) { errors << message; };
     }
     // Row of the grid's highest score.
@@ -41,10 +40,21 @@ struct GridModel {
                 best = r;
         return best;
     }
-    bool set(int row, int column, const QVariant& value) { return model.setData(model.index(row, column), value); }
+    bool set(int row, int column, const QVariant& value)
+    {
+        if (const QString problem = m_editing.editProblem(m_index, model.fieldOf(column), value); !problem.isEmpty()) {
+            errors << problem;
+            return false;
+        }
+        return model.setData(model.index(row, column), value);
+    }
 
     DatasetModel model;
     QStringList errors;
+
+private:
+    CriteriaEditing& m_editing;
+    int m_index;
 };
 
 int gridOf(const QString& table, const QString& criterion = {})

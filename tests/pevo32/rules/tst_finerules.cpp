@@ -252,7 +252,9 @@ void TstFineRules::recalculationRecords()
     QCOMPARE(c.violation(0, QStringLiteral("DateRange")).toString(), expectedRange);
     QCOMPARE(c.assessment(QStringLiteral("RESERVED3")).toString(), expectedReserved3);
     QCOMPARE(c.assessment(QStringLiteral("DELETE")).toString(), expectedDelete);
-    QVERIFY(c.state.calculationLog.isEmpty());
+    // The log restarted: only this run's arithmetic is in it.
+    QVERIFY(!c.state.calculationLog.contains(QStringLiteral("from before")));
+    QVERIFY(c.state.calculationLog.first().startsWith(QLatin1String("Fine calculation of assessment ")));
     QCOMPARE(c.dm.qPevoCrit.sql(), QStringLiteral("Select * from PevoCrit"));
     QVERIFY(c.dm.qPevoCrit.isOpen());
     // The grid's row and the assessment's edit state are as they were.
@@ -349,12 +351,12 @@ void TstFineRules::chargedEdited_data()
     QTest::newRow("another count, explained in the memo")
         << viol("TONE", 5, 100) << 4 << QStringList{W(FineRules::kExplainChargedText)} << 4 << 4000.0;
     QTest::newRow("0 charged becomes 1") << viol(
-        "TONE", 5, 100) << 0 << QStringList{W(FineRules::kExplainChargedText), E(FineRules::kChargedRangeText)}
+        "TONE", 5, 100) << 0 << QStringList{E(FineRules::kChargedRangeText), W(FineRules::kExplainChargedText)}
                                          << 1 << 1000.0;
     QTest::newRow("0 charged where 1 is recommended")
         << viol("TSGL", 5, 100) << 0 << QStringList{E(FineRules::kChargedRangeText)} << 1 << 1000.0;
     QTest::newRow("above discovered becomes discovered")
-        << viol("TONE", 5, 100) << 9 << QStringList{W(FineRules::kExplainChargedText), E(FineRules::kChargedRangeText)}
+        << viol("TONE", 5, 100) << 9 << QStringList{E(FineRules::kChargedRangeText), W(FineRules::kExplainChargedText)}
         << 5 << 5000.0;
     // TCAP: 1,000 a count, floor 2,500, ceiling 10,000: 12 counts would pass the ceiling.
     QTest::newRow("above the ceiling becomes what it allows at the floor")

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -153,6 +154,17 @@ private slots:
         int code = -1;
         runToEnd({QStringLiteral("-stop")}, &code);
         QVERIFY(first->process->waitForFinished(60000));
+    }
+
+    // Relocar tells a running Pevo32 that PEVODATA changed; with none running nobody answers.
+    void dataFolderChangeTold()
+    {
+        QVERIFY(!InstanceGuard::tellDataFolderChanged(QFileInfo(m_exe).fileName()));
+        auto first = startFirst();
+        QVERIFY(InstanceGuard::tellDataFolderChanged(QFileInfo(m_exe).fileName()));
+        QTRY_VERIFY_WITH_TIMEOUT(first->err.contains("data folder changed"), 30000);
+        first->process->kill();
+        first->process->waitForFinished(30000);
     }
 
     void staleSocketDoesNotBlock()

@@ -11,9 +11,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -264,7 +266,8 @@ private slots:
         QVERIFY(ui.messages.isEmpty());
 
         // The tree opens at the folder typed; Select takes the folder chosen in it.
-        w.lPreviousPath->setText(native(other));
+        w.lPreviousPath->clear();
+        QTest::keyClicks(w.lPreviousPath, native(other));
         QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
         QVERIFY(test::saveScreenshot(&w, QStringLiteral("relocar-tree.png")));
         QTest::mouseClick(w.btnSelect, Qt::LeftButton);
@@ -281,6 +284,64 @@ private slots:
 
         QTest::mouseClick(w.CloseButton, Qt::LeftButton);
         QVERIFY(!w.isVisible());
+    }
+
+    // With PEVODATA elsewhere the edit suggests the default folder; the tree still opens on the
+    // folder in use, and the window, tree shown, stays on the screen.
+    void treeOnCurrentFolderAndOnScreen()
+    {
+        test::TestHome home;
+        const QString other = otherDataFolder(home);
+        QVERIFY(writeAlias(kAlias, other));
+        test::RecordingInteraction ui;
+        TForm1 w(ui);
+        w.show();
+        QCOMPARE(w.lPreviousPath->text(), native(home.dataFolder()));
+        QVERIFY(w.findChild<QLabel*>(QStringLiteral("lExamplePath"))->text().endsWith(native(QStringLiteral("/Data"))));
+        QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+        auto* folders = qobject_cast<QFileSystemModel*>(w.RzShellTree1->model());
+        QVERIFY(folders);
+        QCOMPARE(folders->filePath(w.RzShellTree1->currentIndex()), other);
+        const QRect room = w.screen()->availableGeometry();
+        QVERIFY2(room.contains(w.frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2 at %3,%4 on %5x%6")
+                                .arg(w.frameGeometry().width())
+                                .arg(w.frameGeometry().height())
+                                .arg(w.frameGeometry().x())
+                                .arg(w.frameGeometry().y())
+                                .arg(room.width())
+                                .arg(room.height())));
+        QVERIFY(w.RzShellTree1->isVisible());
+        QVERIFY(w.RzShellTree1->height() > 100);
+    }
+
+    // After a change a running Pevo32 is told, and so is the user.
+    void runningPevoTold_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("Pevo32 running") << true;
+        QTest::newRow("Pevo32 not running") << false;
+    }
+    void runningPevoTold()
+    {
+        QFETCH(bool, running);
+        test::TestHome home;
+        const QString other = otherDataFolder(home);
+        test::RecordingInteraction ui;
+        Relocation r(ui);
+        int asked = 0;
+        r.tellRunningPevo = [&] {
+            ++asked;
+            return running;
+        };
+        r.FormShow();
+        r.editText = native(other);
+        QCOMPARE(r.ResetButtonPClick(), Relocation::Outcome::Changed);
+        QCOMPARE(asked, 1);
+        QCOMPARE(ui.texts().first(), QStringLiteral("Done"));
+        QCOMPARE(ui.texts().size(), running ? 2 : 1);
+        if (running)
+            QVERIFY2(ui.texts().last().contains(QLatin1String("start it again")), qPrintable(ui.texts().last()));
     }
 };
 

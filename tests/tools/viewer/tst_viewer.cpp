@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QProcess>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace pevo;
 using pevo::test::execOnFile;
@@ -204,6 +206,34 @@ private slots:
         QFile after(pevo);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), bytes);
+    }
+
+    // The open dialog lists the data folder's tables with every column title whole.
+    void openDialogTitlesWhole()
+    {
+        test::TestHome home;
+        const std::unique_ptr<QFileDialog> dialog = openTableDialog(nullptr, home.dataFolder());
+        dialog->show();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Open Table"));
+        QCOMPARE(dialog->viewMode(), QFileDialog::Detail);
+        const QList<QTreeView*> views = dialog->findChildren<QTreeView*>();
+        QVERIFY(!views.isEmpty());
+        int checked = 0;
+        for (QTreeView* files : views) {
+            if (!files->isVisible())
+                continue;
+            QHeaderView* header = files->header();
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->isSectionHidden(c))
+                    continue;
+                const QString title = files->model()->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(header->sectionSize(c) >= header->fontMetrics().horizontalAdvance(title) + 16,
+                         qPrintable(title));
+                ++checked;
+            }
+        }
+        QVERIFY(checked >= 2);
+        QVERIFY(test::saveScreenshot(dialog.get(), QStringLiteral("viewer-open.png")));
     }
 
     // The structure window lists every field; shown twice in a row it is made anew each time.
