@@ -63,7 +63,8 @@ QString fieldsProblem(QSqlDatabase db, const QString& schema, const TableDef& de
             if (!addedLater(def, f.name))
                 missing << f.name;
         } else if (kindClass(it->type) != kindClass(f.type)) {
-            wrongKind << QStringLiteral("%1 is declared as %2, not %3").arg(f.name, kindName(it->type), kindName(f.type));
+            wrongKind
+                << QStringLiteral("%1 is declared as %2, not %3").arg(f.name, kindName(it->type), kindName(f.type));
         }
     }
     QStringList what;

@@ -384,9 +384,10 @@ PevoError TableStore::failure(const QSqlError& e, const QString& sql, const QStr
     case CantOpen:
         if (!replaced.isEmpty())
             return PevoError(
-                QStringLiteral("Table %1 in the data folder %2 was replaced or removed by another program while this "
-                               "program had it open. Nothing of this step was saved. Close this program and start it again: it "
-                               "then works on the table now in the folder.")
+                QStringLiteral(
+                    "Table %1 in the data folder %2 was replaced or removed by another program while this "
+                    "program had it open. Nothing of this step was saved. Close this program and start it again: it "
+                    "then works on the table now in the folder.")
                     .arg(replaced.join(QStringLiteral(", ")), QDir::toNativeSeparators(m_folder)));
         return PevoError(
             QStringLiteral(

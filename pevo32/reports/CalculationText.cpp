@@ -31,7 +31,7 @@ long long reducedFine(const CalculationFigures& f, const ReportRun& run)
 {
     if (run.reduceMax == 0)
         return f.initFine;
-    using Wide = __int128;
+    __extension__ typedef __int128 Wide; // the products need more than 64 bits
     const Wide init = f.initFine;
     const Wide num = init * run.reduceMax - (init - whole(f.pevoMin)) * run.ReductionAmount;
     return static_cast<long long>(num / run.reduceMax);

@@ -21,7 +21,7 @@ struct CalculationFigures {
     double pevoMin = 0; // the floor the report row shows
     bool statutory = false;
     int documented = 0;
-    std::optional<long long> ceiling; // the type's CAPREG amount in whole dollars, if any
+    std::optional<long long> ceiling{}; // the type's CAPREG amount in whole dollars, if any
 };
 
 struct CalculationText {

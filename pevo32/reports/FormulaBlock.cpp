@@ -10,7 +10,7 @@ namespace {
 
 // Amounts in 1/10000 dollar, the unit the calculation rounds to; products in 128 bits.
 using Units = long long;
-using Wide = __int128;
+__extension__ typedef __int128 Wide;
 constexpr Units kUnit = 10000;
 
 const QString kContinuation(20, QLatin1Char(' '));

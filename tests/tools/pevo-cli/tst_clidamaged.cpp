@@ -23,11 +23,9 @@ public:
     LockHolder(const QString& file, const QString& kind)
     {
         m_sqlite.start(QStringLiteral("sqlite3"), {file});
-        m_sqlite.write(
-            (kind == QLatin1String("exclusive") ? "BEGIN EXCLUSIVE;\n" : "BEGIN IMMEDIATE;\n")
-            + QByteArrayLiteral("SELECT 'held';\n"));
-        while (!m_sqlite.readAllStandardOutput().contains("held") && m_sqlite.waitForReadyRead(10000)) {
-        }
+        m_sqlite.write((kind == QLatin1String("exclusive") ? "BEGIN EXCLUSIVE;\n" : "BEGIN IMMEDIATE;\n")
+                       + QByteArrayLiteral("SELECT 'held';\n"));
+        while (!m_sqlite.readAllStandardOutput().contains("held") && m_sqlite.waitForReadyRead(10000)) { }
     }
     ~LockHolder()
     {
@@ -82,11 +80,11 @@ void TstCliDamaged::refused_data()
     QTest::newRow("Pevoviocat.DB without MinFine")
         << "sql:Pevoviocat:ALTER TABLE Pevoviocat DROP COLUMN MinFine"
         << QStringList{"Pevoviocat.DB", "lacks the field MinFine"} + repair << internals;
-    QTest::newRow("ExtentLU.DB without Text") << "sql:ExtentLU:ALTER TABLE ExtentLU DROP COLUMN Text"
-                                              << QStringList{"ExtentLU.DB", "lacks the field Text"} + repair
-                                              << internals;
-    QTest::newRow("PEVOCFG.DB cut short") << "truncate:PEVOCFG"
-                                          << QStringList{"PEVOCFG.DB", "cannot be opened"} + repair << internals;
+    QTest::newRow("ExtentLU.DB without Text")
+        << "sql:ExtentLU:ALTER TABLE ExtentLU DROP COLUMN Text"
+        << QStringList{"ExtentLU.DB", "lacks the field Text"} + repair << internals;
+    QTest::newRow("PEVOCFG.DB cut short")
+        << "truncate:PEVOCFG" << QStringList{"PEVOCFG.DB", "cannot be opened"} + repair << internals;
     QTest::newRow("PEVOCFG.DB with a page overwritten")
         << "zero-page-2:PEVOCFG" << QStringList{"PEVOCFG.DB", "cannot be used"} + repair << internals;
     // Files that are no table of theirs, or that the user cannot read.
@@ -113,8 +111,7 @@ void TstCliDamaged::refused_data()
                                     << internals;
     QTest::newRow("scores at the top of int")
         << "sql:Pevo:UPDATE Pevo SET HISTORYS = 2147483647, GOODFAITH = 2147483647"
-        << QStringList{"field HISTORYS of assessment CASE-1", "field GOODFAITH of assessment CASE-1",
-                       "\"2147483647\""}
+        << QStringList{"field HISTORYS of assessment CASE-1", "field GOODFAITH of assessment CASE-1", "\"2147483647\""}
         << internals + QStringList{"-2147483"};
     QTest::newRow("score at the top of 64 bits")
         << "sql:PevoViol:UPDATE PevoViol SET CIRCUMSTANCES = 9223372036854775807"
@@ -197,8 +194,12 @@ void TstCliDamaged::reportTablesLocked()
     QVERIFY2(!r.err.contains(QStringLiteral("Nothing was saved")), qPrintable(r.err));
     // The calculation is in the files; the report tables are as they were.
     QCOMPARE(folder.assessment(kKey).value(QStringLiteral("ASSESSED")).toInt(), 3150);
-    QCOMPARE(scalarOnFile(folder.file(QStringLiteral("RepMain2")), QStringLiteral("SELECT count(*) FROM RepMain2")).toInt(), 0);
-    QCOMPARE(scalarOnFile(folder.file(QStringLiteral("RepViols2")), QStringLiteral("SELECT count(*) FROM RepViols2")).toInt(), 0);
+    QCOMPARE(
+        scalarOnFile(folder.file(QStringLiteral("RepMain2")), QStringLiteral("SELECT count(*) FROM RepMain2")).toInt(),
+        0);
+    QCOMPARE(scalarOnFile(folder.file(QStringLiteral("RepViols2")), QStringLiteral("SELECT count(*) FROM RepViols2"))
+                 .toInt(),
+             0);
 }
 
 QTEST_GUILESS_MAIN(TstCliDamaged)

@@ -20,7 +20,7 @@ namespace {
 
 // Amounts in 1/10000 dollar, as the calculation rounds them; products in 128 bits.
 using Units = long long;
-using Wide = __int128;
+__extension__ typedef __int128 Wide;
 constexpr Units kUnit = 10000;
 
 Units units(const QString& text)
