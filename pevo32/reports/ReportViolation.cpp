@@ -127,8 +127,10 @@ ReportRow PrepareReportViolation(const Dataset& row, ReportRun& run, ReportLooku
     if (const auto money = lookups.ceiling(type))
         ceiling = static_cast<long long>(roundHalfEven(*money));
     // No counts charged leaves no per-count share of the ceiling; whole dollars divided toward zero.
-    if (!section222 && !egregiousCrash && documented != 0 && ceiling)
-        r.append({V::CapReg, double(*ceiling / documented)});
+    if (!section222 && !egregiousCrash && documented != 0 && ceiling) {
+        const long long share = *ceiling / documented;
+        r.append({V::CapReg, double(share)});
+    }
 
     const CalculationText text =
         violationCalculationText(CalculationFigures{.section222 = section222,
