@@ -109,6 +109,8 @@ private:
 class PrimaryDelegate : public QStyledItemDelegate {
 public:
     PrimaryDelegate(TfList* page) : QStyledItemDelegate(page), m_page(page) { }
+    // The page is going: an editor losing its focus meanwhile commits nothing into it.
+    void leavePage() { m_page = nullptr; }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
@@ -138,6 +140,8 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
         auto* combo = static_cast<PrimaryCombo*>(editor);
+        if (!m_page)
+            return;
         const QString text = combo->currentText();
         if (text.trimmed().isEmpty() || (!combo->picked && text == index.data(Qt::EditRole).toString()))
             return; // nothing chosen
@@ -157,6 +161,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        if (!m_page)
+            return false;
         auto* combo = dynamic_cast<PrimaryCombo*>(watched);
         if (!combo && watched)
             combo = dynamic_cast<PrimaryCombo*>(watched->parent());
@@ -473,7 +479,7 @@ TfList::TfList(TfdmPevo& dm, QWidget* parent) : QWidget(parent), m_dm(dm), m_rul
     });
 }
 
-TfList::~TfList() = default;
+TfList::~TfList() { static_cast<PrimaryDelegate*>(cxListGrid->itemDelegateForColumn(colPrimary))->leavePage(); }
 
 void TfList::guarded(const std::function<void()>& handler)
 {
