@@ -97,6 +97,21 @@ bool parseSqlType(const QString& declared, FieldType* type, int* size)
     return false;
 }
 
+bool isNumeric(FieldType t)
+{
+    switch (t) {
+    case FieldType::Int16:
+    case FieldType::Int32:
+    case FieldType::Int64:
+    case FieldType::AutoInc:
+    case FieldType::Float:
+    case FieldType::Money:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::pair<double, double> wholeNumberRange(FieldType t)
 {
     switch (t) {

@@ -72,6 +72,9 @@ QString quoted(const QString& identifier);
 QString sqlType(const FieldDef& f);
 bool parseSqlType(const QString& declared, FieldType* type, int* size);
 
+// Whether the kind holds a number (whole or not, money too).
+bool isNumeric(FieldType t);
+
 // The least and the most a whole-number kind holds; 64-bit ones stay within 2^53, where the
 // double a value passes through is exact. Other kinds: the whole range of a double.
 std::pair<double, double> wholeNumberRange(FieldType t);

@@ -78,17 +78,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         return v;
     }
     if (role == Qt::TextAlignmentRole) {
-        switch (m_ds.fieldDef(m_columns[index.column()].field).type) {
-        case FieldType::Int16:
-        case FieldType::Int32:
-        case FieldType::Int64:
-        case FieldType::AutoInc:
-        case FieldType::Float:
-        case FieldType::Money:
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        default:
-            return int(Qt::AlignLeft | Qt::AlignVCenter);
-        }
+        return int((isNumeric(m_ds.fieldDef(m_columns[index.column()].field).type) ? Qt::AlignRight : Qt::AlignLeft)
+                   | Qt::AlignVCenter);
     }
     return {};
 }

@@ -15,24 +15,13 @@ namespace {
 // or a memo as plain text, which the structure upgrade brings in line.
 int kindClass(FieldType t)
 {
-    switch (t) {
-    case FieldType::Int16:
-    case FieldType::Int32:
-    case FieldType::Int64:
-    case FieldType::AutoInc:
-    case FieldType::Float:
-    case FieldType::Money:
+    if (isNumeric(t))
         return 0;
-    case FieldType::Text:
-    case FieldType::Memo:
-    case FieldType::Time:
-        return 1;
-    case FieldType::Date:
+    if (t == FieldType::Date)
         return 2;
-    case FieldType::Logical:
+    if (t == FieldType::Logical)
         return 3;
-    }
-    return 1;
+    return 1; // text, memo and time
 }
 
 QString kindName(FieldType t)

@@ -46,9 +46,7 @@ namespace {
 // The engine's words, and for a file another program holds, what that means to the user.
 PevoError statementFailure(const QSqlError& e)
 {
-    enum { Busy = 5, Locked = 6 }; // SQLite's primary result codes
-    const int code = e.nativeErrorCode().toInt() & 0xff;
-    if (code == Busy || code == Locked)
+    if (isBusy(e))
         return PevoError(QStringLiteral("%1: another program is changing the file; wait until it is done, then try "
                                         "again")
                              .arg(engineText(e)));

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTest>
 
 namespace pevo::test {
 
@@ -37,6 +38,19 @@ QSqlQuery run(QSqlDatabase& db, const QString& sql)
 }
 
 } // namespace
+
+QByteArray contentOf(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& file, const QByteArray& content)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(content), content.size());
+}
 
 QMap<qint64, QString> rowsOf(const QString& file, const QString& table)
 {

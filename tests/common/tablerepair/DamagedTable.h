@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 
 namespace pevo::test {
+
+// A file's bytes (empty when it cannot be read), and a file written whole (a test failure if not).
+QByteArray contentOf(const QString& file);
+void writeFile(const QString& file, const QByteArray& content);
 
 // Every row of a table file as text (all fields quoted), by row id.
 QMap<qint64, QString> rowsOf(const QString& file, const QString& table);

@@ -25,19 +25,6 @@ const QString kTable = QStringLiteral("PevoViol");
 constexpr int kRows = 10000;
 const QString kIndexCount = QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'");
 
-QByteArray contentOf(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& file, const QByteArray& content)
-{
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(content), content.size());
-}
-
 // Where the fixture's pages are, read once from the intact file.
 struct Layout {
     int pageSize = 0;
@@ -175,7 +162,7 @@ private slots:
         test::TestHome home;
         const QString path = QDir(home.dataFolder()).filePath(QStringLiteral("PevoViol.DB"));
         test::fillTable(path, kTable, kRows);
-        m_fixture = contentOf(path);
+        m_fixture = test::contentOf(path);
         m_original = test::rowsOf(path, kTable);
         m_layout = layoutOf(path);
         m_indexes = test::scalarOnFile(path, kIndexCount);
@@ -183,7 +170,7 @@ private slots:
         QVERIFY(!m_layout.interior.isEmpty());
         QVERIFY(!m_layout.indexPages.isEmpty());
         if (!m_out.isEmpty())
-            writeFile(QDir(m_out).filePath(QStringLiteral("original.db")), m_fixture);
+            test::writeFile(QDir(m_out).filePath(QStringLiteral("original.db")), m_fixture);
     }
 
     void damageKeepsEveryReadableRow_data()
@@ -204,11 +191,11 @@ private slots:
         const QString path = QDir(home.dataFolder()).filePath(QStringLiteral("PevoViol.DB"));
         QByteArray damaged = m_fixture;
         const int intact = damage(kind, damaged, m_layout);
-        writeFile(path, damaged);
+        test::writeFile(path, damaged);
         const QString outName =
             QString(kind).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
         if (!m_out.isEmpty())
-            writeFile(QDir(m_out).filePath(outName + QStringLiteral(".damaged.db")), damaged);
+            test::writeFile(QDir(m_out).filePath(outName + QStringLiteral(".damaged.db")), damaged);
 
         test::RecordingInteraction ui;
         RebuildOutcome outcome;
@@ -225,9 +212,9 @@ private slots:
             qPrintable(QStringLiteral("%1 of %2: ").arg(rebuilt.size()).arg(intact) + ui.kindsAndTexts().join('|')));
         for (auto it = rebuilt.cbegin(); it != rebuilt.cend(); ++it)
             QCOMPARE(it.value(), m_original.value(it.key()));
-        QCOMPARE(contentOf(path + QStringLiteral(".damaged")), damaged);
+        QCOMPARE(test::contentOf(path + QStringLiteral(".damaged")), damaged);
         if (!m_out.isEmpty())
-            writeFile(QDir(m_out).filePath(outName + QStringLiteral(".mendora.db")), contentOf(path));
+            test::writeFile(QDir(m_out).filePath(outName + QStringLiteral(".mendora.db")), test::contentOf(path));
         // Rows lost are told; none are when every row's page survived.
         QCOMPARE(outcome.rowsLost > 0, rebuilt.size() < m_original.size());
         // The indexes are made again.

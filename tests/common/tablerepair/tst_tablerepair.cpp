@@ -16,19 +16,6 @@ using namespace pevo;
 
 namespace {
 
-QByteArray contentOf(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& file, const QByteArray& content)
-{
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(content), content.size());
-}
-
 // One pass with everything it shows written down.
 struct RecordedPass {
     test::RecordingInteraction ui;
@@ -97,15 +84,15 @@ private slots:
             test::fillTable(path, QStringLiteral("PevoViol"), 2000);
             test::spoilMiddlePage(path, QStringLiteral("PevoViol"));
         } else if (arrange == QLatin1String("text")) {
-            writeFile(path, "These are notes, not a table.\n");
+            test::writeFile(path, "These are notes, not a table.\n");
         } else if (arrange == QLatin1String("empty")) {
-            writeFile(path, {});
+            test::writeFile(path, {});
         } else if (arrange == QLatin1String("other table")) {
             test::execOnFile(path, QStringLiteral("ALTER TABLE OverFlows RENAME TO Elsewhere"));
         } else if (arrange == QLatin1String("foreign field")) {
             test::execOnFile(path, QStringLiteral("ALTER TABLE OverFlows ADD COLUMN Stranger TEXT"));
         }
-        const QByteArray before = contentOf(path);
+        const QByteArray before = test::contentOf(path);
         TBDEUtil util;
         int found = -1;
         QCOMPARE(TUVerifyTable(util.handle(), path, QStringLiteral("PARADOX"), QStringLiteral("VERIFY.DB"), &found), 0);
@@ -113,7 +100,7 @@ private slots:
         QCOMPARE(TUErrorText(util.handle()).isEmpty(), level == TUSound);
         QVERIFY(QFile::exists(QDir(util.workFolder()).filePath(QStringLiteral("VERIFY.DB"))));
         if (level != TUDamaged)
-            QCOMPARE(contentOf(path), before);
+            QCOMPARE(test::contentOf(path), before);
     }
 
     void damagedPageRebuiltKeepingEveryOtherRow_data()
@@ -131,7 +118,7 @@ private slots:
         test::fillTable(path, table, 3000);
         const QMap<qint64, QString> original = test::rowsOf(path, table);
         const test::SpoiledPage spoiled = test::spoilMiddlePage(path, table);
-        const QByteArray damaged = contentOf(path);
+        const QByteArray damaged = test::contentOf(path);
 
         RecordedPass pass;
         QString workFolder;
@@ -176,7 +163,7 @@ private slots:
                                                       ? QStringLiteral("PevoViol.DB.damaged")
                                                       : QStringLiteral("OverFlows.db.damaged")),
                                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'")));
-        QCOMPARE(contentOf(path + QStringLiteral(".damaged")), damaged);
+        QCOMPARE(test::contentOf(path + QStringLiteral(".damaged")), damaged);
         QVERIFY(!QFileInfo::exists(QDir(home.dataFolder()).filePath('.' + fileName + QStringLiteral(".rebuild"))));
 
         // A second pass finds nothing more to do.
@@ -216,7 +203,7 @@ private slots:
         QFETCH(int, unsalvaged);
         test::TestHome home;
         const QString path = QDir(home.dataFolder()).filePath(fileName);
-        writeFile(path, "These are notes, not a table.\n");
+        test::writeFile(path, "These are notes, not a table.\n");
         RecordedPass pass;
         pass.run(home.dataFolder());
         QCOMPARE(pass.ui.messages.size(), 1);
@@ -224,7 +211,7 @@ private slots:
         QVERIFY2(
             pass.ui.messages[0].text.startsWith(fileName + QStringLiteral(" was left as it is: it is not a table")),
             qPrintable(pass.ui.messages[0].text));
-        QCOMPARE(contentOf(path), QByteArray("These are notes, not a table.\n"));
+        QCOMPARE(test::contentOf(path), QByteArray("These are notes, not a table.\n"));
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".damaged")));
         QCOMPARE(pass.outcome.unsalvaged, unsalvaged);
         QVERIFY(pass.status.startsWith(QStringLiteral("Done: ")));
@@ -233,7 +220,7 @@ private slots:
     void backupTableNeverVerifiedButCounted()
     {
         test::TestHome home;
-        writeFile(QDir(home.dataFolder()).filePath(QStringLiteral("Backup.DB")), "not a table");
+        test::writeFile(QDir(home.dataFolder()).filePath(QStringLiteral("Backup.DB")), "not a table");
         RecordedPass pass;
         pass.run(home.dataFolder());
         QVERIFY2(pass.ui.messages.isEmpty(), qPrintable(pass.ui.kindsAndTexts().join('|')));
@@ -276,7 +263,7 @@ private slots:
         const QString path = QDir(home.dataFolder()).filePath(QStringLiteral("PevoViol.DB"));
         test::fillTable(path, QStringLiteral("PevoViol"), 2000);
         test::spoilMiddlePage(path, QStringLiteral("PevoViol"));
-        const QByteArray damaged = contentOf(path);
+        const QByteArray damaged = test::contentOf(path);
         TableFileLock held;
         QVERIFY(held.acquire(QDir(home.dataFolder()).filePath(QStringLiteral("Pevo.DB")), TableFileLock::Mode::Shared));
         RecordedPass pass;
@@ -288,7 +275,7 @@ private slots:
         QVERIFY(pass.ui.messages[0].text.contains(QStringLiteral("Close Pevo32")));
         QVERIFY(pass.tables.isEmpty());
         QVERIFY(pass.status.isEmpty());
-        QCOMPARE(contentOf(path), damaged);
+        QCOMPARE(test::contentOf(path), damaged);
     }
 
     // A run killed mid-way leaves its work folder; the next start removes it, never one in use.
@@ -297,8 +284,8 @@ private slots:
         QTemporaryDir tmp;
         qputenv("TMPDIR", tmp.path().toUtf8());
         QDir(tmp.path()).mkpath(QStringLiteral("pevo-rebuild-killed"));
-        writeFile(tmp.filePath(QStringLiteral("pevo-rebuild-killed/owner.lock")), {});
-        writeFile(tmp.filePath(QStringLiteral("pevo-rebuild-killed/Backup.DB")), "left behind");
+        test::writeFile(tmp.filePath(QStringLiteral("pevo-rebuild-killed/owner.lock")), {});
+        test::writeFile(tmp.filePath(QStringLiteral("pevo-rebuild-killed/Backup.DB")), "left behind");
         {
             TBDEUtil running;
             TBDEUtil next;
@@ -318,13 +305,13 @@ private slots:
         const QMap<qint64, QString> original = test::rowsOf(path, QStringLiteral("PevoViol"));
         const test::SpoiledPage spoiled = test::spoilMiddlePage(path, QStringLiteral("PevoViol"));
         const QString leftover = QDir(home.dataFolder()).filePath(QStringLiteral(".PevoViol.DB.rebuild"));
-        writeFile(leftover, "half a rebuild");
-        writeFile(path + QStringLiteral(".damaged"), "an earlier damaged copy");
+        test::writeFile(leftover, "half a rebuild");
+        test::writeFile(path + QStringLiteral(".damaged"), "an earlier damaged copy");
         RecordedPass pass;
         pass.run(home.dataFolder());
         QCOMPARE(test::rowsOf(path, QStringLiteral("PevoViol")).size(), original.size() - spoiled.rows);
         QVERIFY(!QFileInfo::exists(leftover));
-        QCOMPARE(contentOf(path + QStringLiteral(".damaged")), QByteArray("an earlier damaged copy"));
+        QCOMPARE(test::contentOf(path + QStringLiteral(".damaged")), QByteArray("an earlier damaged copy"));
         QVERIFY(QFileInfo::exists(path + QStringLiteral(".damaged-2")));
     }
 };
