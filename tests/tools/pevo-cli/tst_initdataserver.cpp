@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "PrivatePostgres.h"
 #include "TestHome.h"
 #include "errors/PevoError.h"
@@ -11,7 +12,6 @@
 #include <QProcess>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
 
 using namespace pevo;
@@ -212,19 +212,7 @@ void TstInitDataServer::killedMidwayLeavesNoTable()
 {
     QFETCH(int, tablesMade);
     const QString uri = m_pg->uri(m_pg->freshDatabase());
-    QProcess child;
-    child.start(QStringLiteral(PEVO_CLI), {QStringLiteral("init-data"), uri});
-    QVERIFY(child.waitForStarted());
-    int seen = 0;
-    while (seen < tablesMade) {
-        if (!child.canReadLine())
-            QVERIFY2(child.waitForReadyRead(60000), "the child ended before the kill");
-        while (seen < tablesMade && child.canReadLine())
-            seen += child.readLine().startsWith("Made table ") ? 1 : 0;
-    }
-    ::kill(pid_t(child.processId()), SIGKILL);
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(test::killAfterLines({QStringLiteral("init-data"), uri}, "Made table ", tablesMade));
     {
         const auto db = openServer(uri);
         QCOMPARE(tableCount(*db), 0);
