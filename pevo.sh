@@ -17,6 +17,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libgl-dev
   sqlite3 libsqlite3-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
+  libqt6sql6-psql libpq-dev postgresql-15
   libzip-dev libinih-dev libminini-dev libxml2-dev
   fonts-liberation xvfb xauth poppler-utils
   clang-format clang-tidy

@@ -2,6 +2,7 @@
 
 #include "ini/IniFile.h"
 #include "paths/ConfigDir.h"
+#include "paths/ServerAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,12 @@ QString readAlias(const QString& alias)
 
 bool writeAlias(const QString& alias, const QString& folder)
 {
-    return writeIniValue(aliasFilePath(), QStringLiteral("Aliases"), alias, QDir(folder).absolutePath());
+    return writeIniValue(aliasFilePath(), QStringLiteral("Aliases"), alias, aliasTarget(folder));
+}
+
+QString aliasTarget(const QString& location)
+{
+    return isServerAddress(location) ? location.trimmed() : QDir(location).absolutePath();
 }
 
 QString relocarRemedy()

@@ -9,6 +9,8 @@ namespace pevo {
 QString aliasFilePath();
 QString readAlias(const QString& alias);
 bool writeAlias(const QString& alias, const QString& folder);
+// What an alias holds for a location: a server connection as given, a folder as an absolute path.
+QString aliasTarget(const QString& location);
 
 // Why the alias file gives no folder for `alias`, in words for the user that name the file, what
 // is wrong with it and Relocar as the remedy; empty when it gives one or does not exist yet.

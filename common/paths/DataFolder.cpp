@@ -3,6 +3,7 @@
 #include "errors/PevoError.h"
 #include "paths/AliasFile.h"
 #include "paths/FileNoCase.h"
+#include "paths/ServerAddress.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/ShippedTable.h"
 #include "tables/TableFile.h"
@@ -24,6 +25,10 @@ QString dataFolderProblem(const QString& folder)
     const QString how = relocarRemedy();
     if (folder.isEmpty())
         return QStringLiteral("The data folder alias PEVODATA is not set.\n") + how;
+    if (isServerAddress(folder))
+        return QStringLiteral("%1 is a server connection; this program opens data folders only so far.\n")
+                   .arg(shownDataLocation(folder))
+            + how;
     const QFileInfo info(folder);
     const QString shown = QDir::toNativeSeparators(folder);
     if (info.exists() && !info.isDir())

@@ -18,7 +18,7 @@ namespace pevo::cli {
 int usage()
 {
     QTextStream(stderr)
-        << "usage: pevo-cli init-data DIR\n"
+        << "usage: pevo-cli init-data DIR|URI [--daily-role NAME]\n"
            "       pevo-cli calc KEY [--data FOLDER]\n"
            "       pevo-cli report-data KEY [--data FOLDER]\n"
            "       pevo-cli report KEY --pdf FILE [--data FOLDER]\n"
@@ -28,7 +28,10 @@ int usage()
            "       pevo-cli backup DEST KEY... [--archive] [--zip] [--data FOLDER]\n"
            "       pevo-cli restore SOURCE [KEY...] [--data FOLDER]\n"
            "       pevo-cli backup-list SOURCE\n"
-           "  init-data DIR     create a fresh data folder with the shipped tables\n"
+           "  init-data DIR     create a fresh data folder with the shipped tables; with a server connection\n"
+           "                    URI (postgresql://host[:port]/database?...) create them in that database in\n"
+           "                    one transaction, and with --daily-role let the role NAME read and write\n"
+           "                    their rows but not change the tables\n"
            "  calc KEY          recalculate the fines of assessment KEY and print the results as JSON\n"
            "  report-data KEY   recalculate assessment KEY, rebuild its report tables as printing does,\n"
            "                    and print its RepMain2 and RepViols2 rows as JSON\n"

@@ -4,6 +4,8 @@
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
 #include "paths/OwnedTempFolder.h"
+#include "paths/ServerAddress.h"
+#include "server/ServerData.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,16 +13,43 @@
 #include <QTextStream>
 
 #include <memory>
+#include <optional>
 
 namespace pevo::cli {
 
 int initData(const QStringList& args)
 {
-    if (args.size() != 1)
+    QStringList plain;
+    std::optional<QString> role;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--daily-role") && i + 1 < args.size() && !role)
+            role = args[++i];
+        else if (args[i].startsWith(QLatin1String("--")))
+            return usage();
+        else
+            plain << args[i];
+    }
+    if (plain.size() != 1)
         return usage();
     QTextStream out(stdout);
-    createDataFolder(args[0], [&out](const QString& file) { out << "Made table " << file << Qt::endl; });
-    out << "Created data folder " << QDir::toNativeSeparators(QDir(args[0]).absolutePath()) << '\n';
+    const auto made = [&out](const QString& name) { out << "Made table " << name << Qt::endl; };
+    if (isServerAddress(plain[0])) {
+        QString problem;
+        const std::optional<ServerAddress> address = parseServerAddress(plain[0], &problem);
+        if (!address)
+            return fail(problem);
+        if (role)
+            if (const QString why = roleNameProblem(*role); !why.isEmpty())
+                return fail(why);
+        createServerData(*address, role.value_or(QString()), made);
+        out << "Created the Pevo tables in " << shownDataLocation(address->uri) << '\n';
+        return 0;
+    }
+    if (role)
+        return fail(QStringLiteral("--daily-role is for a server connection; a data folder has no roles. Nothing was "
+                                   "done."));
+    createDataFolder(plain[0], made);
+    out << "Created data folder " << QDir::toNativeSeparators(QDir(plain[0]).absolutePath()) << '\n';
     return 0;
 }
 

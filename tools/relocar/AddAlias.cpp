@@ -33,7 +33,7 @@ QString asideName(const QString& file)
 AliasReset ResetAlias(const QString& alias, const QString& folder)
 {
     const QString file = aliasFilePath();
-    const QString target = QDir(folder).absolutePath();
+    const QString target = aliasTarget(folder);
     const auto written = [&] {
         return writeAlias(alias, target) && aliasFileProblem(alias).isEmpty()
             && QDir::cleanPath(readAlias(alias)) == QDir::cleanPath(target);

@@ -5,6 +5,7 @@
 #include "paths/AliasFile.h"
 #include "paths/DataFolder.h"
 #include "paths/ProgramHome.h"
+#include "paths/ServerAddress.h"
 #include "ui/UserInteraction.h"
 
 #include <QDir>
@@ -44,14 +45,22 @@ Relocation::Outcome Relocation::ResetButtonPClick()
             MessageKind::Warning);
         return Outcome::NotDataFolder;
     }
-    if (!endsWithDataFolder(folder)) {
+    if (isServerAddress(folder)) {
+        // A server connection is taken as written; only one that carries a password is refused.
+        QString problem;
+        if (!parseServerAddress(folder, &problem)) {
+            m_ui.ShowMessageKind(problem, MessageKind::Warning);
+            editText.clear();
+            return Outcome::NotDataFolder;
+        }
+    } else if (!endsWithDataFolder(folder)) {
         folder = QDir::toNativeSeparators(QDir::cleanPath(folder + QStringLiteral("/Data")));
         editText = folder;
         m_ui.ShowMessageKind(
             QStringLiteral("Path must end with \"%1\"").arg(QDir::toNativeSeparators(QStringLiteral("/Data"))),
             MessageKind::Information);
     }
-    if (!isValidDataFolder(folder)) {
+    if (!isServerAddress(folder) && !isValidDataFolder(folder)) {
         m_ui.ShowMessageKind(notDataFolder(QStringLiteral("Not a valid Pevo Data folder"), folder),
                              MessageKind::Warning);
         editText.clear();
@@ -72,7 +81,7 @@ Relocation::Outcome Relocation::ResetButtonPClick()
     if (tellRunningPevo && tellRunningPevo())
         m_ui.ShowMessageKind(QStringLiteral("Pevo32 is running and still works in the folder it opened. It has been "
                                             "told of the change: close it and start it again to use %1.")
-                                 .arg(shown(folder)),
+                                 .arg(isServerAddress(folder) ? folder : shown(folder)),
                              MessageKind::Information);
     return Outcome::Changed;
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,23 @@ QList<CliResult> runCliAtOnce(const QList<QStringList>& runs, const QString& con
     for (const auto& p : started)
         results << finished(*p);
     return results;
+}
+
+bool killAfterLines(const QStringList& args, const QByteArray& prefix, int lines)
+{
+    QProcess child;
+    child.start(QStringLiteral(PEVO_CLI), args);
+    if (!child.waitForStarted())
+        return false;
+    int seen = 0;
+    while (seen < lines) {
+        if (!child.canReadLine() && !child.waitForReadyRead(60000))
+            return false;
+        while (seen < lines && child.canReadLine())
+            seen += child.readLine().startsWith(prefix) ? 1 : 0;
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    return child.waitForFinished(60000) && child.exitStatus() == QProcess::CrashExit;
 }
 
 QByteArray fingerprint(const QString& folder)

@@ -23,6 +23,10 @@ CliResult runCli(const QStringList& args, const QString& configDir, bool asOther
 // Starts one pevo-cli per argument list at once and waits for all of them.
 QList<CliResult> runCliAtOnce(const QList<QStringList>& runs, const QString& configDir);
 
+// Starts pevo-cli and kills it (SIGKILL) once it has printed `lines` lines that begin with
+// `prefix`; false when it ended before, or did not end by the kill.
+bool killAfterLines(const QStringList& args, const QByteArray& prefix, int lines);
+
 // A digest of every table file of the folder, to show that nothing was written.
 QByteArray fingerprint(const QString& folder);
 

@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "TestHome.h"
 #include "paths/DataFolder.h"
 #include "schema/SchemaRegistry.h"
@@ -6,8 +7,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
-
-#include <csignal>
 
 class TstInitData : public QObject {
     Q_OBJECT
@@ -80,19 +79,7 @@ void TstInitData::killedPartWayThenRunAgain()
     QFETCH(int, tablesMade);
     pevo::test::TestHome home(false);
     const QString folder = home.path(QStringLiteral("place/Data"));
-    QProcess child;
-    child.start(QStringLiteral(PEVO_CLI), {QStringLiteral("init-data"), folder});
-    QVERIFY(child.waitForStarted());
-    int seen = 0;
-    while (seen < tablesMade) {
-        if (!child.canReadLine())
-            QVERIFY2(child.waitForReadyRead(60000), "the child ended before the kill");
-        while (seen < tablesMade && child.canReadLine())
-            seen += child.readLine().startsWith("Made table ") ? 1 : 0;
-    }
-    ::kill(pid_t(child.processId()), SIGKILL);
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(pevo::test::killAfterLines({QStringLiteral("init-data"), folder}, "Made table ", tablesMade));
 
     // Whole or not at all: a folder that is there is a complete data folder.
     if (QFileInfo::exists(folder))

@@ -102,6 +102,30 @@ private slots:
         }
     }
 
+    // A server connection is written as it is; one with a password is refused and never echoed.
+    void setServer_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("server") << "postgresql://db.office:5433/pevo?sslmode=verify-full" << 0 << "Done";
+        QTest::newRow("postgres scheme") << "postgres://anna@db.office/pevo" << 0 << "Done";
+        QTest::newRow("password") << "postgresql://anna:secret@db.office/pevo" << 2 << "holds a password";
+        QTest::newRow("unreadable") << "postgresql://db.office/pevo?colour=blue" << 2 << "cannot be read";
+    }
+    void setServer()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        test::TestHome home;
+        const Run r = relocar(home, {QStringLiteral("--set"), typed});
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2((r.out + r.err).contains(said), qPrintable(r.out + r.err));
+        QVERIFY2(!(r.out + r.err).contains(QLatin1String("secret")), qPrintable(r.out + r.err));
+        QCOMPARE(readAlias(kAlias), exitCode == 0 ? typed : home.dataFolder());
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "paths/ServerAddress.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
+
+namespace pevo {
+
+// One connection to the PostgreSQL database an address names, through Qt's QPSQL driver; libpq
+// finds the password in the user's password file or service file. Closed when it goes.
+class ServerConnection {
+public:
+    explicit ServerConnection(const ServerAddress& address); // throws PevoError when it cannot connect
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    // Runs one statement with its values bound; throws PevoError with the server's words.
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+    void begin();
+    void commit();
+    // The address as it may be shown.
+    QString shown() const { return m_shown; }
+
+private:
+    QString m_name;
+    QString m_shown;
+    QSqlDatabase m_db;
+};
+
+} // namespace pevo

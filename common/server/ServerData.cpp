@@ -1,0 +1,142 @@
+#include "server/ServerData.h"
+
+#include "errors/PevoError.h"
+#include "paths/DataFolder.h"
+#include "paths/OwnedTempFolder.h"
+#include "schema/SchemaRegistry.h"
+#include "schema/ServerTableSql.h"
+#include "server/ServerConnection.h"
+#include "tables/Dataset.h"
+#include "tables/TableStore.h"
+
+#include <QDir>
+
+namespace pevo {
+
+namespace {
+
+// The tables of the registry that the database holds already, in any letter case.
+QStringList tablesThere(ServerConnection& server, const QList<TableDef>& tables)
+{
+    // pg_tables lists tables of other owners too, which information_schema hides.
+    QSqlQuery q = server.exec(QStringLiteral("select tablename from pg_tables where schemaname = current_schema()"));
+    QStringList there;
+    while (q.next())
+        for (const TableDef& def : tables)
+            if (def.tableName().compare(q.value(0).toString(), Qt::CaseInsensitive) == 0)
+                there << def.tableName();
+    return there;
+}
+
+// Copies the rows of one table of a data folder into the server's table of the same name.
+void copyRows(TableStore& store, ServerConnection& server, const TableDef& def)
+{
+    Dataset ds(store, def.tableName());
+    ds.setTableName(def.tableName());
+    ds.open();
+    if (!ds.isEmpty()) {
+        QStringList names;
+        QStringList marks;
+        for (const FieldDef& f : def.fields) {
+            names << quoted(f.name);
+            marks << QStringLiteral("?");
+        }
+        const QString insert =
+            QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(quoted(def.tableName()), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+        for (ds.first(); !ds.eof(); ds.next()) {
+            QVariantList values;
+            for (const FieldDef& f : def.fields)
+                values << ds.value(f.name);
+            server.exec(insert, values);
+        }
+    }
+    ds.close();
+    // Identities given in the rows: the next new row gets the number after the highest.
+    for (const FieldDef& f : def.fields)
+        if (f.type == FieldType::AutoInc)
+            server.exec(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), coalesce(max(%1), 0) + 1, false) "
+                                       "from %2")
+                            .arg(quoted(f.name), quoted(def.tableName())),
+                        {quoted(def.tableName()), f.name});
+}
+
+// Lets the role read and write the rows of the tables and draw their identities; owning nothing,
+// it cannot alter or drop them.
+void grantDailyUse(ServerConnection& server, const QString& role, const QList<TableDef>& tables)
+{
+    const QString who = quoted(role);
+    QSqlQuery exists = server.exec(QStringLiteral("select 1 from pg_roles where rolname = ?"), {role});
+    if (!exists.next())
+        server.exec(QStringLiteral("create role %1 login").arg(who));
+    QSqlQuery schemaName = server.exec(QStringLiteral("select current_schema()"));
+    schemaName.next();
+    server.exec(QStringLiteral("grant usage on schema %1 to %2").arg(quoted(schemaName.value(0).toString()), who));
+    QStringList names;
+    QStringList sequences; // as the server names them, quoted already
+    for (const TableDef& def : tables) {
+        names << quoted(def.tableName());
+        QStringList counted{kServerRowId};
+        for (const FieldDef& f : def.fields)
+            if (f.type == FieldType::AutoInc)
+                counted << f.name;
+        for (const QString& column : counted) {
+            QSqlQuery q =
+                server.exec(QStringLiteral("select pg_get_serial_sequence(?, ?)"), {quoted(def.tableName()), column});
+            if (q.next() && !q.isNull(0))
+                sequences << q.value(0).toString();
+        }
+    }
+    server.exec(QStringLiteral("grant select, insert, update, delete on table %1 to %2")
+                    .arg(names.join(QLatin1String(", ")), who));
+    server.exec(
+        QStringLiteral("grant usage, select on sequence %1 to %2").arg(sequences.join(QLatin1String(", ")), who));
+}
+
+} // namespace
+
+QString roleNameProblem(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("The daily role has no name.");
+    if (name.contains(QChar(0)) || name.toUtf8().size() > 63)
+        return QStringLiteral("The daily role's name must be at most 63 bytes long and hold no zero character.");
+    if (name.startsWith(QLatin1String("pg_"), Qt::CaseInsensitive))
+        return QStringLiteral("Role names that begin with pg_ belong to PostgreSQL; choose another name.");
+    return {};
+}
+
+void createServerData(const ServerAddress& address, const QString& dailyRole,
+                      const std::function<void(const QString&)>& tableMade)
+{
+    if (!dailyRole.isEmpty())
+        if (const QString problem = roleNameProblem(dailyRole); !problem.isEmpty())
+            throw PevoError(problem);
+    const QList<TableDef> tables = schema::tablesOf(TableFolder::Data);
+    ServerConnection server(address);
+    server.begin();
+    if (const QStringList there = tablesThere(server, tables); !there.isEmpty())
+        throw PevoError(QStringLiteral("The database %1 already holds Pevo tables (%2); nothing was created.")
+                            .arg(server.shown(), there.join(QLatin1String(", "))));
+    // The shipped rows as a new data folder has them, read from one made aside.
+    OwnedTempFolder aside(QStringLiteral("server-init"));
+    if (!aside.isValid())
+        throw PevoError(QStringLiteral("Unable to make a temporary folder: %1").arg(aside.errorString()));
+    const QString folder = aside.filePath(QStringLiteral("Data"));
+    createDataFolder(folder);
+    TableStore store(folder);
+    for (const TableDef& def : tables) {
+        server.exec(serverCreateTableSql(def));
+        for (const auto& index : serverIndexStatements(def))
+            server.exec(index.second);
+        copyRows(store, server, def);
+        if (tableMade)
+            tableMade(def.tableName());
+    }
+    if (!dailyRole.isEmpty())
+        grantDailyUse(server, dailyRole, tables);
+    server.commit();
+    store.detachAll();
+}
+
+} // namespace pevo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+#include "paths/OwnedTempFolder.h"
+#include <memory>
+
+namespace pevo::test {
+
+// A PostgreSQL 15 server of the test program's own: initdb into a temporary folder, listening on
+// a Unix socket in that folder only, stopped when the object goes (and by the kernel when the
+// test program dies, so none is left running). The server runs as the user running the tests;
+// under root, whom initdb refuses, as the unprivileged user "postgres" (or "nobody").
+class PrivatePostgres {
+public:
+    PrivatePostgres();
+    ~PrivatePostgres();
+    PrivatePostgres(const PrivatePostgres&) = delete;
+    PrivatePostgres& operator=(const PrivatePostgres&) = delete;
+
+    // Why there is no server (no PostgreSQL 15 installed, initdb failed); empty when it runs.
+    QString unavailable() const { return m_unavailable; }
+
+    // A new empty database, copied from template1, owned by the server's superuser.
+    QString freshDatabase();
+    // The connection to a database as `user` (the superuser when empty), in libpq's URI form.
+    QString uri(const QString& database, const QString& user = {}) const;
+    // The superuser's name.
+    static QString superuser();
+
+private:
+    bool start();
+    OwnedTempFolder m_dir; // one left by a test program that died goes at the next start
+    QProcess m_server;
+    QString m_unavailable;
+    int m_databases = 0;
+};
+
+} // namespace pevo::test
