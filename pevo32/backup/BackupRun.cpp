@@ -165,13 +165,17 @@ int BackupRun::Backup_Archive(const QStringList& keys)
     checkSetFields(set);
     m_live.attach(liveTables());
     Statements statements;
-    for (const QString& t : liveTables())
+    for (const QString& t : liveTables()) {
+        // A live table the set's connection can read is copied by the engine in one statement
+        // per subject; the others row by row through the store.
+        TableSide live{m_live.database(), liveName(t), liveTableFields(m_live.folder(), t)};
+        if (const QString source = set.attachSource(m_live.filePath(t)); !source.isEmpty())
+            live = {set.database(), quoted(source) + QLatin1Char('.') + quoted(schemaOf(t)), live.fields};
         statements.copiers.emplace_back(
             t,
-            std::make_unique<RecordCopier>(
-                TableSide{m_live.database(), liveName(t), liveTableFields(m_live.folder(), t)},
-                quoted(m_config.uniqueKey) + QStringLiteral(" = ?"), set.side(t), QStringList(),
-                QStringList{kTimeBack, kDateBack}));
+            std::make_unique<RecordCopier>(live, quoted(m_config.uniqueKey) + QStringLiteral(" = ?"), set.side(t),
+                                           QStringList(), QStringList{kTimeBack, kDateBack}));
+    }
     statements.held =
         std::make_unique<RawStatement>(set.database(),
                                        QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")

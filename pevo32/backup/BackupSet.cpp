@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QSqlError>
 #include <QTime>
+#include <QUrl>
 
 namespace pevo {
 
@@ -100,6 +101,8 @@ void createSetTable(const QString& folder, const TableDef& def)
     QFile::remove(partial); // left by a run that was cut short
     try {
         TableFile file(partial);
+        // A file not yet in its place needs no journal: cut short, it is removed or made anew.
+        file.run(QStringLiteral("PRAGMA journal_mode=OFF"));
         file.run(createTableSql(def));
     } catch (const PevoError& e) {
         QFile::remove(partial);
@@ -161,28 +164,43 @@ RecordCopier::RecordCopier(const TableSide& source, const QString& where, const 
     m_fields = int(from.size());
     if (from.isEmpty())
         return;
-    for (const QString& e : extra)
-        to << quoted(e);
-    m_select =
-        std::make_unique<RawStatement>(source.db,
-                                       QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid")
-                                           .arg(from.join(QLatin1String(", ")), source.table,
-                                                where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
     QStringList marks;
-    for (int i = 0; i < to.size(); ++i)
+    for (const QString& e : extra) {
+        to << quoted(e);
+        marks << QStringLiteral("?");
+    }
+    const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+    const QString into = QStringLiteral("INSERT INTO %1 (%2) ").arg(target.table, to.join(QLatin1String(", ")));
+    if (source.db.connectionName() == target.db.connectionName()) {
+        // The extra values come first among the parameters, then those of the condition.
+        m_insert = std::make_unique<RawStatement>(
+            target.db,
+            into
+                + QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid")
+                      .arg((from + marks).join(QLatin1String(", ")), source.table, filter));
+        return;
+    }
+    m_select = std::make_unique<RawStatement>(
+        source.db,
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid").arg(from.join(QLatin1String(", ")), source.table, filter));
+    for (int i = 0; i < m_fields; ++i)
         marks << QStringLiteral("?");
     m_insert = std::make_unique<RawStatement>(
-        target.db,
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(target.table, to.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
+        target.db, into + QStringLiteral("VALUES (%1)").arg(marks.join(QLatin1String(", "))));
 }
 
 RecordCopier::~RecordCopier() = default;
 
 int RecordCopier::copy(const QVariantList& values, const QVariantList& extraValues)
 {
-    if (!m_select)
+    if (!m_insert)
         return 0;
+    if (!m_select) {
+        m_insert->start(extraValues);
+        m_insert->bind(values, int(extraValues.size()) + 1);
+        m_insert->next();
+        return m_insert->changes();
+    }
     m_select->start(values);
     int copied = 0;
     while (m_select->next()) {
@@ -393,6 +411,20 @@ QString BackupSetConnection::damagedFileNote()
                                                   : findFileNoCase(m_folder, file)));
     }
     return {};
+}
+
+QString BackupSetConnection::attachSource(const QString& path)
+{
+    const QString schemaName = QStringLiteral("source%1").arg(m_sources + 1);
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    uri.setQuery(QStringLiteral("mode=ro"));
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoted(schemaName)));
+    q.addBindValue(uri.toString(QUrl::FullyEncoded));
+    if (!q.exec())
+        return {};
+    ++m_sources;
+    return schemaName;
 }
 
 bool BackupSetConnection::has(const QString& fileName) const { return m_names.count(fileName.toLower()) > 0; }

@@ -76,9 +76,10 @@ struct TableSide {
 
 // Appends to the target the source rows that meet `where`, in the source's order, with the values
 // as stored (text byte for byte). Copied are the source fields that are no autoinc field, that
-// the target has (any letter case) and that `leaveOut` does not name; `extra` names further
-// target fields, set for each copy. The statements are prepared once for many copies; the copy
-// runs inside the caller's transaction.
+// the target has (any letter case) and that `leaveOut` does not name, each into the target field
+// of its name; `extra` names further target fields, set for each copy. The statements are
+// prepared once for many copies; the copy runs inside the caller's transaction. When both sides
+// are on one connection the engine copies the rows in one statement; otherwise row by row.
 class RecordCopier {
 public:
     RecordCopier(const TableSide& source, const QString& where, const TableSide& target,
@@ -90,7 +91,7 @@ public:
     int copy(const QVariantList& values, const QVariantList& extraValues = {});
 
 private:
-    std::unique_ptr<RawStatement> m_select;
+    std::unique_ptr<RawStatement> m_select; // null when m_insert reads the source itself
     std::unique_ptr<RawStatement> m_insert;
     int m_fields = 0;
 };
@@ -124,6 +125,11 @@ public:
     QSqlDatabase database() const;
     QSqlQuery run(const QString& sql, const QVariantList& values = {});
 
+    // Attaches another table file read-only, e.g. a live table to copy from in one statement, and
+    // returns its schema name; empty when the engine's limit of attached files is reached or the
+    // file cannot be attached (its rows then go another way). Not during a transaction.
+    QString attachSource(const QString& path);
+
     // Whether the set holds the table (main or child), by file name as BRA.ini gives it.
     bool has(const QString& fileName) const;
     // The table as statements name it, e.g. "main"."Pevo"; empty when the set lacks it.
@@ -152,6 +158,7 @@ private:
     QString m_folder;
     QString m_connection;
     QStringList m_files;
+    int m_sources = 0;                                      // files attached by attachSource
     std::map<QString, std::pair<QString, QString>> m_names; // lower-case file name -> schema, table
     std::map<QString, std::unique_ptr<TableFileLock>> m_locks;
 };

@@ -39,9 +39,13 @@ QString writeZip(const QString& zipPath, const QString& folder, const QStringLis
     for (const QString& name : names) {
         zip_source_t* source =
             zip_source_file(archive, QFile::encodeName(QDir(folder).filePath(name)).constData(), 0, -1);
-        if (!source || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index =
+            source ? zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        // The fastest deflate: table files are mostly empty space and repeated bytes, which it
+        // packs nearly as tight as the default level, in a fraction of the time.
+        if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) < 0) {
             const QString why = QStringLiteral("%1: %2").arg(name, QString::fromUtf8(zip_strerror(archive)));
-            if (source)
+            if (source && index < 0) // once added, the archive owns it
                 zip_source_free(source);
             zip_discard(archive);
             return why;

@@ -94,21 +94,22 @@ CopyRestored CopyRestorer::restore(const ListingRow& copy)
     const QString key = quoted(m_config.uniqueKey);
     const QStringList touched = tablesTouched();
     TableStore::Transaction tx(m_live, touched);
-    QSqlQuery held = m_live.exec(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(m_mainTable, key),
-                                 {copy.key}, {m_config.mainFile()});
-    if (held.next() && held.value(0).toInt() > 0) {
+    QSqlQuery& held = m_live.execCached(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(m_mainTable, key),
+                                        {copy.key}, {m_config.mainFile()});
+    const bool exists = held.next() && held.value(0).toInt() > 0;
+    held.finish();
+    if (exists) {
         result.alreadyExists = true;
         return result;
     }
-    held.finish();
     QString table = m_config.mainFile(); // the one being written, for the message
     try {
         if (m_main->copy(QVariantList{copy.rowid} + stamp) != 1)
             throw PevoError(QStringLiteral("its main row is no longer in the set"));
         for (Child& c : m_children) {
             table = c.file;
-            QSqlQuery gone =
-                m_live.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(c.table, key), {copy.key}, touched);
+            QSqlQuery& gone =
+                m_live.execCached(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(c.table, key), {copy.key}, touched);
             result.orphansRemoved += gone.numRowsAffected();
             c.copier->copy(QVariantList{rowidListValue(m_index.rowids(c.file, id))} + stamp);
         }

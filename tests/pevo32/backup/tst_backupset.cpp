@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace pevo;
 
@@ -42,6 +43,8 @@ private slots:
     void recognisesASet();
     void copyRecordsRules();
     void copyRecordsLeavesOutNamedFields();
+    void copyGoesByFieldName_data();
+    void copyGoesByFieldName();
     void identityPicksOneCopy();
     void transactionIsWholeOverEveryTable();
     void connectionNamesMissingMainTable();
@@ -161,6 +164,52 @@ void TestBackupSet::copyRecordsLeavesOutNamedFields()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("K1"));
     QVERIFY(q.value(1).isNull());
+}
+
+void TestBackupSet::copyGoesByFieldName_data()
+{
+    QTest::addColumn<bool>("oneConnection");
+    QTest::newRow("row by row across connections") << false;
+    QTest::newRow("in one statement on the set's connection") << true;
+}
+
+// A set table whose fields stand in another order than the live table's: each value still lands
+// in the field of its name.
+void TestBackupSet::copyGoesByFieldName()
+{
+    QFETCH(bool, oneConnection);
+    test::TestHome home;
+    TableStore store(home.dataFolder());
+    test::addRow(store, "PevoViol", {{"REVKEY", "K1"}, {"VKEY", "A"}, {"DESCRIPTN", "first"}, {"TAG", "T"}});
+    QTemporaryDir dir;
+    const BraConfig c = config();
+    makeSet(dir.path(), c);
+    TableDef reversed = backupSetTableDef("PevoViol.DB", schema::findTable("PevoViol")->fields);
+    std::reverse(reversed.fields.begin(), reversed.fields.end());
+    QVERIFY(QFile::remove(QDir(dir.path()).filePath("PevoViol.DB")));
+    createSetTable(dir.path(), reversed);
+    BackupSetConnection set(dir.path(), c);
+    store.attach({"PevoViol"});
+    TableSide live{store.database(), "\"PevoViol\".\"PevoViol\"", schema::findTable("PevoViol")->fields};
+    if (oneConnection) {
+        const QString source = set.attachSource(store.filePath("PevoViol"));
+        QVERIFY(!source.isEmpty());
+        live.db = set.database();
+        live.table = quoted(source) + ".\"PevoViol\"";
+    }
+    BackupSetConnection::Transaction tx(set);
+    RecordCopier copier(live, "\"REVKEY\" = ?", set.side("PevoViol.DB"), {}, {kTimeBack, kDateBack});
+    QCOMPARE(copier.copy({"K1"}, {"10:00", "2026-01-02"}), 1);
+    tx.commit();
+    QSqlQuery q = set.run("SELECT REVKEY, VKEY, DESCRIPTN, TAG, TimeBack, DateBack FROM PevoViol.PevoViol");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("K1"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("A"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("first"));
+    QCOMPARE(q.value(3).toString(), QStringLiteral("T"));
+    QCOMPARE(q.value(4).toString(), QStringLiteral("10:00"));
+    QCOMPARE(q.value(5).toString(), QStringLiteral("2026-01-02"));
+    QVERIFY(!q.next());
 }
 
 void TestBackupSet::identityPicksOneCopy()
