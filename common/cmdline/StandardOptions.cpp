@@ -17,6 +17,31 @@ bool isOption(const QString& arg) { return arg.size() > 1 && arg.startsWith(QLat
 
 } // namespace
 
+QStringList windowSystemOptions()
+{
+    return {QStringLiteral("-platform NAME"),
+            QStringLiteral("-platformpluginpath PATH"),
+            QStringLiteral("-platformtheme NAME"),
+            QStringLiteral("-plugin NAME"),
+            QStringLiteral("-qwindowgeometry GEOMETRY"),
+            QStringLiteral("-qwindowicon FILE"),
+            QStringLiteral("-qwindowtitle TITLE"),
+            QStringLiteral("-reverse"),
+            QStringLiteral("-session NAME"),
+            QStringLiteral("-style NAME"),
+            QStringLiteral("-stylesheet FILE"),
+            QStringLiteral("-widgetcount"),
+            QStringLiteral("-display DISPLAY"),
+            QStringLiteral("-geometry GEOMETRY"),
+            QStringLiteral("-name NAME"),
+            QStringLiteral("-title TITLE"),
+            QStringLiteral("-visual NAME"),
+            QStringLiteral("-ncols COUNT"),
+            QStringLiteral("-cmap"),
+            QStringLiteral("-nograb"),
+            QStringLiteral("-dograb")};
+}
+
 QString startedName(int argc, char** argv)
 {
     return argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("pevo");

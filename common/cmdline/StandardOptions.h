@@ -17,6 +17,10 @@ struct ProgramUsage {
     QStringList options;
 };
 
+// The options Qt's application object takes from a program with windows (-platform NAME,
+// -style NAME, -reverse, ...): known to every such program, though its usage does not list them.
+QStringList windowSystemOptions();
+
 // The usage text: "usage: NAME SYNOPSIS" lines, the description and the standard options.
 QString usageText(const QString& program, const ProgramUsage& usage);
 

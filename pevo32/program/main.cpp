@@ -32,7 +32,7 @@ int main(int argc, char** argv)
                        "at a time: a second start brings the running window forward and ends.\n"
                        "  --criteria-editor  also open the criteria editor\n"
                        "  -STOP              ask the running Pevo32 to close"),
-        {QStringLiteral("--criteria-editor"), QStringLiteral("-STOP")}};
+        QStringList{QStringLiteral("--criteria-editor"), QStringLiteral("-STOP")} + pevo::windowSystemOptions()};
     if (const auto answered = pevo::answerStandardOptions(argc, argv, usage))
         return *answered;
     pevo::PevoApplication app(argc, argv);

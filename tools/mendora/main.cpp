@@ -63,7 +63,7 @@ int main(int argc, char** argv)
                        "--batch runs the same pass without it and ends with 0 when every table is sound,\n"
                        "1 when a table is left damaged or the data folder is in use, 2 when PEVODATA names\n"
                        "no usable data folder, 3 when a rebuilt table lost rows."),
-        {QStringLiteral("--batch")}};
+        QStringList{QStringLiteral("--batch")} + pevo::windowSystemOptions()};
     if (const auto answered = pevo::answerStandardOptions(argc, argv, usage))
         return *answered;
     for (int i = 1; i < argc; ++i)

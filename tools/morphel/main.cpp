@@ -38,7 +38,7 @@ int main(int argc, char** argv)
                        "Without options it shows its note while it works; --batch works without a window\n"
                        "and ends with 0 when done, 1 when a table could not be changed, 2 when PEVODATA\n"
                        "names no usable data folder."),
-        {QStringLiteral("--batch")}};
+        QStringList{QStringLiteral("--batch")} + pevo::windowSystemOptions()};
     if (const auto answered = pevo::answerStandardOptions(argc, argv, usage))
         return *answered;
     QApplication app(argc, argv);

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
         {QStringLiteral("[FILE]")},
         QStringLiteral("Shows the rows and the structure of a table file, read-only; without FILE "
                        "it asks for one."),
-        {}};
+        pevo::windowSystemOptions()};
     if (const auto answered = pevo::answerStandardOptions(argc, argv, usage))
         return *answered;
     pevo::PevoApplication app(argc, argv);

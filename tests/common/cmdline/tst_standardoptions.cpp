@@ -95,6 +95,17 @@ private slots:
         QVERIFY2((exitCode == 0 ? r.out : r.err).contains(shown), qPrintable(r.out + r.err));
     }
 
+    // Qt's own options stay usable with the programs that have windows.
+    void windowSystemOptionsAreKnown()
+    {
+        test::TestHome home;
+        for (const QString& program : QStringList{"pevo32", "viewer", "mendora", "morphel"}) {
+            const Run r = run(program, {"-style", "fusion", "-reverse", "--version"});
+            QCOMPARE(r.exitCode, 0);
+            QVERIFY2(r.out.startsWith(program + ' '), qPrintable(r.out + r.err));
+        }
+    }
+
     // A value that looks like an option is still the value of the option before it.
     void optionValueIsNoOption()
     {
