@@ -6,6 +6,8 @@
 #   ./pevo.sh check  the code style and the folder layering (no build)
 #   ./pevo.sh format formats every C++ file with .clang-format
 #   ./pevo.sh tidy   builds, then runs the clang-tidy checks of .clang-tidy
+#   ./pevo.sh package builds, makes the Debian package pevo_VERSION_ARCH.deb in the build folder
+#                    and runs the package test on it (tests/package/package_test.sh)
 # PEVO_BUILD_DIR, PEVO_BUILD_TYPE and PEVO_SANITIZE=ON choose another build (as .ci/run does).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -21,6 +23,7 @@ PACKAGES=(
   libzip-dev libinih-dev libminini-dev libxml2-dev
   fonts-liberation xvfb xauth poppler-utils
   clang-format clang-tidy
+  dpkg-dev lintian appstream desktop-file-utils librsvg2-bin man-db
 )
 
 install_packages() {
@@ -75,8 +78,15 @@ case "${1:-}" in
     build
     scripts/check-tidy.sh "$BUILD_DIR"
     ;;
+  package)
+    build
+    (cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
+    deb=$(ls -t "$BUILD_DIR"/pevo_*.deb | head -n 1)
+    echo "Built $deb"
+    tests/package/package_test.sh "$deb"
+    ;;
   *)
-    echo "usage: $0 run|test|build|check|format|tidy" >&2
+    echo "usage: $0 run|test|build|check|format|tidy|package" >&2
     exit 1
     ;;
 esac

@@ -7,11 +7,12 @@
 
 namespace pevo {
 
-QString errorLogPath(const QString& programHome) { return QDir(programHome).filePath(QStringLiteral("errors.log")); }
+QString errorLogPath(const QString& folder) { return QDir(folder).filePath(QStringLiteral("errors.log")); }
 
-void appendErrorLog(const QString& programHome, const QString& program, const QString& message)
+void appendErrorLog(const QString& folder, const QString& program, const QString& message)
 {
-    QFile f(errorLogPath(programHome));
+    QDir().mkpath(folder);
+    QFile f(errorLogPath(folder));
     if (!f.open(QIODevice::Append | QIODevice::Text))
         return; // the dialog has already told the user; a log that cannot be written must not raise again
     QTextStream out(&f);

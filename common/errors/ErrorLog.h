@@ -4,8 +4,9 @@
 
 namespace pevo {
 
-// Appends one dated line per error to the error log in the program home.
-void appendErrorLog(const QString& programHome, const QString& program, const QString& message);
-QString errorLogPath(const QString& programHome);
+// Appends one dated line per error to the error log errors.log in `folder` (the log folder),
+// making the folder when it is missing.
+void appendErrorLog(const QString& folder, const QString& program, const QString& message);
+QString errorLogPath(const QString& folder);
 
 } // namespace pevo

@@ -1,3 +1,4 @@
+#include "cmdline/StandardOptions.h"
 #include "data/DataModule.h"
 #include "errors/PevoError.h"
 #include "lifecycle/Lifecycle.h"
@@ -25,6 +26,15 @@ Q_DECLARE_LOGGING_CATEGORY(lcGuard)
 
 int main(int argc, char** argv)
 {
+    const pevo::ProgramUsage usage{
+        {QStringLiteral("[--criteria-editor]"), QStringLiteral("-STOP")},
+        QStringLiteral("Computes recommended civil penalties and prints the assessment report. One Pevo32 runs\n"
+                       "at a time: a second start brings the running window forward and ends.\n"
+                       "  --criteria-editor  also open the criteria editor\n"
+                       "  -STOP              ask the running Pevo32 to close"),
+        QStringList{QStringLiteral("--criteria-editor"), QStringLiteral("-STOP")} + pevo::windowSystemOptions()};
+    if (const auto answered = pevo::answerStandardOptions(argc, argv, usage))
+        return *answered;
     pevo::PevoApplication app(argc, argv);
 
     // One instance per program file: a second start hands its request over and ends.

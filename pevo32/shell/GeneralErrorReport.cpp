@@ -2,8 +2,8 @@
 
 #include "errors/ErrorLog.h"
 #include "errors/PevoError.h"
+#include "paths/LogFolder.h"
 #include "paths/OwnedTempFolder.h"
-#include "paths/ProgramHome.h"
 #include "ui/UnhandledError.h"
 #include "ui/UserInteraction.h"
 
@@ -32,7 +32,7 @@ bool PevoApplication::notify(QObject* receiver, QEvent* event)
     if (g_ui)
         reportUnhandledError(*g_ui, message);
     else
-        appendErrorLog(programHome(), QStringLiteral("Pevo"), message);
+        appendErrorLog(logFolder(), QStringLiteral("Pevo"), message);
     return false;
 }
 

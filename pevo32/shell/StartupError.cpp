@@ -1,7 +1,7 @@
 #include "shell/StartupError.h"
 
 #include "errors/ErrorLog.h"
-#include "paths/ProgramHome.h"
+#include "paths/LogFolder.h"
 #include "ui/UserInteraction.h"
 
 #include <QMessageBox>
@@ -10,7 +10,7 @@ namespace pevo {
 
 void showGeneralErrorReport(const QString& program, const QString& message)
 {
-    appendErrorLog(programHome(), program, message);
+    appendErrorLog(logFolder(), program, message);
     QMessageBox box(QMessageBox::Critical, program, displayText(message), QMessageBox::Ok);
     box.exec();
 }

@@ -6,6 +6,7 @@
 #include "BatchInteraction.h"
 #include "dbRebuild.h"
 
+#include "cmdline/StandardOptions.h"
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
 #include "paths/OwnedTempFolder.h"
@@ -55,6 +56,16 @@ int batch()
 
 int main(int argc, char** argv)
 {
+    const pevo::ProgramUsage usage{
+        {QStringLiteral("[--batch]")},
+        QStringLiteral("Packs the violation tables and verifies every table of the data folder PEVODATA names,\n"
+                       "rebuilding each damaged one. Without options it shows the window \"Rebuild Tables\";\n"
+                       "--batch runs the same pass without it and ends with 0 when every table is sound,\n"
+                       "1 when a table is left damaged or the data folder is in use, 2 when PEVODATA names\n"
+                       "no usable data folder, 3 when a rebuilt table lost rows."),
+        QStringList{QStringLiteral("--batch")} + pevo::windowSystemOptions()};
+    if (const auto answered = pevo::answerStandardOptions(argc, argv, usage))
+        return *answered;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--batch") == 0) {
             QCoreApplication app(argc, argv);

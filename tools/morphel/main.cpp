@@ -2,6 +2,7 @@
 // "morphel" shows its note while it works; "morphel --batch" does the same without a window.
 #include "MorphelWindow.h"
 
+#include "cmdline/StandardOptions.h"
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
 #include "paths/OwnedTempFolder.h"
@@ -31,12 +32,21 @@ int batch(const QString& folder)
 
 int main(int argc, char** argv)
 {
+    const pevo::ProgramUsage usage{
+        {QStringLiteral("[--batch]")},
+        QStringLiteral("Adds to the tables of the data folder PEVODATA names the fields this version needs.\n"
+                       "Without options it shows its note while it works; --batch works without a window\n"
+                       "and ends with 0 when done, 1 when a table could not be changed, 2 when PEVODATA\n"
+                       "names no usable data folder."),
+        QStringList{QStringLiteral("--batch")} + pevo::windowSystemOptions()};
+    if (const auto answered = pevo::answerStandardOptions(argc, argv, usage))
+        return *answered;
     QApplication app(argc, argv);
     pevo::removeLeftoverTempFolders();
     const QStringList args = app.arguments().mid(1);
     const bool batchMode = args == QStringList{QStringLiteral("--batch")};
     if (!args.isEmpty() && !batchMode) {
-        QTextStream(stderr) << "usage: morphel [--batch]\n";
+        QTextStream(stderr) << pevo::usageText(pevo::startedName(argc, argv), usage);
         return 2;
     }
     QString problem;

@@ -1,5 +1,7 @@
 #include "CliCommon.h"
 
+#include "CommandHelp.h"
+
 #include "calc/OpenForCalculation.h"
 #include "paths/DataFolder.h"
 #include "paths/ProgramHome.h"
@@ -17,40 +19,7 @@ namespace pevo::cli {
 
 int usage()
 {
-    QTextStream(stderr)
-        << "usage: pevo-cli init-data DIR|URI [--daily-role NAME]\n"
-           "       pevo-cli calc KEY [--data FOLDER]\n"
-           "       pevo-cli report-data KEY [--data FOLDER]\n"
-           "       pevo-cli report KEY --pdf FILE [--data FOLDER]\n"
-           "       pevo-cli import-review REVIEW|NORVIK... [--review-db FILE] [--data FOLDER]\n"
-           "       pevo-cli load-inspection-xml FILE\n"
-           "       pevo-cli import-inspection REVIEW [--data FOLDER]\n"
-           "       pevo-cli backup DEST KEY... [--archive] [--zip] [--data FOLDER]\n"
-           "       pevo-cli restore SOURCE [KEY...] [--data FOLDER]\n"
-           "       pevo-cli backup-list SOURCE\n"
-           "  init-data DIR     create a fresh data folder with the shipped tables; with a server connection\n"
-           "                    URI (postgresql://host[:port]/database?...) create them in that database in\n"
-           "                    one transaction, and with --daily-role let the role NAME read and write\n"
-           "                    their rows but not change the tables\n"
-           "  calc KEY          recalculate the fines of assessment KEY and print the results as JSON\n"
-           "  report-data KEY   recalculate assessment KEY, rebuild its report tables as printing does,\n"
-           "                    and print its RepMain2 and RepViols2 rows as JSON\n"
-           "  report KEY        the same preparation, then write the assessment report to the PDF FILE\n"
-           "  import-review     make an assessment of each importable review of the compliance-review\n"
-           "                    database with that review key or Norvik# not yet assessed, print the\n"
-           "                    new keys (and on stderr which each argument matched);\n"
-           "                    FILE defaults to TolvoIbdata.gdb in the configured TOLVO folder\n"
-           "  load-inspection-xml  load an inspection XML FILE into the inspection store through\n"
-           "                    libCommonKesto.so, as the Load Dravik command does\n"
-           "  import-inspection make an assessment of the newest load of REVIEW (a review key) in the\n"
-           "                    inspection store, as Import does with Import from Dravik on\n"
-           "  backup DEST KEY   copy the assessments into the backup set in the folder DEST; with\n"
-           "                    --archive remove them from the data folder once the set holds them,\n"
-           "                    with --zip pack the set into the zip file BRA.ini names\n"
-           "  restore SOURCE    put the subjects KEY... (no KEY: every subject) of the backup set SOURCE,\n"
-           "                    a set folder or its zip file, back into the data folder\n"
-           "  backup-list SOURCE  list the copies of subjects the backup set SOURCE holds, as JSON\n"
-           "  FOLDER defaults to the data folder of the alias PEVODATA\n";
+    QTextStream(stderr) << usageText(QStringLiteral("pevo-cli"), cliUsage());
     return 2;
 }
 

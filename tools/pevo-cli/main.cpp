@@ -1,5 +1,6 @@
 // Headless access to the same code as the programs.
 #include "CliCommon.h"
+#include "CommandHelp.h"
 #include "Commands.h"
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
@@ -57,6 +58,14 @@ int initData(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    // "pevo-cli COMMAND --help" is "pevo-cli help COMMAND".
+    if (argc > 2 && pevo::cli::commandUsage(QString::fromLocal8Bit(argv[1]))) {
+        for (int i = 2; i < argc; ++i)
+            if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0)
+                return pevo::cli::help({QString::fromLocal8Bit(argv[1])});
+    }
+    if (const auto answered = pevo::answerStandardOptions(argc, argv, pevo::cli::cliUsage()))
+        return *answered;
     // The report needs fonts, so a GUI application; without a display it draws offscreen.
     const bool report = argc > 1 && qstrcmp(argv[1], "report") == 0;
     if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
@@ -72,6 +81,8 @@ int main(int argc, char** argv)
     if (const auto refused = pevo::cli::refuseBlankPaths(command, args))
         return *refused;
     try {
+        if (command == QLatin1String("help"))
+            return pevo::cli::help(args);
         if (command == QLatin1String("init-data"))
             return pevo::cli::initData(args);
         if (command == QLatin1String("calc"))

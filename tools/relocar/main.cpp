@@ -3,6 +3,7 @@
 // up many machines, and ends with 0 only when the alias points at the folder.
 #include "ResetBDE.h"
 
+#include "cmdline/StandardOptions.h"
 #include "paths/OwnedTempFolder.h"
 #include "shell/DialogInteraction.h"
 #include "shell/GeneralErrorReport.h"
@@ -55,6 +56,14 @@ int setFolder(const QString& folder)
 
 int main(int argc, char** argv)
 {
+    const pevo::ProgramUsage usage{
+        {QStringLiteral("[--set FOLDER]")},
+        QStringLiteral("Points the alias PEVODATA at another data folder. Without options it shows its window;\n"
+                       "--set FOLDER makes the same change with the same checks and no window, and ends with 0\n"
+                       "only when PEVODATA points at FOLDER (2: FOLDER is no data folder, 1: not written)."),
+        {QStringLiteral("--set FOLDER")}};
+    if (const auto answered = pevo::answerStandardOptions(argc, argv, usage))
+        return *answered;
     const QStringList args = [&] {
         QStringList a;
         for (int i = 1; i < argc; ++i)
@@ -67,7 +76,7 @@ int main(int argc, char** argv)
         return setFolder(args.at(1));
     }
     if (!args.isEmpty()) {
-        QTextStream(stderr) << "usage: relocar [--set FOLDER]\n";
+        QTextStream(stderr) << pevo::usageText(pevo::startedName(argc, argv), usage);
         return 2;
     }
     pevo::PevoApplication app(argc, argv);

@@ -1,11 +1,14 @@
 #include "TestHome.h"
+#include "errors/ErrorLog.h"
 #include "errors/PevoError.h"
 #include "ini/IniFile.h"
 #include "paths/AliasFile.h"
 #include "paths/DataFolder.h"
+#include "paths/LogFolder.h"
 #include "paths/ProgramHome.h"
 #include "paths/UserSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -26,6 +29,9 @@ private slots:
     void zolappsStartFolder();
     void dataSuffixRule_data();
     void dataSuffixRule();
+    void logFolderFollowsXdgState_data();
+    void logFolderFollowsXdgState();
+    void errorLogMakesItsFolder();
 };
 
 void TstPaths::firstStartMakesProgramHome()
@@ -189,6 +195,37 @@ void TstPaths::dataSuffixRule()
     QFETCH(QString, folder);
     QFETCH(bool, isData);
     QCOMPARE(endsWithDataFolder(folder), isData);
+}
+
+void TstPaths::logFolderFollowsXdgState_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("set") << "/var/tmp/somewhere"
+                         << "/var/tmp/somewhere/pevo";
+    QTest::newRow("unset") << "" << QDir::homePath() + "/.local/state/pevo";
+    QTest::newRow("relative, ignored") << "state" << QDir::homePath() + "/.local/state/pevo";
+}
+
+void TstPaths::logFolderFollowsXdgState()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, folder);
+    const QByteArray old = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.toUtf8());
+    const QString found = logFolder();
+    qputenv("XDG_STATE_HOME", old);
+    QCOMPARE(found, folder);
+}
+
+void TstPaths::errorLogMakesItsFolder()
+{
+    test::TestHome home(false);
+    const QString folder = home.path(QStringLiteral("state/pevo"));
+    appendErrorLog(folder, QStringLiteral("Pevo"), QStringLiteral("first\nline"));
+    QFile log(errorLogPath(folder));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().endsWith(" Pevo: first line\n"));
 }
 
 QTEST_GUILESS_MAIN(TstPaths)

@@ -7,6 +7,7 @@
 
 #include "errors/ErrorLog.h"
 #include "errors/PevoError.h"
+#include "paths/LogFolder.h"
 #include "paths/UserSettings.h"
 #include "shell/AppSettings.h"
 #include "shell/FolderPicker.h"
@@ -558,7 +559,7 @@ private slots:
         QCOMPARE(m_run->ui.messages.size(), 1);
         QCOMPARE(m_run->ui.messages[0].kind, QStringLiteral("E"));
         QCOMPARE(m_run->ui.messages[0].text, QStringLiteral("Something broke in New."));
-        QFile log(errorLogPath(m_run->home.home()));
+        QFile log(errorLogPath(logFolder()));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("Something broke in New."));
         // The window keeps working.
