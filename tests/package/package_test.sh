@@ -13,7 +13,7 @@ fail() { echo "package test: $*" >&2; exit 1; }
 
 # Dependencies: the libraries dpkg-shlibdeps found and the plugins loaded at run time.
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6core6 libqt6widgets6 libzip4 libxml2 libqt6sql6-sqlite libqt6sql6-ibase qt6-qpa-plugins \
+for p in libqt6core6 libqt6widgets6 libzip4 libxml2 libqt6sql6-sqlite libqt6sql6-ibase libqt6sql6-psql qt6-qpa-plugins \
   firebird3.0-server-core fonts-liberation; do
   [[ $depends == *"$p"* ]] || fail "Depends lacks $p: $depends"
 done
