@@ -9,6 +9,10 @@ namespace pevo::bench {
 namespace P = fields::Pevo;
 namespace V = fields::PevoViol;
 
+// Scores of the shipped circumstances and gravity tables: the calculation takes no other.
+constexpr int kCircumstances[] = {-10, 0, 10, 20};
+constexpr int kGravity[] = {0, 10, 20, 30, 45, 60, 70};
+
 void makeAssessment(const QString& folder, const QString& key, int violations)
 {
     TableStore store(folder);
@@ -39,8 +43,8 @@ void makeAssessment(const QString& folder, const QString& key, int violations)
         viol.setValue(V::REVKEY, key);
         viol.setValue(V::VKEY, QStringLiteral("39%1").arg(i, 4, 10, QLatin1Char('0')));
         viol.setValue(V::VIOLTYPE, types[i % types.size()]);
-        viol.setValue(V::CIRCUMSTANCES, i % 20);
-        viol.setValue(V::Gravity, (i % 7) * 10);
+        viol.setValue(V::CIRCUMSTANCES, kCircumstances[i % 4]);
+        viol.setValue(V::Gravity, kGravity[i % 7]);
         viol.setValue(V::Gravity_Fatal, i % 23 == 0 ? QStringLiteral("Y") : QStringLiteral("N"));
         viol.setValue(V::Section222, i % 31 == 0);
         viol.setValue(V::Zero, i % 37 == 0);

@@ -119,6 +119,7 @@ void FineCalculation::CalculateAssessmentFines()
     m_egregious.clear();
     m_extentScores.clear();
     m_amounts = m_lookups.amounts();
+    m_scores.emplace(m_lookups);
     try {
         TableStore::Transaction tx(m_dm.store(), tablesOfRun());
         // What the run reads and writes back is checked against the files inside its
@@ -256,13 +257,17 @@ void FineCalculation::readStoredValues()
             kinds << def->field(f);
         }
         bool same = true;
+        const int type = fields.indexOf(V::VIOLTYPE);
         int row = 0;
         for (; q.next(); ++row) {
+            const bool household = type >= 0 && q.value(type).toString().startsWith(QLatin1Char('G'));
             for (int i = 0; i < fields.size(); ++i) {
                 const FieldDef& f = *kinds[i];
                 const QVariant stored = q.value(i);
                 if (i > 0 && i <= run.read.size()) {
-                    const QString why = storedValueProblem(f, stored);
+                    QString why = storedValueProblem(f, stored);
+                    if (why.isEmpty())
+                        why = m_scores->problem(f.name, household, stored);
                     if (!why.isEmpty())
                         unreadable << QStringLiteral("%1, field %2 of assessment %3%4: \"%5\" (%6)")
                                           .arg(def->fileName, f.name, key,

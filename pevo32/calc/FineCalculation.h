@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calc/CriterionScores.h"
 #include "calc/Precision.h"
 #include "data/Lookups.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace pevo {
 
@@ -65,7 +67,8 @@ private:
 
     void runSteps();
     // Brings the datasets in line with the files for what the run reads and writes; refuses
-    // the run when a value it reads is stored in a form its field cannot take.
+    // the run when a value it reads is stored in a form its field cannot take, or is a score
+    // its criterion table does not offer.
     void readStoredValues();
     void readViolations();
     void writeViolations();
@@ -97,6 +100,7 @@ private:
     Violation* m_cur = nullptr;
     Assessment m_case;
     QHash<QString, double> m_amounts;
+    std::optional<CriterionScores> m_scores;
     QHash<QString, bool> m_statutory, m_egregious;
     QHash<QString, int> m_extentScores;
 };

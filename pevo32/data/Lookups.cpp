@@ -90,21 +90,45 @@ QHash<QString, double> Lookups::amounts()
     return all;
 }
 
+namespace {
+Dataset* criterionDataset(TfdmPevo& dm, const TableDef& def)
+{
+    for (const CriterionDataset& c : kCriterionDatasets)
+        if (def.tableName().compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0)
+            return &opened(dm.*c.dataset);
+    return nullptr;
+}
+} // namespace
+
 QString Lookups::criterionText(const QString& table, int score)
 {
     const TableDef* def = schema::findTable(table);
     if (!def || !def->field(C::Score) || !def->field(C::Text))
         return {};
-    for (const CriterionDataset& c : kCriterionDatasets)
-        if (def->tableName().compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0) {
-            Dataset& ds = opened(m_dm.*c.dataset);
-            return ds.locate(C::Score, score) ? ds.str(C::Text) : QString();
-        }
+    if (Dataset* ds = criterionDataset(m_dm, *def))
+        return ds->locate(C::Score, score) ? ds->str(C::Text) : QString();
     // A scored table the module keeps no dataset for (PevoCrit, PredatorScore).
     Dataset ds(m_dm.store(), QStringLiteral("criterionLookup"));
     ds.setTableName(def->fileName);
     ds.open();
     return ds.locate(C::Score, score) ? ds.str(C::Text) : QString();
+}
+
+QSet<int> Lookups::criterionScores(const QString& table, const QString& criterion)
+{
+    QSet<int> scores;
+    const TableDef* def = schema::findTable(table);
+    Dataset* ds = def ? criterionDataset(m_dm, *def) : nullptr;
+    if (!ds)
+        return scores;
+    const int score = ds->fieldIndex(C::Score);
+    const int of = criterion.isEmpty() ? -1 : ds->fieldIndex(fields::HHGCrit::Criterion);
+    for (int row = 0; row < ds->recordCount(); ++row) {
+        const QVariant value = ds->valueAt(row, score);
+        if (!value.isNull() && (of < 0 || ds->valueAt(row, of).toString() == criterion))
+            scores.insert(value.toInt());
+    }
+    return scores;
 }
 
 int Lookups::extentScore(const QString& lowOrHigh)

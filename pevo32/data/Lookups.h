@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -27,6 +28,8 @@ public:
     static QString amountKey(const QString& violType, const QString& kind, const QString& limit);
     // Text of a stored score in a criterion table (HistoryLU, GravityLU, ...); empty when none.
     QString criterionText(const QString& table, int score);
+    // Every score a criterion table offers (of HHGCrit: those of `criterion`, "M" or "P").
+    QSet<int> criterionScores(const QString& table, const QString& criterion = {});
     // ExtentLU score of "Low" or "High"; 0 when missing.
     int extentScore(const QString& lowOrHigh);
     // Highest GravityLU score among rows without a critical mark; 0 when there is none.

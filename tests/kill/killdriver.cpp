@@ -23,7 +23,7 @@ int prepare(const QString& target, const QString& key)
     folder.addAssessment(key, test::Subject{.revenue = 0},
                          {test::Violation{.type = QStringLiteral("NDRV"), .gravity = 10, .documented = 4},
                           test::Violation{.type = QStringLiteral("NVEH"), .gravity = 10, .documented = 4},
-                          test::Violation{.type = QStringLiteral("TR01"), .circumstances = 45, .documented = 3}});
+                          test::Violation{.type = QStringLiteral("TR01"), .gravity = 45, .documented = 3}});
     if (!QDir().mkpath(target))
         throw PevoError(QStringLiteral("Unable to create %1.").arg(target));
     const QDir from(folder.folder());

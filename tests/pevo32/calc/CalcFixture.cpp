@@ -33,7 +33,7 @@ QVariantMap rowOf(const Dataset& ds)
 
 } // namespace
 
-CalcFolder::CalcFolder()
+CalcFolder::CalcFolder(const QList<CriterionScore>& addedScores)
 {
     TableStore store(folder());
     Dataset fines(store, QStringLiteral("fines"));
@@ -57,6 +57,26 @@ CalcFolder::CalcFolder()
         types.setValue(QStringLiteral("EgregiousHOS"), false);
         types.post();
     }
+    // One write for all of them: a fresh folder per test row must stay quick.
+    QStringList tables;
+    for (const CriterionScore& c : addedScores)
+        if (!tables.contains(c.table))
+            tables << c.table;
+    TableStore::Transaction tx(store, tables);
+    for (const CriterionScore& c : addedScores) {
+        Dataset scores(store, QStringLiteral("scores"));
+        scores.setTableName(c.table);
+        scores.open();
+        scores.append();
+        scores.setValue(QStringLiteral("Score"), c.score);
+        scores.setValue(QStringLiteral("Text"), QStringLiteral("Added score %1").arg(c.score));
+        if (!c.criterion.isEmpty()) {
+            scores.setValue(QStringLiteral("CaseType"), QStringLiteral("G"));
+            scores.setValue(QStringLiteral("Criterion"), c.criterion);
+        }
+        scores.post();
+    }
+    tx.commit();
 }
 
 QString CalcFolder::file(const QString& table) const { return TableStore(folder()).filePath(table); }

@@ -43,13 +43,22 @@ struct Violation {
     QString vkey = {}; // catalogue key; empty: one made up in table order
 };
 
-// A fresh data folder from the shipped tables plus a few penalty ranges made for the tests:
+// A score an office added to a criterion table with the criteria editor (of HHGCrit: for
+// `criterion` "M" or "P").
+struct CriterionScore {
+    QString table;
+    int score = 0;
+    QString criterion = {};
+};
+
+// A fresh data folder from the shipped tables plus a few penalty ranges made for the tests, and
+// the criterion scores a test adds:
 //   TR01 1,000..2,000 (U 500)   TR02 1,000..1,100 (U 500)   TW01 1,000..11,000 (U 500)
 //   TC01 1,000..5,000 (U 500, CAPREG 9,000)   TT01 12,345..20,000 (U 500)
 //   TZ01 statutory 1,000..5,000 (U 0)   TH01 3e9..4e9, too large for the tables
 class CalcFolder {
 public:
-    CalcFolder();
+    explicit CalcFolder(const QList<CriterionScore>& addedScores = {});
     QString folder() const { return home.dataFolder(); }
     QString file(const QString& table) const;
 

@@ -27,6 +27,15 @@ const QString kKey = QStringLiteral("CASE-1");
 const QString kUser = QStringLiteral("(Reduced to zero by user)");
 const QString kPevo = QStringLiteral("(Reduced to zero by Pevo)");
 
+// An office's edits of the criterion tables, for the arithmetic the shipped scores cannot reach
+// (points of 13, 37, 39 or above 100, subject factors down to -150).
+const QList<CriterionScore> kEditedCriteria{
+    {"CircumstancesLU", 8},   {"CircumstancesLU", 32},  {"CircumstancesLU", 34},  {"CircumstancesLU", 95},
+    {"CircumstancesLU", 145}, {"CircumstancesLU", 165}, {"CircumstancesLU", 195}, {"CircumstancesLU", 200},
+    {"HHGCrit", 9, "P"},      {"HistoryLU", -30},       {"HistoryLU", -50},       {"HistoryLU", -55},
+    {"HistoryLU", -80},       {"HistoryLU", -100},      {"HistoryLU", -150},
+};
+
 using V = Violation;
 using Vs = QList<Violation>;
 using E = QVariantMap;
@@ -158,7 +167,7 @@ void TstFineCalculation::runCase()
     QFETCH(Vs, violations);
     QFETCH(QStringList, tweaks);
     QFETCH(E, expected);
-    CalcFolder folder;
+    CalcFolder folder(kEditedCriteria);
     folder.apply(tweaks);
     folder.addAssessment(kKey, subject, violations);
     RunResults results;
@@ -198,7 +207,7 @@ void TstFineCalculation::perCountPenalty_data()
            E{{"v0.FINES", 1012}});
     addRow("range 10,000 at 37 points gives 3,700 above L", plain, {V{.type = "TW01", .circumstances = 32}},
            E{{"v0.FINES", 4700}});
-    addRow("worked example", Subject{.history = 5, .culpability = 5}, {V{.type = "TW01", .circumstances = 32}},
+    addRow("worked example", Subject{.history = 10}, {V{.type = "TW01", .circumstances = 32}},
            E{{"v0.FINES", 5170},
              {"v0.InitFine", 5170},
              {"SCAS_S", 10},
@@ -212,25 +221,24 @@ void TstFineCalculation::perCountPenalty_data()
              {"run.ProposedTotal", 5170},
              {"run.FinesReduced", false},
              {"run.NotReducible", false}});
-    addRow("negative points count as 0", plain, {V{.type = "TR01", .circumstances = -20}}, E{{"v0.FINES", 1000}});
+    addRow("negative points count as 0", plain, {V{.type = "TR01", .circumstances = -10}}, E{{"v0.FINES", 1000}});
     addRow("points above 100 come back to H", plain, {V{.type = "TR01", .circumstances = 195}}, E{{"v0.FINES", 2000}});
     addRow("the ceiling applies after the subject factor", Subject{.history = -50},
            {V{.type = "TR01", .circumstances = 145}}, E{{"v0.FINES", 1250}});
-    addRow("negative subject factor lowers the penalty", Subject{.history = -30},
-           {V{.type = "TR01", .circumstances = 45}}, E{{"v0.FINES", 1050}, {"SCAS_S", -30}});
-    addRow("subject factor -100 is raised to the minimum fine",
-           Subject{.history = -60, .goodFaith = -20, .culpability = -20}, {V{.type = "TR01", .circumstances = 45}},
-           E{{"v0.FINES", 400}, {"SCAS_S", -100}});
-    addRow("large subject factor is held at H", Subject{.history = 150}, {V{.type = "TR01", .circumstances = 45}},
-           E{{"v0.FINES", 2000}});
+    addRow("negative subject factor lowers the penalty", Subject{.history = -30}, {V{.type = "TR01", .gravity = 45}},
+           E{{"v0.FINES", 1050}, {"SCAS_S", -30}});
+    addRow("subject factor -100 is raised to the minimum fine", Subject{.history = -80, .goodFaith = -20},
+           {V{.type = "TR01", .gravity = 45}}, E{{"v0.FINES", 400}, {"SCAS_S", -100}});
+    addRow("large subject factor is held at H", Subject{.history = 50, .goodFaith = 20, .culpability = 50},
+           {V{.type = "TR01", .gravity = 45}}, E{{"v0.FINES", 2000}});
     addRow("statutory violation is floored at L", Subject{.history = -150},
-           {V{.type = "NINS", .circumstances = 45, .statutory = true}}, E{{"v0.FINES", 2000}, {"v0.Statutory", true}});
+           {V{.type = "NINS", .gravity = 45, .statutory = true}}, E{{"v0.FINES", 2000}, {"v0.Statutory", true}});
     addRow("the floor follows the statutory mark stored before the run", Subject{.history = -150},
-           {V{.type = "NINS", .circumstances = 45, .statutory = false}}, E{{"v0.FINES", 400}, {"v0.Statutory", true}});
+           {V{.type = "NINS", .gravity = 45, .statutory = false}}, E{{"v0.FINES", 400}, {"v0.Statutory", true}});
     addRow("minimum fine applies even above a lower L", Subject{.history = -50},
-           {V{.type = "RKCL", .circumstances = -5}}, E{{"v0.FINES", 400}, {"v0.MinFine", 500}});
+           {V{.type = "RKCL", .circumstances = -10}}, E{{"v0.FINES", 400}, {"v0.MinFine", 500}});
     addRow("statutory floor with cents is cut to whole dollars", Subject{.history = -50},
-           {V{.type = "HTRN", .circumstances = -5, .statutory = true}},
+           {V{.type = "HTRN", .circumstances = -10, .statutory = true}},
            E{{"v0.FINES", 582}, {"v0.InitFine", 582}, {"v0.MinFine", 582.25}, {"v0.PevoMin", 582.25}});
     addRow("177.804 as primary section doubles L and H, not U", plain, {V{.type = "HPKG", .section1 = "177.804"}},
            E{{"v0.FINES", 10867}, {"v0.MinFine", 2000}, {"v0.MaxFine", 179356}, {"v0.PevoMin", 1000}});
@@ -255,10 +263,9 @@ void TstFineCalculation::perCountPenalty_data()
     addRow("violation ceiling is shared by the counts", plain,
            {V{.type = "RKCL", .circumstances = 200, .documented = 20}},
            E{{"v0.FINES", 634}, {"v0.InitFine", 634}, {"Unreduced", 12680}});
-    addRow("CAPREG 9,000 with 4 counts at 3,000", plain, {V{.type = "TC01", .circumstances = 45, .documented = 4}},
+    addRow("CAPREG 9,000 with 4 counts at 3,000", plain, {V{.type = "TC01", .gravity = 45, .documented = 4}},
            E{{"v0.FINES", 2250}, {"v0.InitFine", 2250}, {"ASSESSED", 9000}});
-    addRow("no counts charged never triggers the ceiling", plain,
-           {V{.type = "TC01", .circumstances = 45, .documented = 0}},
+    addRow("no counts charged never triggers the ceiling", plain, {V{.type = "TC01", .gravity = 45, .documented = 0}},
            E{{"v0.FINES", 3000}, {"v0.InitFine", 3000}, {"Unreduced", 0}, {"ASSESSED", 0}});
     addRow("fatal gravity of an egregious type takes H", plain, {V{.type = "NHOS", .gravity = 60, .fatal = true}},
            E{{"v0.FINES", 16864}, {"v0.MinFine", 16864}, {"v0.MaxFine", 16864}, {"run.ReducibleTotal", 0}});
@@ -269,25 +276,24 @@ void TstFineCalculation::perCountPenalty_data()
            {V{.type = "RKCL", .circumstances = 10, .gravity = 60, .fatal = true}},
            E{{"v0.FINES", 1077}, {"v0.MinFine", 500}, {"v0.MaxFine", 1270}});
     addRow("small business factor applies before the clamps", Subject{.sbrefa = true},
-           {V{.type = "TR01", .circumstances = 45}}, E{{"v0.FINES", 1200}, {"ADJGROSS_S", 320000}});
+           {V{.type = "TR01", .gravity = 45}}, E{{"v0.FINES", 1200}, {"ADJGROSS_S", 320000}});
     addRow("small business value above H is held at H", Subject{.sbrefa = true},
            {V{.type = "TR01", .circumstances = 165}}, E{{"v0.FINES", 2000}});
     addRow("small business value below the minimum fine is raised", Subject{.history = -55, .sbrefa = true},
-           {V{.type = "TR01", .circumstances = -5}}, E{{"v0.FINES", 400}});
-    addRow("small business factor from the settings", Subject{.sbrefa = true}, {V{.type = "TR01", .circumstances = 45}},
+           {V{.type = "TR01", .circumstances = -10}}, E{{"v0.FINES", 400}});
+    addRow("small business factor from the settings", Subject{.sbrefa = true}, {V{.type = "TR01", .gravity = 45}},
            E{{"v0.FINES", 750}}, {"set:PEVOCFG:CFGKEY=SMBUS:VALUE=50"});
-    addRow("settings row missing: small business defaults", Subject{.sbrefa = true},
-           {V{.type = "TR01", .circumstances = 45}}, E{{"v0.FINES", 1200}, {"ADJGROSS_S", 320000}},
-           {"drop:PEVOCFG:CFGKEY=SMBUS"});
-    addRow("minimum fine from the settings", Subject{.history = -100}, {V{.type = "TR01", .circumstances = 45}},
+    addRow("settings row missing: small business defaults", Subject{.sbrefa = true}, {V{.type = "TR01", .gravity = 45}},
+           E{{"v0.FINES", 1200}, {"ADJGROSS_S", 320000}}, {"drop:PEVOCFG:CFGKEY=SMBUS"});
+    addRow("minimum fine from the settings", Subject{.history = -100}, {V{.type = "TR01", .gravity = 45}},
            E{{"v0.FINES", 600}}, {"set:PEVOCFG:CFGKEY=MFINE:CFGINFO=600"});
-    addRow("type without penalty amounts gets the minimum fine", plain, {V{.type = "OMCS", .circumstances = 45}},
+    addRow("type without penalty amounts gets the minimum fine", plain, {V{.type = "OMCS", .gravity = 45}},
            E{{"v0.FINES", 400}, {"v0.MinFine", 400}, {"v0.MaxFine", 400}, {"v0.PevoMin", 400}});
-    addRow("unknown type is not statutory", plain, {V{.type = "ZZZZ", .circumstances = 45, .statutory = true}},
+    addRow("unknown type is not statutory", plain, {V{.type = "ZZZZ", .gravity = 45, .statutory = true}},
            E{{"v0.FINES", 400}, {"v0.Statutory", false}});
-    addRow("violation without a type", plain, {V{.type = "", .circumstances = 45}},
+    addRow("violation without a type", plain, {V{.type = "", .gravity = 45}},
            E{{"v0.FINES", 400}, {"v0.VIOLTYPE", QVariant()}});
-    addRow("zero penalty", plain, {V{.type = "TR01", .circumstances = 45, .documented = 5, .zero = true}},
+    addRow("zero penalty", plain, {V{.type = "TR01", .gravity = 45, .documented = 5, .zero = true}},
            E{{"v0.FINES", 0},
              {"v0.InitFine", 0},
              {"v0.DOCUMENTED", 1},
@@ -338,18 +344,18 @@ void TstFineCalculation::extent() { runCase(); }
 void TstFineCalculation::revenueCap_data()
 {
     caseColumns();
-    addRow("revenue is rounded half to even", Subject{.revenue = 12512.5}, {V{.type = "TR01", .circumstances = 45}},
+    addRow("revenue is rounded half to even", Subject{.revenue = 12512.5}, {V{.type = "TR01", .gravity = 45}},
            E{{"ADJGROSS_S", 500}, {"CALC_FINE", 1500}, {"ASSESSED", 1500}});
     addRow("least cap for other cases", Subject{.revenue = 0, .grUnknown = true},
-           {V{.type = "TR01", .circumstances = 45, .documented = 10}},
+           {V{.type = "TR01", .gravity = 45, .documented = 10}},
            E{{"ADJGROSS_S", 0}, {"CALC_FINE", 10000}, {"ASSESSED", 15000}});
     addRow("least cap for individual cases",
            Subject{.revType = "E", .caseType = "E", .revenue = 50000, .grUnknown = true},
            {V{.type = "EHMI", .circumstances = 95}}, E{{"ADJGROSS_S", 2000}, {"CALC_FINE", 2500}, {"ASSESSED", 10000}});
     addRow("small business revenue percentage", Subject{.revenue = 500000, .sbrefa = true, .grUnknown = true},
-           {V{.type = "TR01", .circumstances = 45, .documented = 20}},
+           {V{.type = "TR01", .gravity = 45, .documented = 20}},
            E{{"ADJGROSS_S", 16000}, {"CALC_FINE", 16000}, {"ASSESSED", 24000}});
-    addRow("a total of 12,345 is stored as 12,340", Subject{}, {V{.type = "TT01", .circumstances = -5}},
+    addRow("a total of 12,345 is stored as 12,340", Subject{}, {V{.type = "TT01", .circumstances = -10}},
            E{{"v0.FINES", 12345},
              {"ASSESSED", 12340},
              {"Unreduced", 12345},
@@ -413,7 +419,7 @@ void TstFineCalculation::reduction_data()
              {"run.FinesReduced", false},
              {"run.NotReducible", false}});
     addRow("no room to reduce: not reducible", Subject{.history = -150, .revenue = 0},
-           {V{.type = "NINS", .circumstances = -5, .documented = 10, .statutory = true}},
+           {V{.type = "NINS", .circumstances = -10, .documented = 10, .statutory = true}},
            E{{"v0.FINES", 2000},
              {"ReduceMax", 0},
              {"ASSESSED", 20000},
@@ -421,7 +427,7 @@ void TstFineCalculation::reduction_data()
              {"run.FinesReduced", false},
              {"run.NotReducible", true}});
     addRow("reduced to zero: one count and the marker", noRevenue,
-           {V{.type = "TZ01", .circumstances = 45, .documented = 4, .statutory = true, .notes = "Checked twice"}},
+           {V{.type = "TZ01", .gravity = 45, .documented = 4, .statutory = true, .notes = "Checked twice"}},
            E{{"v0.InitFine", 3000},
              {"v0.FINES", 0},
              {"v0.DOCUMENTED", 1},
@@ -434,7 +440,7 @@ void TstFineCalculation::reduction_data()
     // Mended: a zero penalty set by the user is not part of the reduction (unmended it would
     // count -500 of room and then be given 302).
     addRow("zero penalty stays zero through the reduction", noRevenue,
-           reductionPair() + Vs{V{.type = "TR01", .circumstances = 45, .documented = 3, .zero = true}},
+           reductionPair() + Vs{V{.type = "TR01", .gravity = 45, .documented = 3, .zero = true}},
            E{{"v2.FINES", 0},
              {"v2.InitFine", 0},
              {"v2.DOCUMENTED", 1},
@@ -464,11 +470,10 @@ void TstFineCalculation::reduction() { runCase(); }
 
 void TstFineCalculation::reductionMarkerAcrossRuns()
 {
-    CalcFolder folder;
+    CalcFolder folder(kEditedCriteria);
     folder.apply({QStringLiteral("set:PEVOCFG:CFGKEY=ADMIN:VALUE=0")});
-    folder.addAssessment(
-        kKey, Subject{.revenue = 0},
-        {V{.type = "TZ01", .circumstances = 45, .documented = 4, .statutory = true, .notes = "Checked"}});
+    folder.addAssessment(kKey, Subject{.revenue = 0},
+                         {V{.type = "TZ01", .gravity = 45, .documented = 4, .statutory = true, .notes = "Checked"}});
     {
         Session session(folder.folder(), kKey);
         session.calculate();
@@ -504,19 +509,18 @@ void TstFineCalculation::runIsAllOrNothing_data()
 {
     QTest::addColumn<QString>("trap");
     QTest::addColumn<Vs>("violations");
-    const Vs tagged{V{.type = "TR01", .circumstances = 45}, V{.type = "TR01", .tag = "X"},
-                    V{.type = "TR01", .circumstances = 45}};
+    const Vs tagged{V{.type = "TR01", .gravity = 45}, V{.type = "TR01", .tag = "X"}, V{.type = "TR01", .gravity = 45}};
     QTest::newRow("a violation write refused midway") << "violation" << tagged;
     QTest::newRow("the assessment total write refused after all violations") << "assessment" << tagged;
     QTest::newRow("a penalty too large for its field midway")
-        << "" << Vs{V{.type = "TR01", .circumstances = 45}, V{.type = "TH01"}, V{.type = "TR01"}};
+        << "" << Vs{V{.type = "TR01", .gravity = 45}, V{.type = "TH01"}, V{.type = "TR01"}};
 }
 
 void TstFineCalculation::runIsAllOrNothing()
 {
     QFETCH(QString, trap);
     QFETCH(Vs, violations);
-    CalcFolder folder;
+    CalcFolder folder(kEditedCriteria);
     folder.addAssessment(kKey, Subject{.history = 10, .revenue = 0}, violations);
     if (trap == QLatin1String("violation"))
         execOnFile(folder.file(QStringLiteral("PevoViol")),
@@ -548,25 +552,24 @@ void TstFineCalculation::runIsAllOrNothing()
 
 void TstFineCalculation::pendingEditIsKeptAndResumed()
 {
-    CalcFolder folder;
+    CalcFolder folder(kEditedCriteria);
     folder.addAssessment(kKey, Subject{}, {V{.type = "TW01", .circumstances = 32}});
     Session session(folder.folder(), kKey);
     session.dm.tPevo.edit();
-    session.dm.tPevo.setValue(QStringLiteral("HISTORYS"), 5);
-    session.dm.tPevo.setValue(QStringLiteral("CULPABILITY"), 5);
+    session.dm.tPevo.setValue(QStringLiteral("HISTORYS"), 10);
     session.calculate();
     QCOMPARE(session.dm.tPevo.state(), Dataset::State::Edit);
     const QVariantMap stored = folder.assessment(kKey);
-    QCOMPARE(stored.value("HISTORYS").toInt(), 5);
+    QCOMPARE(stored.value("HISTORYS").toInt(), 10);
     QCOMPARE(stored.value("SCAS_S").toInt(), 10);
     QCOMPARE(folder.violations(kKey).value(0).value("FINES").toDouble(), 5170.0);
 }
 
 void TstFineCalculation::otherAssessmentsUntouched()
 {
-    CalcFolder folder;
-    folder.addAssessment(kKey, Subject{}, {V{.type = "TR01", .circumstances = 45}});
-    folder.addAssessment(QStringLiteral("CASE-2"), Subject{}, {V{.type = "TR01", .circumstances = 45}});
+    CalcFolder folder(kEditedCriteria);
+    folder.addAssessment(kKey, Subject{}, {V{.type = "TR01", .gravity = 45}});
+    folder.addAssessment(QStringLiteral("CASE-2"), Subject{}, {V{.type = "TR01", .gravity = 45}});
     const QVariantMap otherBefore = folder.assessment(QStringLiteral("CASE-2"));
     const QList<QVariantMap> otherViolations = folder.violations(QStringLiteral("CASE-2"));
     Session session(folder.folder(), kKey);
@@ -578,11 +581,10 @@ void TstFineCalculation::otherAssessmentsUntouched()
 
 void TstFineCalculation::secondRunChangesNothing()
 {
-    CalcFolder folder;
+    CalcFolder folder(kEditedCriteria);
     // Stored without its type and with no count discovered: the save rules fill both.
-    folder.addAssessment(
-        kKey, Subject{},
-        {V{.circumstances = 45, .discovered = 0, .vkey = "382.115(a)"}, V{.type = "TR01", .circumstances = 45}});
+    folder.addAssessment(kKey, Subject{},
+                         {V{.gravity = 45, .discovered = 0, .vkey = "382.115(a)"}, V{.type = "TR01", .gravity = 45}});
     const auto bytes = [&](const char* table) {
         QFile f(folder.file(QString::fromLatin1(table)));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -607,7 +609,7 @@ void TstFineCalculation::secondRunChangesNothing()
 
 void TstFineCalculation::editCommittedBeforeTheRunIsKept()
 {
-    CalcFolder folder;
+    CalcFolder folder(kEditedCriteria);
     folder.addAssessment(kKey, Subject{}, {V{.type = "TW01", .circumstances = 32, .documented = 2, .notes = "mine"}});
     Session session(folder.folder(), kKey); // the datasets have read the violation
     // Another program changes the counts and the notes after that, before the run.
@@ -623,7 +625,7 @@ void TstFineCalculation::editCommittedBeforeTheRunIsKept()
 
 void TstFineCalculation::noCommitComesBetweenReadAndWrite()
 {
-    CalcFolder folder;
+    CalcFolder folder(kEditedCriteria);
     folder.addAssessment(kKey, Subject{}, {V{.type = "TW01", .circumstances = 32, .notes = "mine"}});
     Session session(folder.folder(), kKey);
     FineCalculation run(session.dm);
@@ -672,6 +674,12 @@ void TstFineCalculation::unreadableValueStopsTheRun_data()
     QTest::newRow("text in HISTORYS") << "Pevo"
                                       << "HISTORYS"
                                       << "ten";
+    QTest::newRow("history score no row offers") << "Pevo"
+                                                 << "HISTORYS"
+                                                 << "5";
+    QTest::newRow("circumstances score no row offers") << "PevoViol"
+                                                       << "CIRCUMSTANCES"
+                                                       << "45";
 }
 
 void TstFineCalculation::unreadableValueStopsTheRun()
@@ -679,7 +687,7 @@ void TstFineCalculation::unreadableValueStopsTheRun()
     QFETCH(QString, table);
     QFETCH(QString, field);
     QFETCH(QString, value);
-    CalcFolder folder;
+    CalcFolder folder(kEditedCriteria);
     folder.addAssessment(kKey, Subject{}, {V{.type = "TW01", .circumstances = 32}, V{.type = "TR01"}});
     const QString file = folder.file(table);
     execOnFile(file,
@@ -711,8 +719,8 @@ void TstFineCalculation::largestAcceptedInputsCalculate()
 {
     // The most the Subject page takes as revenue, and 9,999 counts (the most the pages take) of
     // the dearest shipped penalty, in as many violations as push every total past 32 bits.
-    CalcFolder folder;
-    const V dear{.type = "HTRN", .gravity = 50, .discovered = 9999, .checked = 9999, .documented = 9999, .fatal = true};
+    CalcFolder folder(kEditedCriteria);
+    const V dear{.type = "HTRN", .gravity = 60, .discovered = 9999, .checked = 9999, .documented = 9999, .fatal = true};
     folder.addAssessment(kKey, Subject{.caseType = "B", .revenue = 65'000'000'000.0}, Vs(3, dear));
     Session session(folder.folder(), kKey);
     const RunResults r = session.calculate();

@@ -895,20 +895,20 @@ void TstReportPreparation::fixedAssessments()
 }
 
 // Values nothing guards against give a row, never a failure: no counts charged for a type with a
-// ceiling, scores and types without reference rows. A stored count of 0 checked is made 1 when
+// ceiling, types without reference rows, scores not chosen yet (-1, in no criterion table). A stored count of 0 checked is made 1 when
 // the recalculation saves the violation, so the ratio reads 1 of 1.
 void TstReportPreparation::unguardedValues()
 {
     CalcFolder folder;
-    folder.addAssessment(QStringLiteral("K-EDGE"), Subject{.history = 5},
+    folder.addAssessment(QStringLiteral("K-EDGE"), Subject{.history = -1},
                          {Violation{.type = "NVEH", .discovered = 19, .checked = 200},
                           Violation{.type = "NVEH", .discovered = 21, .checked = 200},
                           Violation{.type = "NVEH", .discovered = 1, .checked = 0},
-                          Violation{.type = "XXXX", .circumstances = 5, .gravity = 15},
+                          Violation{.type = "XXXX", .circumstances = -1, .gravity = -1},
                           Violation{.type = "GEST", .documented = 0}});
     prepare(folder.folder(), QStringLiteral("K-EDGE"));
     const ReportRows r = reportRows(folder.folder(), QStringLiteral("K-EDGE"));
-    compareRow(QStringLiteral("RepMain2"), r.main, {{"TextHistory", QVariant()}, {"ScoreHistory", 5}}, false);
+    compareRow(QStringLiteral("RepMain2"), r.main, {{"TextHistory", QVariant()}, {"ScoreHistory", -1}}, false);
     QCOMPARE(r.viols.size(), 5);
     // In table order: "Brevan Violations" before "Household Goods".
     compareRow("9.5%", r.viols[0], {{"EXTENT", "10%"}, {"Special", "High (19 Discovered out of 200 Checked = 10%)"}},
@@ -1093,7 +1093,7 @@ void TstReportPreparation::storedFormat()
 
     // No points: 9,999 counts of 12,345, far below the revenue cap. Adding it opens the folder.
     folder.addAssessment(QStringLiteral("K-LARGE"), Subject{.revenue = 65e9},
-                         {Violation{.type = "TT01", .circumstances = -5, .documented = 9999}});
+                         {Violation{.type = "TT01", .circumstances = -10, .documented = 9999}});
     for (const QString& table : {QStringLiteral("RepMain2"), QStringLiteral("RepViols2")})
         QCOMPARE(tableSql(folder.file(table), table), createTableSql(*schema::findTable(table)));
     QCOMPARE(storedRows(main, QStringLiteral("RepMain2")), mainRows);

@@ -88,7 +88,7 @@ private slots:
         QTest::addColumn<QString>("refusal"); // empty: the print goes on
         QTest::newRow("culpability") << "CULPABILITY" << QVariant(10) << QString()
                                      << "You must explain the Culpability in the Memo section.";
-        QTest::newRow("other matters") << "GOODFAITH" << QVariant(5) << QString()
+        QTest::newRow("other matters") << "GOODFAITH" << QVariant(10) << QString()
                                        << "You must explain the Other Matters in the Memo section.";
         QTest::newRow("number charged") << "DOCUMENTED" << QVariant(5) << QString()
                                         << "You must explain the number charged in the Memo section.";

@@ -50,8 +50,8 @@ void TstCliCalc::calculates()
     folder.addAssessment(QStringLiteral("CASE-1"), Subject{.revenue = 0},
                          {Violation{.type = "NDRV", .gravity = 10, .documented = 4},
                           Violation{.type = "NVEH", .gravity = 10, .documented = 4},
-                          Violation{.type = "TR01", .circumstances = 45, .documented = 3, .zero = true}});
-    folder.addAssessment(QStringLiteral("CASE-2"), Subject{}, {Violation{.type = "TR01", .circumstances = 45}});
+                          Violation{.type = "TR01", .gravity = 45, .documented = 3, .zero = true}});
+    folder.addAssessment(QStringLiteral("CASE-2"), Subject{}, {Violation{.type = "TR01", .gravity = 45}});
     const QList<QVariantMap> otherBefore = folder.violations(QStringLiteral("CASE-2"));
     args.replaceInStrings(QStringLiteral("{data}"), folder.folder());
 
@@ -160,7 +160,7 @@ void TstCliCalc::refuses()
     QFETCH(QString, message);
     QFETCH(QString, fault);
     CalcFolder folder;
-    folder.addAssessment(QStringLiteral("CASE-1"), Subject{}, {Violation{.type = "TR01", .circumstances = 45}});
+    folder.addAssessment(QStringLiteral("CASE-1"), Subject{}, {Violation{.type = "TR01", .gravity = 45}});
     if (fault == QLatin1String("text in a number field"))
         execOnFile(folder.file(QStringLiteral("PevoViol")), QStringLiteral("UPDATE PevoViol SET DOCUMENTED = 'three'"));
     QDir().mkpath(folder.home.path(QStringLiteral("empty")));

@@ -59,6 +59,8 @@ class TstCliDamaged : public QObject {
 private slots:
     void refused_data();
     void refused();
+    void accepted_data();
+    void accepted();
     void reportTablesLocked();
 };
 
@@ -120,6 +122,21 @@ void TstCliDamaged::refused_data()
         << "sql:PevoViol:UPDATE PevoViol SET Gravity = 4294967321"
         << QStringList{"field Gravity of assessment CASE-1", "\"4294967321\""}
         << internals + QStringList{"-2147483643", "SCAS_S"};
+    // Scores no row of their criterion table offers (no page stores them).
+    QTest::newRow("subject score not in its table")
+        << "sql:Pevo:UPDATE Pevo SET HISTORYS = 5"
+        << QStringList{"Pevo.DB, field HISTORYS of assessment CASE-1:", "\"5\"", "not a score of HistoryLU.DB"}
+        << internals;
+    QTest::newRow("violation score not in its table")
+        << "sql:PevoViol:UPDATE PevoViol SET CIRCUMSTANCES = 45"
+        << QStringList{"PevoViol.DB, field CIRCUMSTANCES of assessment CASE-1, record", "\"45\"",
+                       "not a score of CircumstancesLU.DB"}
+        << internals;
+    QTest::newRow("household-goods score not in its criterion")
+        << "sql:PevoViol:UPDATE PevoViol SET VIOLTYPE = 'GEST', HARM = -10"
+        << QStringList{"field HARM of assessment CASE-1, record", "\"-10\"",
+                       "not a score of HHGCrit.DB for criterion M"}
+        << internals;
     QTest::newRow("negative revenue") << "sql:Pevo:UPDATE Pevo SET REVENUE = -2000000000"
                                       << QStringList{"field REVENUE of assessment CASE-1", "\"-2000000000\""}
                                       << internals + QStringList{"$-2,000,000,000"};
@@ -131,7 +148,7 @@ void TstCliDamaged::refused()
     QFETCH(QStringList, told);
     QFETCH(QStringList, notTold);
     CalcFolder folder;
-    folder.addAssessment(kKey, Subject{}, {Violation{.type = "TR01", .circumstances = 45, .documented = 3}});
+    folder.addAssessment(kKey, Subject{}, {Violation{.type = "TR01", .gravity = 45, .documented = 3}});
     const QStringList how = arrange.split(QLatin1Char(':'));
     const QString file = how.size() > 1 ? folder.file(how[1]) : QString();
     std::unique_ptr<LockHolder> lock;
@@ -172,6 +189,50 @@ void TstCliDamaged::refused()
         QVERIFY2(!r.err.contains(t), qPrintable(QStringLiteral("\"%1\" in: %2").arg(t, r.err)));
     QVERIFY2(r.out.isEmpty(), r.out.constData());
     QCOMPARE(fingerprint(folder.folder()), before);
+}
+
+// Scores the criterion tables offer as the data folder holds them, and scores not chosen yet, are
+// calculated with: 3 counts of TR01 (1,000..2,000) at circumstances + extent 5 + gravity points.
+void TstCliDamaged::accepted_data()
+{
+    QTest::addColumn<QStringList>("statements"); // "<table>:<statement>"
+    QTest::addColumn<int>("subjectFactor");
+    QTest::addColumn<int>("assessed");
+    // 50 points and 5%: 1,500 x 1.05 = 1,575 a count.
+    QTest::newRow("score of a row the office changed")
+        << QStringList{"HistoryLU:UPDATE HistoryLU SET Score = 5 WHERE Score = 10", "Pevo:UPDATE Pevo SET HISTORYS = 5"}
+        << 5 << 4720;
+    QTest::newRow("violation score of a row the office changed")
+        << QStringList{"CircumstancesLU:UPDATE CircumstancesLU SET Score = 15 WHERE Score = 10",
+                       "PevoViol:UPDATE PevoViol SET CIRCUMSTANCES = 15, Gravity = 30"}
+        << 0 << 4500;
+    // A new assessment and violation: -1 (not chosen) counts as given, 3 points and -1%:
+    // 1,030 x 0.99 = 1,019 a count.
+    QTest::newRow("not chosen yet")
+        << QStringList{"Pevo:UPDATE Pevo SET HISTORYS = -1, GOODFAITH = NULL, CULPABILITY = NULL",
+                       "PevoViol:UPDATE PevoViol SET CIRCUMSTANCES = -1, Gravity = -1, HARM = -1, COMPENSATION = -1"}
+        << -1 << 3050;
+    // Harm and compensation are not read for a safety violation.
+    QTest::newRow("scores the violation's kind does not read")
+        << QStringList{"PevoViol:UPDATE PevoViol SET HARM = 7, COMPENSATION = 7"} << 0 << 4500;
+}
+
+void TstCliDamaged::accepted()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(int, subjectFactor);
+    QFETCH(int, assessed);
+    CalcFolder folder;
+    folder.addAssessment(kKey, Subject{}, {Violation{.type = "TR01", .gravity = 45, .documented = 3}});
+    for (const QString& s : statements) {
+        const qsizetype colon = s.indexOf(QLatin1Char(':'));
+        execOnFile(folder.file(s.left(colon)), s.mid(colon + 1));
+    }
+    const CliResult r = runCli({"calc", kKey, "--data", folder.folder()}, folder.home.configDir());
+    QVERIFY2(r.exitCode == 0, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.err)));
+    const QVariantMap a = folder.assessment(kKey);
+    QCOMPARE(a.value(QStringLiteral("SCAS_S")).toInt(), subjectFactor);
+    QCOMPARE(a.value(QStringLiteral("ASSESSED")).toInt(), assessed);
 }
 
 // The report tables cannot be written while another program writes RepViols2.DB: the message

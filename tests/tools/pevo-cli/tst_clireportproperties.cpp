@@ -139,8 +139,9 @@ QList<Violation> generated(QRandomGenerator& g, const QStringList& types, int n)
     for (int i = 0; i < n; ++i) {
         Violation v;
         v.type = types[int(g.bounded(qsizetype(types.size())))];
-        v.circumstances = pick({-10, 0, 5, 10, 20});
-        v.gravity = pick({0, 10, 20, 40, 60});
+        // Scores the shipped criterion tables offer; the calculation takes no other.
+        v.circumstances = pick({-10, 0, 10, 20});
+        v.gravity = pick({0, 10, 20, 30, 45, 60, 70});
         v.harm = pick({0, 10, 25, 40});
         v.compensation = pick({-10, 0, 15});
         v.checked = pick({1, 5, 20, 200, 9999});
