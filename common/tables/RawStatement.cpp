@@ -82,6 +82,8 @@ void RawStatement::bindStored(int parameter, RawStatement& from, int column)
         throw PevoError(QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
+int RawStatement::changes() const { return sqlite3_changes(sqlite3_db_handle(m_statement)); }
+
 int RawStatement::columnCount() const { return sqlite3_column_count(m_statement); }
 
 QString RawStatement::text(int column) const
