@@ -27,6 +27,8 @@ public:
     void bindStored(int parameter, RawStatement& from, int column);
     // Runs one step: true while a row is there. Throws PevoError with the engine's words.
     bool next();
+    // The rows the last change run changed (none for a conflict left alone).
+    int changes() const;
     // On a row: the number of its columns, a column as text, and whether a column holds what a
     // column of `other`'s row holds, of the same kind and byte for byte.
     int columnCount() const;

@@ -40,6 +40,15 @@ QString engineText(const QSqlError& error)
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
+QSqlError engineError(const QSqlDatabase& db)
+{
+    sqlite3* h = sqliteHandle(db);
+    if (!h)
+        return {};
+    const QString text = QString::fromUtf8(sqlite3_errmsg(h));
+    return QSqlError(text, text, QSqlError::StatementError, QString::number(sqlite3_extended_errcode(h)));
+}
+
 bool isBusy(const QSqlError& error)
 {
     // SQLite's primary result codes; extended codes keep them in the low byte.

@@ -26,6 +26,9 @@ bool fileReplaced(const QSqlDatabase& db, const QString& schema);
 // The engine's own words for an error, without the driver's "Unable to fetch row" beside them.
 QString engineText(const QSqlError& error);
 
+// The engine's last error on the connection, as the driver reports one (its code included).
+QSqlError engineError(const QSqlDatabase& db);
+
 // True when the error is another program's lock (busy or locked), not a fault of the file.
 bool isBusy(const QSqlError& error);
 

@@ -3,6 +3,7 @@
 #include "errors/PevoError.h"
 #include "schema/SchemaRegistry.h"
 #include "tables/FolderUpgrade.h"
+#include "tables/RawStatement.h"
 #include "tables/SqliteConnection.h"
 #include "tables/TableCheck.h"
 
@@ -88,6 +89,7 @@ TableStore::~TableStore()
 {
     {
         m_statements.clear();
+        m_bulk.clear();
         QSqlDatabase db = database();
         if (db.isOpen()) {
             if (m_depth > 0)
@@ -330,6 +332,7 @@ void TableStore::useRollbackJournal(const QString& schemaName, const QString& sh
 void TableStore::detach(const QString& schema)
 {
     m_statements.clear(); // prepared statements must not hold a file that is let go
+    m_bulk.clear();
     QSqlQuery q(database());
     q.exec(QStringLiteral("DETACH DATABASE %1").arg(quoted(schema)));
     m_attached.removeAll(schema);
@@ -417,6 +420,23 @@ QSqlQuery& TableStore::execCached(const QString& sql, const QVariantList& values
     if (!q.exec())
         throw failure(q.lastError(), sql, tables);
     return q;
+}
+
+int TableStore::execBulk(const QString& sql, const QVariantList& values, const QStringList& tables)
+{
+    // A kept statement's tables are attached: letting a table go drops every kept statement.
+    auto it = m_bulk.find(sql);
+    if (it == m_bulk.end())
+        attachFor(sql, tables);
+    try {
+        if (it == m_bulk.end())
+            it = m_bulk.emplace(sql, std::make_unique<RawStatement>(database(), sql)).first;
+        it->second->start(values);
+        it->second->next();
+        return it->second->changes();
+    } catch (const PevoError&) {
+        throw failure(engineError(database()), sql, tables);
+    }
 }
 
 void TableStore::attachFor(const QString& sql, const QStringList& tables)

@@ -16,6 +16,7 @@
 namespace pevo {
 
 class PevoError;
+class RawStatement;
 
 // The tables of one data folder, each an SQLite file holding one table named after the file.
 // One connection serves them all: a table file is attached under its table name when a
@@ -43,6 +44,11 @@ public:
     // Same, keeping the prepared statement for the next run of the same text. The reference is
     // valid until the next statement.
     QSqlQuery& execCached(const QString& sql, const QVariantList& values, const QStringList& tables);
+
+    // Same for a change run for very many rows (a load of a large file): the statement is kept on
+    // the engine and the values bound there, without the driver's cost per value. Returns the
+    // number of rows it changed.
+    int execBulk(const QString& sql, const QVariantList& values, const QStringList& tables);
 
     // Same with named values (":sgrevkey").
     QSqlQuery execNamed(const QString& sql, const QVariantMap& values);
@@ -110,6 +116,7 @@ private:
     // A shared lock on every table file used since the last detachAll, attached or not.
     std::map<QString, std::unique_ptr<TableFileLock>> m_locks;
     QHash<QString, QSqlQuery> m_statements;
+    std::map<QString, std::unique_ptr<RawStatement>> m_bulk;
     // Files whose fields and pages were found fit, by device and inode.
     QHash<QString, std::pair<quint64, quint64>> m_checked;
     int m_depth = 0;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <exception>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -66,7 +67,9 @@ struct Reading {
     const RowsHandler* handler = nullptr;
     const FirstError* invalid = nullptr;
     QList<XmlRow> rows;
-    QVariant key;
+    QString key;
+    // The parser keeps each name once in its dictionary, so a name is converted once by its address.
+    QHash<const xmlChar*, QString> names;
     int depth = 0;
     QString memo;
     QByteArray memoText;
@@ -74,6 +77,14 @@ struct Reading {
     std::exception_ptr failed;
 
     void stop() { xmlStopParser(ctxt); }
+
+    const QString& name(const xmlChar* s)
+    {
+        auto it = names.constFind(s);
+        if (it == names.cend())
+            it = names.insert(s, xmlText(s));
+        return *it;
+    }
 };
 
 Reading& reading(void* ctx) { return *static_cast<Reading*>(ctx); }
@@ -106,19 +117,20 @@ void startElement(void* ctx, const xmlChar* localname, const xmlChar*, const xml
     if (r.depth == 1 || r.failed)
         return;
     if (r.depth == 4) {
-        r.memo = xmlText(localname);
+        r.memo = r.name(localname);
         r.memoText.clear();
         return;
     }
-    XmlRow row{xmlText(localname), {}};
+    XmlRow row{r.name(localname), {}};
+    row.values.reserve(nbAttributes + 1);
     for (int i = 0; i < nbAttributes; ++i)
-        row.values.insert(xmlText(attributes[i * 5]), attributeValue(attributes[i * 5 + 3], attributes[i * 5 + 4]));
+        row.values.append({r.name(attributes[i * 5]), attributeValue(attributes[i * 5 + 3], attributes[i * 5 + 4])});
     if (r.depth == 2) {
         r.rows.clear();
-        r.key = row.values.value(QStringLiteral("REVKEY"));
+        r.key = row.value("REVKEY");
     } else {
-        row.values.insert(
-            row.table == QLatin1String("vehicle_data") ? QStringLiteral("Revkey") : QStringLiteral("revkey"), r.key);
+        row.values.append(
+            {row.table == QLatin1String("vehicle_data") ? QStringLiteral("Revkey") : QStringLiteral("revkey"), r.key});
     }
     r.rows << row;
 }
@@ -130,7 +142,7 @@ void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
     if (r.failed)
         return;
     if (depth == 4 && !r.rows.isEmpty()) {
-        r.rows.last().values.insert(r.memo, QString::fromUtf8(r.memoText));
+        r.rows.last().values.append({r.memo, QString::fromUtf8(r.memoText)});
         r.memo.clear();
     } else if (depth == 2 && r.invalid->message.isEmpty()) {
         try {
@@ -159,6 +171,14 @@ void refuseDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
 }
 
 } // namespace
+
+QString XmlRow::value(const char* field) const
+{
+    for (const auto& [name, text] : values)
+        if (name == QLatin1String(field))
+            return text;
+    return {};
+}
 
 void readInspectionXml(const QString& path, const RowsHandler& handler)
 {

@@ -2,15 +2,17 @@
 
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 #include <functional>
+#include <utility>
 
 namespace pevo::kesto {
 
-// One row for a store table: field name to the text the file gives.
+// One row for a store table: each field the file gives, with its text, in file order.
 struct XmlRow {
     QString table;
-    QVariantMap values;
+    QList<std::pair<QString, QString>> values;
+    // The text of a field; empty when the file leaves it out.
+    QString value(const char* field) const;
 };
 
 // The rows of one top-level element of an inspection file: a vehicle type alone, or a review's

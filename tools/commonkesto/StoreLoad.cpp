@@ -9,8 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 #include <QSqlQuery>
+#include <map>
 
 namespace pevo::kesto {
 
@@ -18,6 +19,7 @@ namespace {
 
 namespace R = fields::DravikReview;
 namespace V = fields::DravikViol;
+namespace Y = fields::DravikVehicleType;
 
 QVariant stored(const FieldDef& f, const QString& given)
 {
@@ -26,7 +28,7 @@ QVariant stored(const FieldDef& f, const QString& given)
     const bool isText = f.type == FieldType::Text || f.type == FieldType::Memo;
     const QString text = isText ? given : given.trimmed();
     if (text.isEmpty())
-        return QVariant(QMetaType::fromType<QString>()); // binds as NULL, as blank fields are kept
+        return QVariant(); // binds as NULL, as blank fields are kept
     switch (f.type) {
     case FieldType::Logical:
         return int(text == QLatin1String("true") || text == QLatin1String("1"));
@@ -42,75 +44,117 @@ QVariant stored(const FieldDef& f, const QString& given)
     }
 }
 
-void insertRow(TableStore& store, const TableDef& def, const QVariantMap& values)
-{
-    QStringList names, marks;
-    QVariantList bound;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const FieldDef* f = def.field(it.key());
-        if (!f)
-            throw PevoError(
-                QStringLiteral("The inspection store table %1 has no field %2.").arg(def.fileName, it.key()));
-        names << quoted(f->name);
-        marks << QStringLiteral("?");
-        bound << stored(*f, it.value().toString());
+// Adds a store table's rows through one statement naming every field, prepared once for the
+// file; a field the file leaves out is NULL, as when not named.
+class TableRows {
+public:
+    explicit TableRows(const TableDef& def)
+        : m_def(def), m_tables{def.tableName()}, m_date(def.fieldIndex(QString::fromLatin1(R::LoadDate))),
+          m_time(def.fieldIndex(QString::fromLatin1(R::LoadTime)))
+    {
+        QStringList names, marks;
+        for (const FieldDef& f : def.fields) {
+            names << quoted(f.name);
+            marks << QStringLiteral("?");
+        }
+        m_sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(quoted(def.tableName()), names.join(u','), marks.join(u','));
     }
-    // A few statements serve a whole file: prepared once each.
-    store.execCached(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(quoted(def.tableName()), names.join(u','), marks.join(u',')),
-                     bound, {def.tableName()});
-}
+
+    // The row stamped with the load's date and time where the table keeps them.
+    void add(TableStore& store, const XmlRow& row, const QString& loadDate, const QString& loadTime)
+    {
+        m_bound.fill(QVariant(), m_def.fields.size()); // NULL
+        for (const auto& [name, text] : row.values) {
+            const int i = column(name);
+            m_bound[i] = stored(m_def.fields[i], text);
+        }
+        if (m_date >= 0 && m_time >= 0) {
+            m_bound[m_date] = loadDate;
+            m_bound[m_time] = loadTime;
+        }
+        store.execBulk(m_sql, m_bound, m_tables);
+    }
+
+private:
+    // The file gives the fields of a table in much the same order row after row, and a table has
+    // few of them: a search in the order first met is cheaper than hashing each name.
+    int column(const QString& name)
+    {
+        for (const auto& [known, i] : m_columns)
+            if (known == name)
+                return i;
+        const int i = m_def.fieldIndex(name);
+        if (i < 0)
+            throw PevoError(QStringLiteral("The inspection store table %1 has no field %2.").arg(m_def.fileName, name));
+        m_columns.append({name, i});
+        return i;
+    }
+
+    const TableDef& m_def;
+    QStringList m_tables;
+    int m_date;
+    int m_time;
+    QString m_sql;
+    QList<std::pair<QString, int>> m_columns; // as the file spells the names
+    QVariantList m_bound;
+};
 
 // A review needs a name and a violation a catalogue key, which the assessment requires; the
 // file is refused naming the review and the field.
-void requireFilled(const XmlRow& row, const QVariantMap& values, const QString& shownFile)
+void requireFilled(const XmlRow& row, const QString& shownFile)
 {
-    const auto blank = [&](const char* field) {
-        return values.value(QString::fromLatin1(field)).toString().trimmed().isEmpty();
-    };
+    const auto blank = [&](const char* field) { return row.value(field).trimmed().isEmpty(); };
     if (row.table == QLatin1String("review") && blank(R::NAME_))
         throw PevoError(QStringLiteral("The review %1 of the inspection file %2 has no name (NAME_). Nothing was "
                                        "loaded; correct the file and load it again.")
-                            .arg(values.value(QString::fromLatin1(R::REVKEY)).toString(), shownFile));
+                            .arg(row.value(R::REVKEY), shownFile));
     // A state citation may have its key in VKey2 (as the import reads it).
-    const bool state = values.value(QString::fromLatin1(V::FEDSTATE)).toString() == QLatin1String("S");
+    const bool state = row.value(V::FEDSTATE) == QLatin1String("S");
     if (row.table == QLatin1String("violdata") && blank(V::VKey) && (!state || blank(V::VKey2)))
         throw PevoError(QStringLiteral("A violation of the review %1 in the inspection file %2 has no catalogue key "
                                        "(VKey). Nothing was loaded; correct the file and load it again.")
-                            .arg(values.value(QString::fromLatin1(V::revkey)).toString(), shownFile));
+                            .arg(row.value(V::revkey), shownFile));
 }
 
 // The stamp this file's loads get: the file's own date and time, or, when a different file
 // already has a load of one of its reviews at that second, the next second free for all of them.
-// The same file again is refused.
-QDateTime loadStamp(TableStore& store, const QStringList& keys, QDateTime stamp, const QString& digest,
+// The same file again is refused. Only a second that already holds loads costs a reading of the
+// file's review keys, checked against those loads as they come.
+QDateTime loadStamp(TableStore& store, const QString& path, QDateTime stamp, const QString& digest,
                     const QString& shownFile)
 {
-    const QSet<QString> ours(keys.begin(), keys.end());
     stamp.setTime(QTime(stamp.time().hour(), stamp.time().minute(), stamp.time().second()));
     for (;;) {
         const QString loadDate = stamp.date().toString(Qt::ISODate);
         const QString loadTime = stamp.time().toString(QStringLiteral("HH:mm:ss"));
-        // The loads already at this second, few or none, against the file's reviews.
+        // The loads already at this second, few or none: review key to the digest of its file.
         QSqlQuery q = store.exec(
             QStringLiteral("SELECT r.REVKEY, f.Digest FROM review r LEFT JOIN loadfile f ON f.REVKEY = r.REVKEY AND "
                            "f.LoadDate = r.LoadDate AND f.LoadTime = r.LoadTime WHERE r.LoadDate = ? AND "
                            "r.LoadTime = ?"),
             {loadDate, loadTime}, {QStringLiteral("review"), QStringLiteral("loadfile")});
+        QHash<QString, QString> there;
+        while (q.next())
+            there.insert(q.value(0).toString(), q.value(1).toString());
+        q.finish();
+        if (there.isEmpty())
+            return stamp;
         bool taken = false;
-        while (q.next()) {
-            const QString key = q.value(0).toString();
-            if (!ours.contains(key))
-                continue;
+        readInspectionXml(path, [&](const QList<XmlRow>& rows) {
+            if (rows.isEmpty() || rows.first().table != QLatin1String("review"))
+                return;
+            const QString key = rows.first().value(R::REVKEY);
+            const auto it = there.constFind(key);
+            if (it == there.cend())
+                return;
             // A load from before digests were kept counts as this very file.
-            const QString known = q.value(1).toString();
-            if (known.isEmpty() || known == digest)
+            if (it->isEmpty() || *it == digest)
                 throw PevoError(QStringLiteral("The review %1 of %2 (file date %3 %4) is already in the inspection "
                                                "store, loaded from this very file. Nothing was loaded.")
                                     .arg(key, shownFile, loadDate, loadTime));
             taken = true;
-        }
-        q.finish();
+        });
         if (!taken)
             return stamp;
         stamp = stamp.addSecs(1);
@@ -128,69 +172,53 @@ QString fileDigest(const QString& path, const QString& shownFile)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// The keys of the file's reviews, in file order; every refusal the file's content calls for
-// comes here, before the store is touched.
-QStringList reviewKeys(const QString& path, const QString& shownFile)
-{
-    QStringList keys;
-    QSet<QString> seen;
-    readInspectionXml(path, [&](const QList<XmlRow>& rows) {
-        for (const XmlRow& row : rows)
-            requireFilled(row, row.values, shownFile);
-        if (rows.isEmpty() || rows.first().table != QLatin1String("review"))
-            return;
-        const QString key = rows.first().values.value(QString::fromLatin1(R::REVKEY)).toString();
-        if (seen.contains(key))
-            throw PevoError(QStringLiteral("The review %1 is in the inspection file %2 twice. Nothing was loaded; "
-                                           "correct the file and load it again.")
-                                .arg(key, shownFile));
-        seen.insert(key);
-        keys << key;
-    });
-    return keys;
-}
-
-void loadInto(const QString& folder, const QString& path, const QStringList& keys, const QDateTime& fileStamp,
-              const QString& digest, const QString& shownFile, QStringList& created)
+// Reads the file once, checking it and adding its rows as it goes; the transaction keeps them
+// from the store until the whole file has passed.
+void loadInto(const QString& folder, const QString& path, const QDateTime& fileStamp, const QString& digest,
+              const QString& shownFile, QStringList& created)
 {
     const QList<TableDef> tables = schema::tablesOf(TableFolder::InspectionStore);
     TableStore store(folder);
     QStringList names;
+    std::map<QString, TableRows> inserts;
     for (const TableDef& def : tables) {
         if (!store.tableExists(def.tableName())) {
             created << store.filePath(def.tableName());
             store.createTable(def);
         }
         names << def.tableName();
+        inserts.try_emplace(def.tableName(), def);
     }
     TableStore::Transaction tx(store, names);
-    const QDateTime stamp = loadStamp(store, keys, fileStamp, digest, shownFile);
+    const QDateTime stamp = loadStamp(store, path, fileStamp, digest, shownFile);
     const QString loadDate = stamp.date().toString(Qt::ISODate);
     const QString loadTime = stamp.time().toString(QStringLiteral("HH:mm:ss"));
-    // Read again, one review at a time, so that memory is bound by the largest review.
     readInspectionXml(path, [&](const QList<XmlRow>& rows) {
+        for (const XmlRow& row : rows)
+            requireFilled(row, shownFile);
         for (const XmlRow& row : rows) {
-            const TableDef* def = schema::findTable(row.table);
-            if (!def || def->folder != TableFolder::InspectionStore)
+            const auto table = inserts.find(row.table);
+            if (table == inserts.end())
                 throw PevoError(
                     QStringLiteral("The inspection file %1 names an unknown table %2.").arg(shownFile, row.table));
-            QVariantMap values = row.values;
             if (row.table == QLatin1String("vehicle_types")) {
                 // The catalogue holds each type once; a newer file's description of it wins.
                 store.execCached(QStringLiteral("DELETE FROM vehicle_types WHERE Key_Vehicle_type = ?"),
-                                 {values.value(QStringLiteral("Key_Vehicle_type")).toString().trimmed().toLongLong()},
-                                 {def->tableName()});
-            } else {
-                const bool review = row.table == QLatin1String("review");
-                values.insert(review ? QString::fromLatin1(R::LoadDate) : QStringLiteral("loaddate"), loadDate);
-                values.insert(review ? QString::fromLatin1(R::LoadTime) : QStringLiteral("loadtime"), loadTime);
-                if (review)
-                    store.execCached(QStringLiteral("INSERT INTO loadfile (REVKEY, LoadDate, LoadTime, Digest) "
-                                                    "VALUES (?, ?, ?, ?)"),
-                                     {values.value(QString::fromLatin1(R::REVKEY)), loadDate, loadTime, digest},
-                                     {QStringLiteral("loadfile")});
+                                 {row.value(Y::Key_Vehicle_type).trimmed().toLongLong()},
+                                 {QStringLiteral("vehicle_types")});
+            } else if (row.table == QLatin1String("review")) {
+                // The stamp is free for every review of the file, so a load already there is
+                // this file's own: the review is in it twice.
+                const QString key = row.value(R::REVKEY);
+                if (store.execBulk(QStringLiteral("INSERT INTO loadfile (REVKEY, LoadDate, LoadTime, Digest) VALUES "
+                                                  "(?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+                                   {key, loadDate, loadTime, digest}, {QStringLiteral("loadfile")})
+                    == 0)
+                    throw PevoError(QStringLiteral("The review %1 is in the inspection file %2 twice. Nothing was "
+                                                   "loaded; correct the file and load it again.")
+                                        .arg(key, shownFile));
             }
-            insertRow(store, *def, values);
+            table->second.add(store, row, loadDate, loadTime);
         }
     });
     tx.commit();
@@ -200,8 +228,6 @@ void loadInto(const QString& folder, const QString& path, const QStringList& key
 
 void addLoad(const QString& folder, const QString& path, const QDateTime& stamp, const QString& shownFile)
 {
-    // The file is read and checked whole before the store is touched.
-    const QStringList keys = reviewKeys(path, shownFile);
     const QString digest = fileDigest(path, shownFile);
     const bool madeFolder = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder))
@@ -210,7 +236,7 @@ void addLoad(const QString& folder, const QString& path, const QDateTime& stamp,
                             .arg(QDir::toNativeSeparators(folder)));
     QStringList created;
     try {
-        loadInto(folder, path, keys, stamp, digest, shownFile, created);
+        loadInto(folder, path, stamp, digest, shownFile, created);
     } catch (...) {
         // A refused file leaves no trace: what this load made goes again.
         if (madeFolder) {

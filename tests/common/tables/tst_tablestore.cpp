@@ -417,8 +417,11 @@ void TstTableStore::foldersAtFaultAreNamed()
 void TstTableStore::tableReplacedWhileOpenIsNamed_data()
 {
     QTest::addColumn<bool>("removed");
-    QTest::newRow("replaced by a copy") << false;
-    QTest::newRow("removed") << true;
+    QTest::addColumn<bool>("bulk"); // the statement kept on the engine
+    QTest::newRow("replaced by a copy") << false << false;
+    QTest::newRow("removed") << true << false;
+    QTest::newRow("replaced by a copy, bulk") << false << true;
+    QTest::newRow("removed, bulk") << true << true;
 }
 
 // Another program replaces a table file the store holds open: a write then fails, and the message
@@ -426,10 +429,19 @@ void TstTableStore::tableReplacedWhileOpenIsNamed_data()
 void TstTableStore::tableReplacedWhileOpenIsNamed()
 {
     QFETCH(bool, removed);
+    QFETCH(bool, bulk);
     test::TestHome home;
     TableStore store(home.dataFolder());
-    const QString insert = QStringLiteral("INSERT INTO Pevo (REVKEY, NAME) VALUES (?, ?)");
-    store.exec(insert, {QStringLiteral("K1"), QStringLiteral("ACME")});
+    const QString insert = QStringLiteral("INSERT INTO Pevo (REVKEY, NAME) VALUES (?, ?) ON CONFLICT DO NOTHING");
+    const auto run = [&](const QString& key) {
+        if (bulk)
+            return store.execBulk(insert, {key, QStringLiteral("ACME")}, {});
+        store.exec(insert, {key, QStringLiteral("ACME")});
+        return 1;
+    };
+    QCOMPARE(run(QStringLiteral("K1")), 1);
+    // A row already there is left alone, and the bulk run tells so.
+    QCOMPARE(store.execBulk(insert, {QStringLiteral("K1"), QStringLiteral("ACME")}, {}), 0);
     const QString path = store.filePath(QStringLiteral("Pevo"));
     const QString copy = path + QStringLiteral(".copy");
     QVERIFY(QFile::copy(path, copy));
@@ -437,7 +449,7 @@ void TstTableStore::tableReplacedWhileOpenIsNamed()
     if (!removed)
         QVERIFY(QFile::rename(copy, path));
     try {
-        store.exec(insert, {QStringLiteral("K2"), QStringLiteral("ACME")});
+        run(QStringLiteral("K2"));
         QFAIL("the write must fail");
     } catch (const PevoError& e) {
         QVERIFY2(e.message().contains(QLatin1String("Pevo.DB")) && e.message().contains(QLatin1String("was replaced"))

@@ -124,6 +124,16 @@ void TstCommonKesto::refusedFileLeavesTheStoreAsItWas_data()
             + "<DravikData>\n  <review REVKEY=\"K1\" NAME_=\"ONE\">\n    <violdata FEDSTATE=\"F\" "
               "VKey2=\"382.201\"/>\n  </review>\n</DravikData>\n"
         << QStringLiteral("A violation of the review K1 in the inspection file %1 has no catalogue key (VKey)");
+    // Faults after reviews the load had already added: these go again.
+    const QByteArray good = "  <review REVKEY=\"K1\" NAME_=\"ONE\"/>\n  <review REVKEY=\"K2\" NAME_=\"TWO\"/>\n";
+    QTest::newRow("malformed after good reviews") << head + "<DravikData>\n" + good + "  <review REVKEY=\"K3\">\n"
+                                                  << QStringLiteral("is not well-formed XML at line 5");
+    QTest::newRow("nameless after good reviews")
+        << head + "<DravikData>\n" + good + "  <review REVKEY=\"K3\"/>\n</DravikData>\n"
+        << QStringLiteral("The review K3 of the inspection file %1 has no name");
+    QTest::newRow("review twice after good reviews")
+        << head + "<DravikData>\n" + good + "  <review REVKEY=\"K1\" NAME_=\"ONE\"/>\n</DravikData>\n"
+        << QStringLiteral("The review K1 is in the inspection file %1 twice");
     QFile sample(sampleDravikXml());
     QVERIFY(sample.open(QIODevice::ReadOnly));
     // The same file with the same date again: the same load, so refused whole.
