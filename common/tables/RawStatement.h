@@ -34,8 +34,6 @@ public:
     int columnCount() const;
     QString text(int column) const;
     bool sameStored(int column, const RawStatement& other, int otherColumn) const;
-    // After a run that wrote: the rows it inserted, changed or deleted itself (not its triggers').
-    int changes() const;
 
 private:
     sqlite3_stmt* m_statement = nullptr;
