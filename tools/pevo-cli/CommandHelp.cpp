@@ -52,8 +52,9 @@ const QList<Command>& commands()
     return all;
 }
 
-const QStringList kOptions{QStringLiteral("--data FOLDER"), QStringLiteral("--pdf FILE"),
-                           QStringLiteral("--review-db FILE"), QStringLiteral("--daily-role NAME"), QStringLiteral("--archive"), QStringLiteral("--zip")};
+const QStringList kOptions{QStringLiteral("--data FOLDER"),    QStringLiteral("--pdf FILE"),
+                           QStringLiteral("--review-db FILE"), QStringLiteral("--daily-role NAME"),
+                           QStringLiteral("--archive"),        QStringLiteral("--zip")};
 
 const QString kFolderNote = QStringLiteral("FOLDER defaults to the data folder of the alias PEVODATA.");
 
