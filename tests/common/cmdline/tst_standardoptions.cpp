@@ -80,7 +80,7 @@ private slots:
         QTest::newRow("help calc") << QStringList{"help", "calc"} << 0 << "usage: pevo-cli calc KEY [--data FOLDER]\n";
         QTest::newRow("calc --help") << QStringList{"calc", "--help"} << 0
                                      << "usage: pevo-cli calc KEY [--data FOLDER]\n";
-        QTest::newRow("help") << QStringList{"help"} << 0 << "usage: pevo-cli init-data DIR\n";
+        QTest::newRow("help") << QStringList{"help"} << 0 << "usage: pevo-cli init-data DIR|URI [--daily-role NAME]\n";
         QTest::newRow("help of no command") << QStringList{"help", "nosuch"} << 2 << "there is no command nosuch";
     }
 
