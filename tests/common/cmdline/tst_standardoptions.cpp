@@ -1,37 +1,20 @@
 // The options every program answers alike: --help, --version and an unknown option, and
 // pevo-cli's help for one command; each program runs as a child process.
 
+#include "ProgramRun.h"
 #include "TestHome.h"
 #include "version/ProgramVersion.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTest>
 
 using namespace pevo;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QString& program, const QStringList& args)
+test::ProgramRun run(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.start(QDir(QStringLiteral(PEVO_BIN_DIR)).filePath(program), args);
-    Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    return test::runProgram(QDir(QStringLiteral(PEVO_BIN_DIR)).filePath(program), args);
 }
 
 const QStringList kPrograms{"pevo32", "pevo-cli", "viewer", "mendora", "relocar", "morphel"};
@@ -65,7 +48,7 @@ private slots:
         QFETCH(bool, onStdout);
         QFETCH(QString, shown);
         test::TestHome home;
-        const Run r = run(program, {option});
+        const test::ProgramRun r = run(program, {option});
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2((onStdout ? r.out : r.err).startsWith(shown) || (onStdout ? r.out : r.err).contains('\n' + shown),
                  qPrintable(r.out + r.err));
@@ -90,7 +73,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, shown);
         test::TestHome home;
-        const Run r = run(QStringLiteral("pevo-cli"), args);
+        const test::ProgramRun r = run(QStringLiteral("pevo-cli"), args);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2((exitCode == 0 ? r.out : r.err).contains(shown), qPrintable(r.out + r.err));
     }
@@ -100,7 +83,7 @@ private slots:
     {
         test::TestHome home;
         for (const QString& program : QStringList{"pevo32", "viewer", "mendora", "morphel"}) {
-            const Run r = run(program, {"-style", "fusion", "-reverse", "--version"});
+            const test::ProgramRun r = run(program, {"-style", "fusion", "-reverse", "--version"});
             QCOMPARE(r.exitCode, 0);
             QVERIFY2(r.out.startsWith(program + ' '), qPrintable(r.out + r.err));
         }
@@ -110,7 +93,7 @@ private slots:
     void optionValueIsNoOption()
     {
         test::TestHome home;
-        const Run r = run(QStringLiteral("pevo-cli"), {"calc", "K1", "--data", "-x"});
+        const test::ProgramRun r = run(QStringLiteral("pevo-cli"), {"calc", "K1", "--data", "-x"});
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(!r.err.contains(QStringLiteral("unknown option")), qPrintable(r.err));
     }

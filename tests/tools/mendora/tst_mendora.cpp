@@ -1,4 +1,5 @@
 #include "DamagedTable.h"
+#include "ProgramRun.h"
 #include "RecordingInteraction.h"
 #include "Screenshots.h"
 #include "TestHome.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -24,24 +24,7 @@ using namespace pevo;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runMendora(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(MENDORA_EXE), args);
-    Run r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+test::ProgramRun runMendora(const QStringList& args) { return test::runProgram(QStringLiteral(MENDORA_EXE), args); }
 
 QByteArray contentOf(const QString& file)
 {
@@ -212,7 +195,7 @@ private slots:
             pevo32->exec(QStringLiteral("SELECT count(*) FROM Pevo"));
         }
         const QByteArray before = contentOf(viol);
-        const Run r = runMendora(args);
+        const test::ProgramRun r = runMendora(args);
         QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("%1\n%2%3").arg(r.exitCode).arg(r.out, r.err)));
         QVERIFY2((r.out + r.err).contains(printed), qPrintable(r.out + r.err));
         if (exitCode != 2)
