@@ -93,8 +93,7 @@ void grantDailyUse(ServerConnection& server, const QString& role, const QList<Ta
         QStringLiteral("grant usage, select on sequence %1 to %2").arg(sequences.join(QLatin1String(", ")), who));
 }
 
-} // namespace
-
+// Why the text cannot name a role, in words for the user; empty when it can.
 QString roleNameProblem(const QString& name)
 {
     if (name.trimmed().isEmpty())
@@ -105,6 +104,8 @@ QString roleNameProblem(const QString& name)
         return QStringLiteral("Role names that begin with pg_ belong to PostgreSQL; choose another name.");
     return {};
 }
+
+} // namespace
 
 void createServerData(const ServerAddress& address, const QString& dailyRole,
                       const std::function<void(const QString&)>& tableMade)

@@ -39,9 +39,6 @@ int initData(const QStringList& args)
         const std::optional<ServerAddress> address = parseServerAddress(plain[0], &problem);
         if (!address)
             return fail(problem);
-        if (role)
-            if (const QString why = roleNameProblem(*role); !why.isEmpty())
-                return fail(why);
         createServerData(*address, role.value_or(QString()), made);
         out << "Created the Pevo tables in " << shownDataLocation(address->uri) << '\n';
         return 0;

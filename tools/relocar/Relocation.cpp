@@ -45,8 +45,10 @@ Relocation::Outcome Relocation::ResetButtonPClick()
             MessageKind::Warning);
         return Outcome::NotDataFolder;
     }
-    if (isServerAddress(folder)) {
-        // A server connection is taken as written; only one that carries a password is refused.
+    const bool server = isServerAddress(folder);
+    if (server) {
+        // A server connection is stored unchanged; one that carries a password is refused, so
+        // that no password reaches aliases.ini.
         QString problem;
         if (!parseServerAddress(folder, &problem)) {
             m_ui.ShowMessageKind(problem, MessageKind::Warning);
@@ -60,7 +62,7 @@ Relocation::Outcome Relocation::ResetButtonPClick()
             QStringLiteral("Path must end with \"%1\"").arg(QDir::toNativeSeparators(QStringLiteral("/Data"))),
             MessageKind::Information);
     }
-    if (!isServerAddress(folder) && !isValidDataFolder(folder)) {
+    if (!server && !isValidDataFolder(folder)) {
         m_ui.ShowMessageKind(notDataFolder(QStringLiteral("Not a valid Pevo Data folder"), folder),
                              MessageKind::Warning);
         editText.clear();
@@ -81,7 +83,7 @@ Relocation::Outcome Relocation::ResetButtonPClick()
     if (tellRunningPevo && tellRunningPevo())
         m_ui.ShowMessageKind(QStringLiteral("Pevo32 is running and still works in the folder it opened. It has been "
                                             "told of the change: close it and start it again to use %1.")
-                                 .arg(isServerAddress(folder) ? folder : shown(folder)),
+                                 .arg(server ? folder : shown(folder)),
                              MessageKind::Information);
     return Outcome::Changed;
 }
