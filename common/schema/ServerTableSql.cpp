@@ -4,6 +4,8 @@
 
 namespace pevo {
 
+QString serverName(const QString& identifier) { return quoted(identifier.toLower()); }
+
 QString serverType(const FieldDef& f)
 {
     switch (f.type) {
@@ -51,9 +53,9 @@ QString serverCondition(const QString& where)
 
 QString serverCreateTableSql(const TableDef& def)
 {
-    QStringList cols{quoted(kServerRowId) + QStringLiteral(" bigint generated always as identity primary key")};
+    QStringList cols{serverName(kServerRowId) + QStringLiteral(" bigint generated always as identity primary key")};
     for (const FieldDef& f : def.fields) {
-        QString c = quoted(f.name) + QLatin1Char(' ') + serverType(f);
+        QString c = serverName(f.name) + QLatin1Char(' ') + serverType(f);
         if (f.required && f.type != FieldType::AutoInc)
             c += QStringLiteral(" not null");
         cols << c;
@@ -61,36 +63,36 @@ QString serverCreateTableSql(const TableDef& def)
     if (!def.uniqueKey.isEmpty()) {
         QStringList k;
         for (const QString& f : def.uniqueKey)
-            k << quoted(f);
+            k << serverName(f);
         cols << QStringLiteral("unique (%1)").arg(k.join(QLatin1String(", ")));
     }
-    return QStringLiteral("create table %1 (%2)").arg(quoted(def.tableName()), cols.join(QLatin1String(", ")));
+    return QStringLiteral("create table %1 (%2)").arg(serverName(def.tableName()), cols.join(QLatin1String(", ")));
 }
 
 QList<std::pair<QString, QString>> serverIndexStatements(const TableDef& def)
 {
     QList<std::pair<QString, QString>> indexes;
-    const QString table = quoted(def.tableName());
+    const QString table = serverName(def.tableName());
     const auto create = [&](const QString& name, const QStringList& keys, const QString& where = {}) {
         indexes.append({name,
                         QStringLiteral("create index %1 on %2 (%3)%4")
-                            .arg(quoted(name), table, keys.join(QLatin1String(", ")),
+                            .arg(serverName(name), table, keys.join(QLatin1String(", ")),
                                  where.isEmpty() ? QString() : QStringLiteral(" where ") + where)});
     };
     if (!def.indexFields.isEmpty() && def.indexFields != def.uniqueKey) {
         QStringList k;
         for (const QString& f : def.indexFields)
-            k << quoted(f);
+            k << serverName(f);
         create(def.tableName() + QStringLiteral("_order"), k);
     }
     for (const SecondaryIndex& x : def.secondaryIndexes) {
         QStringList k;
         for (const QString& f : x.fields)
-            k << (x.caseInsensitive ? QStringLiteral("lower(%1)").arg(quoted(f)) : quoted(f));
+            k << (x.caseInsensitive ? QStringLiteral("lower(%1)").arg(serverName(f)) : serverName(f));
         create(x.name, k);
     }
     for (const ConditionIndex& c : def.conditionIndexes)
-        create(c.name, {quoted(c.field)}, serverCondition(c.where));
+        create(c.name, {serverName(c.field)}, serverCondition(c.where));
     return indexes;
 }
 

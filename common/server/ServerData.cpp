@@ -38,12 +38,12 @@ void copyRows(TableStore& store, ServerConnection& server, const TableDef& def)
         QStringList names;
         QStringList marks;
         for (const FieldDef& f : def.fields) {
-            names << quoted(f.name);
+            names << serverName(f.name);
             marks << QStringLiteral("?");
         }
         const QString insert =
             QStringLiteral("insert into %1 (%2) values (%3)")
-                .arg(quoted(def.tableName()), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+                .arg(serverName(def.tableName()), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
         for (ds.first(); !ds.eof(); ds.next()) {
             QVariantList values;
             for (const FieldDef& f : def.fields)
@@ -57,8 +57,8 @@ void copyRows(TableStore& store, ServerConnection& server, const TableDef& def)
         if (f.type == FieldType::AutoInc)
             server.exec(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), coalesce(max(%1), 0) + 1, false) "
                                        "from %2")
-                            .arg(quoted(f.name), quoted(def.tableName())),
-                        {quoted(def.tableName()), f.name});
+                            .arg(serverName(f.name), serverName(def.tableName())),
+                        {serverName(def.tableName()), f.name.toLower()});
 }
 
 // Lets the role read and write the rows of the tables and draw their identities; owning nothing,
@@ -75,14 +75,14 @@ void grantDailyUse(ServerConnection& server, const QString& role, const QList<Ta
     QStringList names;
     QStringList sequences; // as the server names them, quoted already
     for (const TableDef& def : tables) {
-        names << quoted(def.tableName());
+        names << serverName(def.tableName());
         QStringList counted{kServerRowId};
         for (const FieldDef& f : def.fields)
             if (f.type == FieldType::AutoInc)
                 counted << f.name;
         for (const QString& column : counted) {
             QSqlQuery q =
-                server.exec(QStringLiteral("select pg_get_serial_sequence(?, ?)"), {quoted(def.tableName()), column});
+                server.exec(QStringLiteral("select pg_get_serial_sequence(?, ?)"), {serverName(def.tableName()), column.toLower()});
             if (q.next() && !q.isNull(0))
                 sequences << q.value(0).toString();
         }

@@ -121,14 +121,14 @@ void TstInitDataServer::tablesAsTheRegistryDefines()
         QSqlQuery q = db->exec(QStringLiteral("select column_name, data_type, character_maximum_length, is_nullable, "
                                               "is_identity from information_schema.columns where table_schema = "
                                               "'public' and table_name = ? order by ordinal_position"),
-                               {def.tableName()});
+                               {def.tableName().toLower()});
         QVERIFY2(q.next(), qPrintable(def.tableName()));
         QCOMPARE(q.value(0).toString(), QStringLiteral("pevo_rowid"));
         QCOMPARE(q.value(1).toString(), QStringLiteral("bigint"));
         QCOMPARE(q.value(4).toString(), QStringLiteral("YES"));
         for (const FieldDef& f : def.fields) {
             QVERIFY2(q.next(), qPrintable(def.tableName() + QLatin1Char('.') + f.name));
-            QCOMPARE(q.value(0).toString(), f.name);
+            QCOMPARE(q.value(0).toString(), f.name.toLower());
             QCOMPARE(q.value(1).toString(), expectedDataType(f.type));
             if (f.type == FieldType::Text)
                 QCOMPARE(q.value(2).toInt(), f.size);
@@ -144,20 +144,20 @@ void TstInitDataServer::tablesAsTheRegistryDefines()
                                                   "k.column_name <> all (select f.column_name from "
                                                   "information_schema.columns f where f.table_name = c.table_name "
                                                   "and f.is_identity = 'YES')"),
-                                   {def.tableName()})
+                                   {def.tableName().toLower()})
                                 .toString();
-        QCOMPARE(key, def.uniqueKey.join(QLatin1Char(',')));
+        QCOMPARE(key, def.uniqueKey.join(QLatin1Char(',')).toLower());
         if (!def.indexFields.isEmpty() && def.indexFields != def.uniqueKey)
             QCOMPARE(scalar(*db,
                             QStringLiteral("select count(*) from pg_indexes where tablename = ? and indexname = ?"),
-                            {def.tableName(), def.tableName() + QStringLiteral("_order")})
+                            {def.tableName().toLower(), def.tableName().toLower() + QStringLiteral("_order")})
                          .toInt(),
                      1);
     }
     // A condition index serves its statement as the file store's does.
     QCOMPARE(
         scalar(*db,
-               QStringLiteral("select count(*) from \"PevoViol\" where ") + serverCondition(schema::kBlankViolationKey))
+               QStringLiteral("select count(*) from PevoViol where ") + serverCondition(schema::kBlankViolationKey))
             .toInt(),
         0);
 }
@@ -174,7 +174,7 @@ void TstInitDataServer::shippedRowsAsInAFolder()
                                                 QStringLiteral("SELECT count(*) FROM %1").arg(quoted(def.tableName())))
                                  .toInt();
         const int onServer =
-            scalar(*db, QStringLiteral("select count(*) from %1").arg(quoted(def.tableName()))).toInt();
+            scalar(*db, QStringLiteral("select count(*) from %1").arg(def.tableName())).toInt();
         QVERIFY2(onServer == inFolder,
                  qPrintable(QStringLiteral("%1: %2 on the server, %3 in the folder")
                                 .arg(def.tableName())
@@ -190,14 +190,14 @@ void TstInitDataServer::secondRunRefusedChangesNothing()
     const QString uri = m_pg->uri(m_pg->freshDatabase());
     QCOMPARE(run({QStringLiteral("init-data"), uri}), 0);
     const auto db = openServer(uri);
-    db->exec(QStringLiteral("insert into \"Pevo\" (\"REVKEY\", \"NAME\") values (?, ?)"),
+    db->exec(QStringLiteral("insert into Pevo (REVKEY, NAME) values (?, ?)"),
              {QStringLiteral("K"), QStringLiteral("KEEP ME")});
-    db->exec(QStringLiteral("drop table \"PevoViolUS\""));
+    db->exec(QStringLiteral("drop table PevoViolUS"));
     QString out;
     QCOMPARE(run({QStringLiteral("init-data"), uri}, &out), 2);
     QVERIFY2(out.contains(QLatin1String("already holds Pevo tables")), qPrintable(out));
     QCOMPARE(tableCount(*db), int(schema::tablesOf(TableFolder::Data).size()) - 1);
-    QCOMPARE(scalar(*db, QStringLiteral("select \"NAME\" from \"Pevo\"")).toString(), QStringLiteral("KEEP ME"));
+    QCOMPARE(scalar(*db, QStringLiteral("select NAME from Pevo")).toString(), QStringLiteral("KEEP ME"));
 }
 
 void TstInitDataServer::killedMidwayLeavesNoTable_data()
@@ -241,17 +241,17 @@ void TstInitDataServer::dailyRoleWritesRowsNotTables()
     QCOMPARE(run({QStringLiteral("init-data"), m_pg->uri(database), QStringLiteral("--daily-role"), role}, &out), 0);
     const auto daily = openServer(m_pg->uri(database, QString::fromUtf8(QUrl::toPercentEncoding(role))));
     QCOMPARE(scalar(*daily, QStringLiteral("select current_user")).toString(), role);
-    daily->exec(QStringLiteral("insert into \"Pevo\" (\"REVKEY\", \"NAME\") values (?, ?)"),
+    daily->exec(QStringLiteral("insert into Pevo (REVKEY, NAME) values (?, ?)"),
                 {QStringLiteral("K1"), QStringLiteral("A")});
-    daily->exec(QStringLiteral("insert into \"PevoViol\" (\"REVKEY\", \"VKEY\") values (?, ?)"),
+    daily->exec(QStringLiteral("insert into PevoViol (REVKEY, VKEY) values (?, ?)"),
                 {QStringLiteral("K1"), QStringLiteral("V")});
-    daily->exec(QStringLiteral("update \"Pevo\" set \"NAME\" = ? where \"REVKEY\" = ?"),
+    daily->exec(QStringLiteral("update Pevo set NAME = ? where REVKEY = ?"),
                 {QStringLiteral("B"), QStringLiteral("K1")});
-    QCOMPARE(scalar(*daily, QStringLiteral("select \"NAME\" from \"Pevo\"")).toString(), QStringLiteral("B"));
-    QVERIFY(scalar(*daily, QStringLiteral("select count(*) from \"PevoViolUS\"")).toInt() > 0);
-    daily->exec(QStringLiteral("delete from \"PevoViol\""));
+    QCOMPARE(scalar(*daily, QStringLiteral("select NAME from Pevo")).toString(), QStringLiteral("B"));
+    QVERIFY(scalar(*daily, QStringLiteral("select count(*) from PevoViolUS")).toInt() > 0);
+    daily->exec(QStringLiteral("delete from PevoViol"));
     for (const QString& change :
-         {QStringLiteral("alter table \"Pevo\" add column \"X\" integer"), QStringLiteral("drop table \"PevoViol\""),
+         {QStringLiteral("alter table Pevo add column X integer"), QStringLiteral("drop table PevoViol"),
           QStringLiteral("create table \"Mine\" (\"X\" integer)")}) {
         bool refused = false;
         try {
