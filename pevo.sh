@@ -15,7 +15,7 @@ ROOT=$(pwd)
 BUILD_DIR=${PEVO_BUILD_DIR:-$ROOT/build}
 
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libgl-dev
   sqlite3 libsqlite3-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
