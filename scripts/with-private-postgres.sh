@@ -41,8 +41,13 @@ chmod 700 "$DIR"
 
 export PEVO_TEST_SERVER="postgresql:///postgres?host=$DIR&port=$PORT&user=$ADMIN"
 echo "Private PostgreSQL server: $PEVO_TEST_SERVER"
+# In the background, so that an interrupt reaches the trap at once rather than when CMD ends.
+"$@" &
+child=$!
+trap 'kill -TERM "$child" 2>/dev/null; wait "$child"; exit 130' INT
+trap 'kill -TERM "$child" 2>/dev/null; wait "$child"; exit 143' TERM
 set +e
-"$@"
+wait "$child"
 code=$?
 set -e
 exit "$code"

@@ -31,11 +31,13 @@ QVariant copiedValue(const FieldDef& f, const QVariant& v)
         return ok && std::isfinite(d) ? QVariant(d) : QVariant();
     }
     case FieldType::Date: {
-        const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+        const QDate d =
+            v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
         return d.isValid() ? QVariant(d) : QVariant();
     }
     case FieldType::Time: {
-        const QTime t = v.typeId() == QMetaType::QTime ? v.toTime() : QTime::fromString(v.toString(), Qt::ISODateWithMs);
+        const QTime t =
+            v.typeId() == QMetaType::QTime ? v.toTime() : QTime::fromString(v.toString(), Qt::ISODateWithMs);
         return t.isValid() ? QVariant(t) : QVariant();
     }
     case FieldType::Logical:
@@ -76,7 +78,7 @@ QString shownValue(const QVariant& copied)
     if (copied.typeId() == QMetaType::Double)
         return QString::number(copied.toDouble(), 'g', 17);
     QString s = copied.typeId() == QMetaType::QDate ? copied.toDate().toString(Qt::ISODate)
-              : copied.typeId() == QMetaType::QTime ? copied.toTime().toString(Qt::ISODateWithMs)
+        : copied.typeId() == QMetaType::QTime       ? copied.toTime().toString(Qt::ISODateWithMs)
                                                     : copied.toString();
     constexpr int kShown = 60;
     if (s.size() > kShown)

@@ -50,8 +50,7 @@ void checkSourceFolder(const QString& folder, const QList<TableDef>& tables)
     if (!QFileInfo(folder).isDir())
         throw PevoError(QStringLiteral("The data folder %1 does not exist.").arg(shown));
     if (!isValidDataFolder(folder))
-        throw PevoError(
-            QStringLiteral("The folder %1 holds no Pevo.db, so it is not a Pevo data folder.").arg(shown));
+        throw PevoError(QStringLiteral("The folder %1 holds no Pevo.db, so it is not a Pevo data folder.").arg(shown));
     TableStore probe(folder);
     QStringList missing;
     for (const TableDef& def : tables)
@@ -87,11 +86,11 @@ DataCopySummary folderToServer(const QString& folder, const ServerAddress& addre
 DataCopySummary serverToFolder(const ServerAddress& address, const QString& folder, const TableCopied& copied)
 {
     if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink())
-        throw PevoError(QStringLiteral("%1 already exists. Name a new folder for the copy.")
-                            .arg(shownFolder(folder)));
+        throw PevoError(QStringLiteral("%1 already exists. Name a new folder for the copy.").arg(shownFolder(folder)));
     const QList<TableDef> tables = schema::tablesOf(TableFolder::Data);
     ServerConnection server(address);
     DataCopySummary summary;
+    summary.notCopied = otherTablesOnServer(server, tables);
     summary.rows = fillFolderFromServer(server, folder, copied);
     summary.tables = int(tables.size());
     return summary;

@@ -41,9 +41,9 @@ qint64 copyRows(ServerConnection& server, TableStore& store, const TableDef& def
         marks << QStringLiteral("?");
     }
     // The row identity is the server's own; a copy keeps the file's numbers.
-    QSqlQuery insert = server.prepare(QStringLiteral("insert into %1 (%2) overriding system value values (%3)")
-                                          .arg(serverName(def.tableName()), names.join(QLatin1String(", ")),
-                                               marks.join(QLatin1String(", "))));
+    QSqlQuery insert = server.prepare(
+        QStringLiteral("insert into %1 (%2) overriding system value values (%3)")
+            .arg(serverName(def.tableName()), names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
     QSqlQuery rows = store.exec(fileRowsSql(def), {}, {def.tableName()});
     const FieldDef identity{QStringLiteral("rowid"), FieldType::Int64};
     qint64 count = 0;
@@ -80,7 +80,8 @@ qint64 fillServerFromFolder(ServerConnection& server, TableStore& store, const Q
     for (const TableDef& def : tables) {
         QSqlQuery fileRows = store.exec(fileRowsSql(def), {}, {def.tableName()});
         QSqlQuery serverRows = server.exec(serverRowsSql(def));
-        compareRows(def, {fileRows, folderHome(store)}, {serverRows, QStringLiteral("the server %1").arg(server.shown())});
+        compareRows(def, {fileRows, folderHome(store)},
+                    {serverRows, QStringLiteral("the server %1").arg(server.shown())});
     }
     return total;
 }

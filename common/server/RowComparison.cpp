@@ -25,7 +25,8 @@ QString fileRowsSql(const TableDef& def)
     QStringList names{QStringLiteral("rowid")};
     for (const FieldDef& f : def.fields)
         names << quoted(f.name);
-    return QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(names.join(QLatin1String(", ")), quoted(def.tableName()));
+    return QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+        .arg(names.join(QLatin1String(", ")), quoted(def.tableName()));
 }
 
 QString serverRowsSql(const TableDef& def)
@@ -56,8 +57,9 @@ qint64 compareRows(const TableDef& def, const RowsOfTable& a, const RowsOfTable&
         const QVariant rowA = copiedValue(identity, valueAt(a.rows, 0));
         const QVariant rowB = copiedValue(identity, valueAt(b.rows, 0));
         if (rowA != rowB)
-            throw PevoError(QStringLiteral("Table %1 differs after the copy: its row %2 in %3 stands where %4 has row %5.")
-                                .arg(def.tableName(), shownValue(rowA), a.home, b.home, shownValue(rowB)));
+            throw PevoError(
+                QStringLiteral("Table %1 differs after the copy: its row %2 in %3 stands where %4 has row %5.")
+                    .arg(def.tableName(), shownValue(rowA), a.home, b.home, shownValue(rowB)));
         for (int i = 0; i < def.fields.size(); ++i) {
             const FieldDef& f = def.fields[i];
             const QVariant va = copiedValue(f, valueAt(a.rows, i + 1));

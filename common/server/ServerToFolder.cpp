@@ -36,9 +36,9 @@ qint64 copyRows(ServerConnection& server, TableStore& store, const TableDef& def
         names << quoted(f.name);
         marks << QStringLiteral("?");
     }
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(quoted(def.tableName()), names.join(QLatin1String(", ")),
-                                    marks.join(QLatin1String(", ")));
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoted(def.tableName()), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
     const FieldDef identity{QStringLiteral("row"), FieldType::Int64};
     TableStore::Transaction change(store, {def.tableName()});
     QSqlQuery rows = server.exec(serverRowsSql(def));

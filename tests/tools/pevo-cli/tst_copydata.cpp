@@ -92,7 +92,8 @@ QStringList storedRows(const QString& file, const QString& table)
         while (names.next())
             columns << QStringLiteral("typeof(\"%1\") || ':' || quote(\"%1\")").arg(names.value(0).toString());
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(columns.join(QLatin1String(", ")), table)))
+        if (!q.exec(
+                QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(columns.join(QLatin1String(", ")), table)))
             qFatal("%s", qPrintable(file));
         while (q.next()) {
             QStringList values;
@@ -131,15 +132,17 @@ void TstCopyData::initTestCase()
                                     "(6, 'K1', 'V2', 'Tab\there\nand a line', 'x', 0, NULL), "
                                     "(90, 'K3', '', NULL, '', NULL, NULL)"));
     // A table of its own, not Pevo's.
-    test::execOnFile(QDir(m_source).filePath(QStringLiteral("Extra.DB")),
-                     QStringLiteral("CREATE TABLE Extra (a)"));
+    test::execOnFile(QDir(m_source).filePath(QStringLiteral("Extra.DB")), QStringLiteral("CREATE TABLE Extra (a)"));
     m_server = m_pg->uri(m_pg->freshDatabase());
     const test::CliResult in = copy(m_source, m_server, m_home->configDir());
     m_output = QString::fromUtf8(in.out);
     QVERIFY2(in.exitCode == 0, qPrintable(in.err));
+    QVERIFY2(m_output.contains(QLatin1String("Not copied: Extra.DB")), qPrintable(m_output));
+    openServer(m_server)->exec(QStringLiteral("create table mine (a integer)"));
     m_back = m_home->path(QStringLiteral("Back"));
     const test::CliResult out = copy(m_server, m_back, m_home->configDir());
     QVERIFY2(out.exitCode == 0, qPrintable(out.err));
+    QVERIFY2(out.out.contains("Not copied: mine"), out.out.constData());
 }
 
 void TstCopyData::cleanupTestCase()
@@ -172,21 +175,39 @@ void TstCopyData::valuesKeptExactly_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("select"); // over the folder copied back
     QTest::addColumn<QString>("expected");
-    QTest::newRow("accents and quotes") << "Pevo" << "NAME FROM Pevo WHERE RESERVED5 = 3"
+    QTest::newRow("accents and quotes") << "Pevo"
+                                        << "NAME FROM Pevo WHERE RESERVED5 = 3"
                                         << "Café \"Zoë\" l'été; DROP";
-    QTest::newRow("empty text") << "Pevo" << "quote(RESERVED3) FROM Pevo WHERE RESERVED5 = 3" << "''";
-    QTest::newRow("null text") << "Pevo" << "quote(RESERVED4) FROM Pevo WHERE RESERVED5 = 3" << "NULL";
-    QTest::newRow("empty memo") << "PevoViol" << "quote(DESCRIPTN) FROM PevoViol WHERE Record = 5" << "''";
-    QTest::newRow("long memo") << "Pevo" << "length(NOTE) || ':' || (NOTE = " + kLong + ") FROM Pevo WHERE RESERVED5 = 3"
+    QTest::newRow("empty text") << "Pevo"
+                                << "quote(RESERVED3) FROM Pevo WHERE RESERVED5 = 3"
+                                << "''";
+    QTest::newRow("null text") << "Pevo"
+                               << "quote(RESERVED4) FROM Pevo WHERE RESERVED5 = 3"
+                               << "NULL";
+    QTest::newRow("empty memo") << "PevoViol"
+                                << "quote(DESCRIPTN) FROM PevoViol WHERE Record = 5"
+                                << "''";
+    QTest::newRow("long memo") << "Pevo"
+                               << "length(NOTE) || ':' || (NOTE = " + kLong + ") FROM Pevo WHERE RESERVED5 = 3"
                                << "100000:1";
-    QTest::newRow("date") << "Pevo" << "REVDATE FROM Pevo WHERE RESERVED5 = 1000" << "1899-12-30";
-    QTest::newRow("money with cents") << "Pevo" << "quote(ASSESSED) FROM Pevo WHERE RESERVED5 = 3" << "1234.56";
-    QTest::newRow("logical") << "Pevo" << "typeof(GrUnknown) || quote(GrUnknown) FROM Pevo WHERE RESERVED5 = 3"
+    QTest::newRow("date") << "Pevo"
+                          << "REVDATE FROM Pevo WHERE RESERVED5 = 1000"
+                          << "1899-12-30";
+    QTest::newRow("money with cents") << "Pevo"
+                                      << "quote(ASSESSED) FROM Pevo WHERE RESERVED5 = 3"
+                                      << "1234.56";
+    QTest::newRow("logical") << "Pevo"
+                             << "typeof(GrUnknown) || quote(GrUnknown) FROM Pevo WHERE RESERVED5 = 3"
                              << "integer1";
-    QTest::newRow("64-bit") << "Pevo" << "CALC_FINE FROM Pevo WHERE RESERVED5 = 3" << "9007199254740991";
-    QTest::newRow("autoincrement gaps") << "PevoViol" << "group_concat(Record) FROM PevoViol WHERE REVKEY LIKE 'K%'"
+    QTest::newRow("64-bit") << "Pevo"
+                            << "CALC_FINE FROM Pevo WHERE RESERVED5 = 3"
+                            << "9007199254740991";
+    QTest::newRow("autoincrement gaps") << "PevoViol"
+                                        << "group_concat(Record) FROM PevoViol WHERE REVKEY LIKE 'K%'"
                                         << "5,6,90";
-    QTest::newRow("tab and line") << "PevoViol" << "DESCRIPTN FROM PevoViol WHERE Record = 6" << "Tab\there\nand a line";
+    QTest::newRow("tab and line") << "PevoViol"
+                                  << "DESCRIPTN FROM PevoViol WHERE Record = 6"
+                                  << "Tab\there\nand a line";
 }
 
 void TstCopyData::valuesKeptExactly()
@@ -203,9 +224,12 @@ void TstCopyData::newRowsTakeTheNextNumber_data()
     QTest::addColumn<QString>("insert"); // a new row without numbers
     QTest::addColumn<QString>("number"); // the autoincrement field
     QTest::addColumn<int>("expected");
-    QTest::newRow("Pevo") << "Pevo" << "INSERT INTO Pevo (REVKEY, NAME) VALUES ('NEW', 'New')"
+    QTest::newRow("Pevo") << "Pevo"
+                          << "INSERT INTO Pevo (REVKEY, NAME) VALUES ('NEW', 'New')"
                           << "RESERVED5" << 1001;
-    QTest::newRow("PevoViol") << "PevoViol" << "INSERT INTO PevoViol (REVKEY) VALUES ('NEW')" << "Record" << 91;
+    QTest::newRow("PevoViol") << "PevoViol"
+                              << "INSERT INTO PevoViol (REVKEY) VALUES ('NEW')"
+                              << "Record" << 91;
 }
 
 void TstCopyData::newRowsTakeTheNextNumber()
@@ -265,7 +289,8 @@ void TstCopyData::refusedChangesNothing()
     else if (arrange == QLatin1String("damaged file"))
         test::spoilFile(tableFile(folder, QStringLiteral("PevoFines")));
     else if (arrange == QLatin1String("older fields"))
-        test::execOnFile(tableFile(folder, QStringLiteral("Pevo")), QStringLiteral("ALTER TABLE Pevo DROP COLUMN ReduceMax"));
+        test::execOnFile(tableFile(folder, QStringLiteral("Pevo")),
+                         QStringLiteral("ALTER TABLE Pevo DROP COLUMN ReduceMax"));
     else if (arrange == QLatin1String("target exists"))
         QDir().mkpath(target);
     if (arrange == QLatin1String("two folders"))
@@ -295,7 +320,8 @@ void TstCopyData::refusedRowLeavesNoTable()
     const QString database = m_pg->uri(m_pg->freshDatabase());
     const test::CliResult r = copy(folder, database, m_home->configDir());
     QCOMPARE(r.exitCode, 2);
-    for (const char* part : {"PevoViol", "row 17", "VKEY holds 40 characters, the field takes 26", "Nothing was copied"})
+    for (const char* part :
+         {"PevoViol", "row 17", "VKEY holds 40 characters, the field takes 26", "Nothing was copied"})
         QVERIFY2(r.err.contains(QLatin1String(part)), qPrintable(r.err));
     QCOMPARE(serverTables(database), 0);
 }
@@ -318,7 +344,8 @@ void TstCopyData::killedLeavesNothing()
     static int run = 0;
     const QString database = m_pg->uri(m_pg->freshDatabase());
     const QString target = m_home->path(QStringLiteral("Killed%1").arg(++run));
-    const QStringList args{QStringLiteral("copy-data"), intoServer ? m_source : m_server, intoServer ? database : target};
+    const QStringList args{QStringLiteral("copy-data"), intoServer ? m_source : m_server,
+                           intoServer ? database : target};
     QVERIFY(test::killAfterLines(args, "Copied ", tablesCopied));
     if (intoServer) {
         QCOMPARE(serverTables(database), 0);
