@@ -2,6 +2,8 @@
 # Set-up, build, run and test for Pevo on Debian 12.
 #   ./pevo.sh run    installs what is missing, builds, starts Pevo32 on the default program home
 #   ./pevo.sh test   installs what is missing, builds, runs every test through CTest
+#   ./pevo.sh test-server  builds, then runs the tests labelled "server" (ctest -L server) against
+#                    one private PostgreSQL 15 server (scripts/with-private-postgres.sh)
 #   ./pevo.sh build  installs what is missing and builds only
 #   ./pevo.sh check  the code style and the folder layering (no build)
 #   ./pevo.sh format formats every C++ file with .clang-format
@@ -61,6 +63,13 @@ case "${1:-}" in
     build
     cd "$BUILD_DIR"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "${@:2}"
+    ;;
+  test-server)
+    build
+    cd "$BUILD_DIR"
+    # --no-tests=ignore: a build without server tests passes too.
+    QT_QPA_PLATFORM=offscreen "$ROOT/scripts/with-private-postgres.sh" \
+      ctest --output-on-failure --no-tests=ignore -j"$(nproc)" -L server "${@:2}"
     ;;
   build)
     build

@@ -79,7 +79,8 @@ bool isLeftoverBuild(const QString& folder)
 
 } // namespace
 
-void createDataFolder(const QString& folder, const std::function<void(const QString&)>& tableMade)
+void buildDataFolder(const QString& folder, const std::function<void(TableStore&, const TableDef&)>& fillTable,
+                     const std::function<void(TableStore&)>& whole)
 {
     const QFileInfo target(QDir::cleanPath(QDir(folder).absolutePath()));
     const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
@@ -111,13 +112,10 @@ void createDataFolder(const QString& folder, const std::function<void(const QStr
             TableStore store(building);
             for (const TableDef& def : schema::tablesOf(TableFolder::Data)) {
                 store.createTable(def);
-                QFile shipped(QStringLiteral(":/shipped/tables/%1.tsv").arg(def.tableName()));
-                if (shipped.open(QIODevice::ReadOnly | QIODevice::Text))
-                    loadShippedRows(store, def.tableName(),
-                                    parseShippedTable(QString::fromUtf8(shipped.readAll()), shipped.fileName()));
-                if (tableMade)
-                    tableMade(def.fileName);
+                fillTable(store, def);
             }
+            if (whole)
+                whole(store);
             store.detachAll();
         }
         if (target.exists() && !QDir().rmdir(target.absoluteFilePath()))
@@ -129,6 +127,18 @@ void createDataFolder(const QString& folder, const std::function<void(const QStr
         QDir(building).removeRecursively();
         throw;
     }
+}
+
+void createDataFolder(const QString& folder, const std::function<void(const QString&)>& tableMade)
+{
+    buildDataFolder(folder, [&](TableStore& store, const TableDef& def) {
+        QFile shipped(QStringLiteral(":/shipped/tables/%1.tsv").arg(def.tableName()));
+        if (shipped.open(QIODevice::ReadOnly | QIODevice::Text))
+            loadShippedRows(store, def.tableName(),
+                            parseShippedTable(QString::fromUtf8(shipped.readAll()), shipped.fileName()));
+        if (tableMade)
+            tableMade(def.fileName);
+    });
 }
 
 } // namespace pevo

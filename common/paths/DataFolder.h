@@ -5,6 +5,9 @@
 
 namespace pevo {
 
+class TableStore;
+struct TableDef;
+
 // A folder is a data folder when it holds Pevo.db in any letter case.
 bool isValidDataFolder(const QString& folder);
 
@@ -12,6 +15,12 @@ bool isValidDataFolder(const QString& folder);
 // the folder and renamed into place, so that it exists whole or not at all; a run cut short
 // can be run again. The folder must not exist yet or be empty. `tableMade` hears of each table.
 void createDataFolder(const QString& folder, const std::function<void(const QString& fileName)>& tableMade = {});
+
+// Makes a new data folder the same way, each table of the registry made empty and handed to
+// `fillTable`; `whole` then sees the full folder (e.g. to verify it) before it is renamed into
+// place. Whatever either throws leaves no folder.
+void buildDataFolder(const QString& folder, const std::function<void(TableStore&, const TableDef&)>& fillTable,
+                     const std::function<void(TableStore&)>& whole = {});
 
 // Why a folder cannot be used as the data folder, in words for the user; empty when it can.
 QString dataFolderProblem(const QString& folder);

@@ -37,7 +37,8 @@ QString serverType(const FieldDef& f)
 QString serverCondition(const QString& where)
 {
     // SQLite's char(9, 10) is chr(9) || chr(10) on the server; the rest of the registry's
-    // conditions (trim with two arguments, coalesce, ||) reads the same in both.
+    // conditions (trim with two arguments, coalesce, ||) reads the same in both but for the case
+    // of quoted names.
     static const QRegularExpression chars(QStringLiteral("\\bchar\\(([\\d,\\s]+)\\)"),
                                           QRegularExpression::CaseInsensitiveOption);
     QString out = where;
@@ -48,6 +49,10 @@ QString serverCondition(const QString& where)
         out.replace(m.capturedStart(), m.capturedLength(),
                     QLatin1Char('(') + codes.join(QLatin1String(" || ")) + QLatin1Char(')'));
     }
+    // Quoted field names are the registry's; the server holds them in lower case.
+    static const QRegularExpression names(QStringLiteral("\"(?:[^\"]|\"\")*\""));
+    for (auto m = names.match(out); m.hasMatch(); m = names.match(out, m.capturedEnd()))
+        out.replace(m.capturedStart(), m.capturedLength(), m.captured().toLower());
     return out;
 }
 

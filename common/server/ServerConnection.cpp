@@ -70,9 +70,31 @@ QSqlQuery ServerConnection::exec(const QString& sql, const QVariantList& values)
         return q.exec();
     }();
     if (!ok)
-        throw PevoError(QStringLiteral("The server %1 refused a statement: %2")
-                            .arg(m_shown, q.lastError().databaseText().trimmed()));
+        throw refused(q);
     return q;
+}
+
+QSqlQuery ServerConnection::prepare(const QString& sql)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw refused(q);
+    return q;
+}
+
+void ServerConnection::run(QSqlQuery& statement, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        statement.bindValue(i, values[i]);
+    if (!statement.exec())
+        throw refused(statement);
+}
+
+PevoError ServerConnection::refused(const QSqlQuery& q) const
+{
+    return PevoError(
+        QStringLiteral("The server %1 refused a statement: %2").arg(m_shown, q.lastError().databaseText().trimmed()));
 }
 
 void ServerConnection::begin()

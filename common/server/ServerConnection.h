@@ -8,6 +8,8 @@
 
 namespace pevo {
 
+class PevoError;
+
 // One connection to the PostgreSQL database an address names, through Qt's QPSQL driver; libpq
 // finds the password in the user's password file or service file. Closed when it goes.
 class ServerConnection {
@@ -19,12 +21,16 @@ public:
 
     // Runs one statement with its values bound; throws PevoError with the server's words.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+    // A statement prepared once and run for many rows, each run with its values bound.
+    QSqlQuery prepare(const QString& sql);
+    void run(QSqlQuery& statement, const QVariantList& values);
     void begin();
     void commit();
     // The address as it may be shown.
     QString shown() const { return m_shown; }
 
 private:
+    PevoError refused(const QSqlQuery& q) const;
     QString m_name;
     QString m_shown;
     QSqlDatabase m_db;

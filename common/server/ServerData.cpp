@@ -5,8 +5,9 @@
 #include "paths/OwnedTempFolder.h"
 #include "schema/SchemaRegistry.h"
 #include "schema/ServerTableSql.h"
+#include "server/FolderToServer.h"
 #include "server/ServerConnection.h"
-#include "tables/Dataset.h"
+#include "server/ServerTables.h"
 #include "tables/TableStore.h"
 
 #include <QDir>
@@ -14,52 +15,6 @@
 namespace pevo {
 
 namespace {
-
-// The tables of the registry that the database holds already, in any letter case.
-QStringList tablesThere(ServerConnection& server, const QList<TableDef>& tables)
-{
-    // pg_tables lists tables of other owners too, which information_schema hides.
-    QSqlQuery q = server.exec(QStringLiteral("select tablename from pg_tables where schemaname = current_schema()"));
-    QStringList there;
-    while (q.next())
-        for (const TableDef& def : tables)
-            if (def.tableName().compare(q.value(0).toString(), Qt::CaseInsensitive) == 0)
-                there << def.tableName();
-    return there;
-}
-
-// Copies the rows of one table of a data folder into the server's table of the same name.
-void copyRows(TableStore& store, ServerConnection& server, const TableDef& def)
-{
-    Dataset ds(store, def.tableName());
-    ds.setTableName(def.tableName());
-    ds.open();
-    if (!ds.isEmpty()) {
-        QStringList names;
-        QStringList marks;
-        for (const FieldDef& f : def.fields) {
-            names << serverName(f.name);
-            marks << QStringLiteral("?");
-        }
-        const QString insert =
-            QStringLiteral("insert into %1 (%2) values (%3)")
-                .arg(serverName(def.tableName()), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
-        for (ds.first(); !ds.eof(); ds.next()) {
-            QVariantList values;
-            for (const FieldDef& f : def.fields)
-                values << ds.value(f.name);
-            server.exec(insert, values);
-        }
-    }
-    ds.close();
-    // Identities given in the rows: the next new row gets the number after the highest.
-    for (const FieldDef& f : def.fields)
-        if (f.type == FieldType::AutoInc)
-            server.exec(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), coalesce(max(%1), 0) + 1, false) "
-                                       "from %2")
-                            .arg(serverName(f.name), serverName(def.tableName())),
-                        {serverName(def.tableName()), f.name.toLower()});
-}
 
 // Lets the role read and write the rows of the tables and draw their identities; owning nothing,
 // it cannot alter or drop them.
@@ -81,8 +36,8 @@ void grantDailyUse(ServerConnection& server, const QString& role, const QList<Ta
             if (f.type == FieldType::AutoInc)
                 counted << f.name;
         for (const QString& column : counted) {
-            QSqlQuery q =
-                server.exec(QStringLiteral("select pg_get_serial_sequence(?, ?)"), {serverName(def.tableName()), column.toLower()});
+            QSqlQuery q = server.exec(QStringLiteral("select pg_get_serial_sequence(?, ?)"),
+                                      {serverName(def.tableName()), column.toLower()});
             if (q.next() && !q.isNull(0))
                 sequences << q.value(0).toString();
         }
@@ -116,7 +71,7 @@ void createServerData(const ServerAddress& address, const QString& dailyRole,
     const QList<TableDef> tables = schema::tablesOf(TableFolder::Data);
     ServerConnection server(address);
     server.begin();
-    if (const QStringList there = tablesThere(server, tables); !there.isEmpty())
+    if (const QStringList there = pevoTablesOnServer(server, tables); !there.isEmpty())
         throw PevoError(QStringLiteral("The database %1 already holds Pevo tables (%2); nothing was created.")
                             .arg(server.shown(), there.join(QLatin1String(", "))));
     // The shipped rows as a new data folder has them, read from one made aside.
@@ -126,14 +81,10 @@ void createServerData(const ServerAddress& address, const QString& dailyRole,
     const QString folder = aside.filePath(QStringLiteral("Data"));
     createDataFolder(folder);
     TableStore store(folder);
-    for (const TableDef& def : tables) {
-        server.exec(serverCreateTableSql(def));
-        for (const auto& index : serverIndexStatements(def))
-            server.exec(index.second);
-        copyRows(store, server, def);
+    fillServerFromFolder(server, store, tables, [&](const QString& table, qint64) {
         if (tableMade)
-            tableMade(def.tableName());
-    }
+            tableMade(table);
+    });
     if (!dailyRole.isEmpty())
         grantDailyUse(server, dailyRole, tables);
     server.commit();

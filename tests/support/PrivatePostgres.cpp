@@ -1,5 +1,7 @@
 #include "PrivatePostgres.h"
 
+#include "paths/ServerAddress.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -56,12 +58,32 @@ void prepare(QProcess& p, const RunAs& who, bool endWithParent)
 
 } // namespace
 
-QString PrivatePostgres::superuser() { return QStringLiteral("pevo_test_admin"); }
+QString PrivatePostgres::superuser() const { return m_user; }
 
-PrivatePostgres::PrivatePostgres() : m_dir((removeLeftoverTempFolders(), QStringLiteral("postgres")))
+PrivatePostgres::PrivatePostgres()
+    : m_dir((removeLeftoverTempFolders(), QStringLiteral("postgres"))), m_host(m_dir.path()),
+      m_user(QStringLiteral("pevo_test_admin"))
 {
+    if (const QString given = qEnvironmentVariable("PEVO_TEST_SERVER"); !given.isEmpty()) {
+        useGivenServer(given);
+        return;
+    }
     if (!start())
         m_server.kill();
+}
+
+bool PrivatePostgres::useGivenServer(const QString& uri)
+{
+    const std::optional<ServerAddress> address = parseServerAddress(uri, &m_unavailable);
+    if (!address)
+        return false;
+    m_host = address->setting(QStringLiteral("host"));
+    m_port = address->setting(QStringLiteral("port"));
+    if (!address->setting(QStringLiteral("user")).isEmpty())
+        m_user = address->setting(QStringLiteral("user"));
+    if (!address->setting(QStringLiteral("dbname")).isEmpty())
+        m_adminDatabase = address->setting(QStringLiteral("dbname"));
+    return true;
 }
 
 bool PrivatePostgres::start()
@@ -136,19 +158,23 @@ PrivatePostgres::~PrivatePostgres()
 
 QString PrivatePostgres::uri(const QString& database, const QString& user) const
 {
-    return QStringLiteral("postgresql:///%1?host=%2&user=%3")
-        .arg(database, QString::fromUtf8(QUrl::toPercentEncoding(m_dir.path())), user.isEmpty() ? superuser() : user);
+    return QStringLiteral("postgresql:///%1?host=%2%3&user=%4")
+        .arg(database, QString::fromUtf8(QUrl::toPercentEncoding(m_host)),
+             m_port.isEmpty() ? QString() : QStringLiteral("&port=") + m_port, user.isEmpty() ? superuser() : user);
 }
 
 QString PrivatePostgres::freshDatabase()
 {
-    const QString name = QStringLiteral("case%1").arg(++m_databases);
+    // Test programs that share a server each make their own names.
+    const QString name = QStringLiteral("case%1_%2").arg(::getpid()).arg(++m_databases);
     const QString connection = QStringLiteral("private-postgres-admin");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-        db.setHostName(m_dir.path());
+        db.setHostName(m_host);
+        if (!m_port.isEmpty())
+            db.setPort(m_port.toInt());
         db.setUserName(superuser());
-        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setDatabaseName(m_adminDatabase);
         if (!db.open())
             qFatal("PrivatePostgres: %s", qPrintable(db.lastError().text()));
         QSqlQuery q(db);

@@ -12,6 +12,8 @@ namespace pevo::test {
 // a Unix socket in that folder only, stopped when the object goes (and by the kernel when the
 // test program dies, so none is left running). The server runs as the user running the tests;
 // under root, whom initdb refuses, as the unprivileged user "postgres" (or "nobody").
+// When PEVO_TEST_SERVER names a server (scripts/with-private-postgres.sh sets it), that one is
+// used instead: its user must be allowed to create databases.
 class PrivatePostgres {
 public:
     PrivatePostgres();
@@ -26,12 +28,17 @@ public:
     QString freshDatabase();
     // The connection to a database as `user` (the superuser when empty), in libpq's URI form.
     QString uri(const QString& database, const QString& user = {}) const;
-    // The superuser's name.
-    static QString superuser();
+    // The name of the user who creates the databases.
+    QString superuser() const;
 
 private:
     bool start();
-    OwnedTempFolder m_dir; // one left by a test program that died goes at the next start
+    bool useGivenServer(const QString& uri);
+    OwnedTempFolder m_dir;
+    QString m_host;
+    QString m_port;
+    QString m_user;
+    QString m_adminDatabase = QStringLiteral("postgres"); // one left by a test program that died goes at the next start
     QProcess m_server;
     QString m_unavailable;
     int m_databases = 0;

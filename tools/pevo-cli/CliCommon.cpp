@@ -50,7 +50,8 @@ std::optional<int> refuseBlankPaths(const QString& command, const QStringList& a
         {QStringLiteral("load-inspection-xml"), {"FILE", "the inspection XML file"}},
         {QStringLiteral("backup"), {"DEST", "the folder of the backup set"}},
         {QStringLiteral("restore"), {"SOURCE", "the backup set folder or its zip file"}},
-        {QStringLiteral("backup-list"), {"SOURCE", "the backup set folder or its zip file"}}};
+        {QStringLiteral("backup-list"), {"SOURCE", "the backup set folder or its zip file"}},
+        {QStringLiteral("copy-data"), {"FROM", "the data folder or server to copy from"}}};
     const auto blank = [](const PathArgument& a) {
         return fail(QStringLiteral("%1 is empty. Name %2; nothing was done.")
                         .arg(QLatin1String(a.name), QLatin1String(a.what)));

@@ -47,6 +47,12 @@ const QList<Command>& commands()
          "put the subjects KEY... (no KEY: every subject) of the backup set SOURCE,\n"
          "a set folder or its zip file, back into the data folder"},
         {"backup-list", "SOURCE", "list the copies of subjects the backup set SOURCE holds, as JSON"},
+        {"copy-data", "FROM TO",
+         "copy every table of a data folder into a server's database, or back: one of\n"
+         "FROM and TO is a data folder, the other a server connection URI. Into a\n"
+         "server: the database must hold no Pevo table; all goes in one transaction.\n"
+         "Into a folder: TO must not exist. Every row is read back and compared\n"
+         "before the copy is kept; tables Pevo does not know are listed, not copied"},
         {"help", "[COMMAND]", "show the usage of COMMAND, or of every command"},
     };
     return all;

@@ -16,6 +16,8 @@ int backup(const QStringList& args);
 int restore(const QStringList& args);
 // Lists the copies a backup set holds, as the restore window lists them.
 int backupList(const QStringList& args);
+// Copies the tables between a data folder and a server, either way.
+int copyData(const QStringList& args);
 // Needs a GUI application (fonts); main makes one for it.
 int report(const QStringList& args);
 

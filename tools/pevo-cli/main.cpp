@@ -100,6 +100,8 @@ int main(int argc, char** argv)
             return pevo::cli::restore(args);
         if (command == QLatin1String("backup-list"))
             return pevo::cli::backupList(args);
+        if (command == QLatin1String("copy-data"))
+            return pevo::cli::copyData(args);
     } catch (const pevo::PevoError& e) {
         return pevo::cli::fail(e.message());
     }

@@ -43,6 +43,8 @@ void TstCliBlankPaths::refused_data()
     QTest::newRow("restore SOURCE") << QStringList{"restore", "", "--data", "{data}"} << "SOURCE";
     QTest::newRow("restore --data") << QStringList{"restore", "{home}/set", "--data", ""} << "--data FOLDER";
     QTest::newRow("backup-list SOURCE") << QStringList{"backup-list", ""} << "SOURCE";
+    QTest::newRow("copy-data FROM") << QStringList{"copy-data", " ", "{home}/set"} << "FROM";
+    QTest::newRow("copy-data TO") << QStringList{"copy-data", "{data}", ""} << "TO";
 }
 
 void TstCliBlankPaths::refused()

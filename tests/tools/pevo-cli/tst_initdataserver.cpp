@@ -173,8 +173,7 @@ void TstInitDataServer::shippedRowsAsInAFolder()
         const int inFolder = test::scalarOnFile(QDir(folder).filePath(def.fileName),
                                                 QStringLiteral("SELECT count(*) FROM %1").arg(quoted(def.tableName())))
                                  .toInt();
-        const int onServer =
-            scalar(*db, QStringLiteral("select count(*) from %1").arg(def.tableName())).toInt();
+        const int onServer = scalar(*db, QStringLiteral("select count(*) from %1").arg(def.tableName())).toInt();
         QVERIFY2(onServer == inFolder,
                  qPrintable(QStringLiteral("%1: %2 on the server, %3 in the folder")
                                 .arg(def.tableName())
@@ -268,8 +267,7 @@ void TstInitDataServer::passwordRefusedNeverShown()
 {
     const QString database = m_pg->freshDatabase();
     QString uri = m_pg->uri(database);
-    uri.replace(QLatin1String("postgresql://"),
-                QLatin1String("postgresql://%1:secret@").arg(test::PrivatePostgres::superuser()));
+    uri.replace(QLatin1String("postgresql://"), QLatin1String("postgresql://%1:secret@").arg(m_pg->superuser()));
     QString out;
     QCOMPARE(run({QStringLiteral("init-data"), uri}, &out), 2);
     QVERIFY2(out.contains(QLatin1String("holds a password")), qPrintable(out));
