@@ -23,6 +23,8 @@ public:
     void commit();
     // The address as it may be shown.
     QString shown() const { return m_shown; }
+    // The open connection itself, for what takes a QSqlDatabase.
+    QSqlDatabase database() const { return m_db; }
 
 private:
     QString m_name;

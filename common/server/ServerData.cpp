@@ -5,6 +5,7 @@
 #include "paths/OwnedTempFolder.h"
 #include "schema/SchemaRegistry.h"
 #include "schema/ServerTableSql.h"
+#include "server/AssessmentHold.h"
 #include "server/ServerConnection.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
@@ -15,16 +16,19 @@ namespace pevo {
 
 namespace {
 
-// The tables of the registry that the database holds already, in any letter case.
+// The tables of the registry and the holders table that the database holds already, in any letter case.
 QStringList tablesThere(ServerConnection& server, const QList<TableDef>& tables)
 {
+    QStringList names{QString::fromLatin1(kHoldersTable)};
+    for (const TableDef& def : tables)
+        names << def.tableName();
     // pg_tables lists tables of other owners too, which information_schema hides.
     QSqlQuery q = server.exec(QStringLiteral("select tablename from pg_tables where schemaname = current_schema()"));
     QStringList there;
     while (q.next())
-        for (const TableDef& def : tables)
-            if (def.tableName().compare(q.value(0).toString(), Qt::CaseInsensitive) == 0)
-                there << def.tableName();
+        for (const QString& name : names)
+            if (name.compare(q.value(0).toString(), Qt::CaseInsensitive) == 0)
+                there << name;
     return there;
 }
 
@@ -72,7 +76,7 @@ void grantDailyUse(ServerConnection& server, const QString& role, const QList<Ta
     QSqlQuery schemaName = server.exec(QStringLiteral("select current_schema()"));
     schemaName.next();
     server.exec(QStringLiteral("grant usage on schema %1 to %2").arg(quoted(schemaName.value(0).toString()), who));
-    QStringList names;
+    QStringList names{QString::fromLatin1(kHoldersTable)};
     QStringList sequences; // as the server names them, quoted already
     for (const TableDef& def : tables) {
         names << serverName(def.tableName());
@@ -81,8 +85,8 @@ void grantDailyUse(ServerConnection& server, const QString& role, const QList<Ta
             if (f.type == FieldType::AutoInc)
                 counted << f.name;
         for (const QString& column : counted) {
-            QSqlQuery q =
-                server.exec(QStringLiteral("select pg_get_serial_sequence(?, ?)"), {serverName(def.tableName()), column.toLower()});
+            QSqlQuery q = server.exec(QStringLiteral("select pg_get_serial_sequence(?, ?)"),
+                                      {serverName(def.tableName()), column.toLower()});
             if (q.next() && !q.isNull(0))
                 sequences << q.value(0).toString();
         }
@@ -134,6 +138,7 @@ void createServerData(const ServerAddress& address, const QString& dailyRole,
         if (tableMade)
             tableMade(def.tableName());
     }
+    server.exec(holdersTableSql());
     if (!dailyRole.isEmpty())
         grantDailyUse(server, dailyRole, tables);
     server.commit();
