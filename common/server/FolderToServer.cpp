@@ -4,6 +4,7 @@
 #include "schema/ServerTableSql.h"
 #include "server/CopiedValue.h"
 #include "server/RowComparison.h"
+#include "server/AssessmentHold.h"
 #include "server/ServerConnection.h"
 #include "server/ServerTables.h"
 #include "tables/TableStore.h"
@@ -77,6 +78,7 @@ qint64 fillServerFromFolder(ServerConnection& server, TableStore& store, const Q
         if (copied)
             copied(def.tableName(), rows);
     }
+    server.exec(holdersTableSql());
     for (const TableDef& def : tables) {
         QSqlQuery fileRows = store.exec(fileRowsSql(def), {}, {def.tableName()});
         QSqlQuery serverRows = server.exec(serverRowsSql(def));

@@ -13,7 +13,7 @@ class TableStore;
 // Hears of each table once its rows are on the server.
 using TableCopied = std::function<void(const QString& tableName, qint64 rows)>;
 
-// Makes `tables` in the server's open transaction and copies every row of the store's table files
+// Makes `tables` and the holders table in the server's open transaction and copies every row of the store's table files
 // into them, each row under its rowid and field by field by the registry's kinds; the identities
 // then continue above the highest number. Finally reads every row back and compares it with the
 // table file. Throws PevoError naming the table, row and field when a row is refused or differs;

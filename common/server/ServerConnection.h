@@ -28,6 +28,8 @@ public:
     void commit();
     // The address as it may be shown.
     QString shown() const { return m_shown; }
+    // The open connection itself, for what takes a QSqlDatabase.
+    QSqlDatabase database() const { return m_db; }
 
 private:
     PevoError refused(const QSqlQuery& q) const;

@@ -5,6 +5,7 @@
 #include "paths/OwnedTempFolder.h"
 #include "schema/SchemaRegistry.h"
 #include "schema/ServerTableSql.h"
+#include "server/AssessmentHold.h"
 #include "server/FolderToServer.h"
 #include "server/ServerConnection.h"
 #include "server/ServerTables.h"
@@ -27,7 +28,7 @@ void grantDailyUse(ServerConnection& server, const QString& role, const QList<Ta
     QSqlQuery schemaName = server.exec(QStringLiteral("select current_schema()"));
     schemaName.next();
     server.exec(QStringLiteral("grant usage on schema %1 to %2").arg(quoted(schemaName.value(0).toString()), who));
-    QStringList names;
+    QStringList names{QString::fromLatin1(kHoldersTable)};
     QStringList sequences; // as the server names them, quoted already
     for (const TableDef& def : tables) {
         names << serverName(def.tableName());

@@ -1,6 +1,7 @@
 #include "server/ServerTables.h"
 
 #include "schema/ServerTableSql.h"
+#include "server/AssessmentHold.h"
 #include "server/ServerConnection.h"
 
 #include <algorithm>
@@ -25,15 +26,23 @@ bool named(const TableDef& def, const QString& serverTable)
     return def.tableName().compare(serverTable, Qt::CaseInsensitive) == 0;
 }
 
+bool isHoldersTable(const QString& serverTable)
+{
+    return serverTable.compare(QLatin1String(kHoldersTable), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QStringList pevoTablesOnServer(ServerConnection& server, const QList<TableDef>& tables)
 {
     QStringList there;
-    for (const QString& name : tablesOfSchema(server))
+    for (const QString& name : tablesOfSchema(server)) {
         for (const TableDef& def : tables)
             if (named(def, name))
                 there << def.tableName();
+        if (isHoldersTable(name))
+            there << name;
+    }
     return there;
 }
 
@@ -41,7 +50,8 @@ QStringList otherTablesOnServer(ServerConnection& server, const QList<TableDef>&
 {
     QStringList others;
     for (const QString& name : tablesOfSchema(server))
-        if (std::none_of(tables.cbegin(), tables.cend(), [&](const TableDef& def) { return named(def, name); }))
+        if (!isHoldersTable(name)
+            && std::none_of(tables.cbegin(), tables.cend(), [&](const TableDef& def) { return named(def, name); }))
             others << name;
     return others;
 }

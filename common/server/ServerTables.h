@@ -8,11 +8,12 @@ namespace pevo {
 
 class ServerConnection;
 
-// The tables of `tables` that the database holds, in any letter case, by their registry names.
+// The tables of `tables` that the database holds, in any letter case, by their registry names, and
+// the holders table when it is there.
 QStringList pevoTablesOnServer(ServerConnection& server, const QList<TableDef>& tables);
 
-// The tables of the database's schema that the registry's `tables` do not name, as the server
-// names them.
+// The tables of the database's schema that are neither the registry's `tables` nor the holders
+// table, as the server names them.
 QStringList otherTablesOnServer(ServerConnection& server, const QList<TableDef>& tables);
 
 // Makes one table of the registry with its indexes.

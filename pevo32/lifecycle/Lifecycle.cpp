@@ -1,9 +1,13 @@
 #include "lifecycle/Lifecycle.h"
 
 #include "data/DataModule.h"
+#include "errors/PevoError.h"
 #include "schema/CaseFields.h"
 #include "schema/SchemaRegistry.h"
+#include "server/AssessmentHold.h"
+#include "server/StoreHome.h"
 #include "tables/TableStore.h"
+#include "util/Finally.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +23,29 @@ namespace O = fields::OverFlows;
 namespace {
 const QString kLineBreak = QStringLiteral("\n\r");
 } // namespace
+
+Lifecycle::Lifecycle(TfdmPevo& dm) : m_dm(dm)
+{
+    if (isServerStore(dm.store()))
+        m_hold = std::make_unique<AssessmentHold>(dm.store().database(), Holder::here(QStringLiteral("Pevo32")));
+}
+
+Lifecycle::~Lifecycle() = default;
+
+void Lifecycle::letGo()
+{
+    if (m_hold)
+        m_hold->release();
+}
+
+void Lifecycle::letGoQuietly() noexcept
+{
+    try {
+        letGo();
+    } catch (const PevoError&) {
+        // what failed before is the one to report; the session's end lets go of the hold
+    }
+}
 
 int Lifecycle::storedAssessments()
 {
@@ -54,9 +81,13 @@ bool Lifecycle::CreateAssessmentRecord(const QString& nameField)
         keySources);
 
     const Unkeyed entered = unkeyed();
+    // Held before it is saved: whoever keys the same key at the same moment is refused.
+    if (m_hold)
+        m_hold->take(key);
     try {
         keyAndSave(key, name);
     } catch (...) {
+        letGoQuietly();
         // Left unkeyed as entered, so that leaving the name again tries once more.
         try {
             restore(entered);
@@ -154,6 +185,18 @@ void Lifecycle::restore(const Unkeyed& u)
 
 Lifecycle::Opened Lifecycle::OpenAssessment(const QString& key)
 {
+    if (m_hold)
+        m_hold->take(key);
+    try {
+        return openHeld(key);
+    } catch (...) {
+        letGoQuietly();
+        throw;
+    }
+}
+
+Lifecycle::Opened Lifecycle::openHeld(const QString& key)
+{
     ProgramState& state = m_dm.state();
     ResetCalculationLog();
     state.CurrentRevKey = key;
@@ -207,12 +250,17 @@ void Lifecycle::CloseAssessment()
     m_dm.ReleaseCaseTables();
     m_dm.tPevo.open();
     m_dm.state().flags = CaseFlags();
+    letGo();
 }
 
 void Lifecycle::DeleteAssessment(const QString& key)
 {
     const QStringList tables{QStringLiteral("RepViols2"), QStringLiteral("RepMain2"),  QStringLiteral("TolvoViols"),
                              QStringLiteral("PevoViol"),  QStringLiteral("OverFlows"), QStringLiteral("Pevo")};
+    // Refused while another investigator has it open.
+    if (m_hold)
+        m_hold->take(key);
+    const Finally held{[this] { letGoQuietly(); }};
     for (Dataset* ds : {&m_dm.tRepViols, &m_dm.tRepMain, &m_dm.tTolvoViol, &m_dm.tPevoViol, &m_dm.tOverFlow})
         ds->close();
     {

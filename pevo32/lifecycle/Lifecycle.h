@@ -5,17 +5,25 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 
 namespace pevo {
 
+class AssessmentHold;
 class TfdmPevo;
 
 // The life of an assessment over the tables: what New, keying, Open, Close and Delete do to
 // the data. The main window runs these and does the window's part (pages, caption, enabling).
+// On a server, the open assessment is held for this investigator (AssessmentHold): keying and
+// Open take it, Close lets go; another investigator's hold refuses them with AssessmentHeld,
+// before anything changed.
 class Lifecycle {
 public:
-    explicit Lifecycle(TfdmPevo& dm) : m_dm(dm) { }
+    explicit Lifecycle(TfdmPevo& dm);
+    ~Lifecycle();
+    Lifecycle(const Lifecycle&) = delete;
+    Lifecycle& operator=(const Lifecycle&) = delete;
 
     KeySources keySources;
     QString currentSource = QStringLiteral("U");
@@ -36,7 +44,8 @@ public:
     // Close: writes and discards the calculation log, reopens the assessments unrestricted.
     // The caller closes the pages first (each saves its edits).
     void CloseAssessment();
-    // Delete: every record of the assessment in every table, all or nothing.
+    // Delete: every record of the assessment in every table, all or nothing. Runs with no
+    // assessment open (the window disables Delete while one is).
     void DeleteAssessment(const QString& key);
 
     void ResetCalculationLog();
@@ -56,10 +65,18 @@ private:
         QVariantMap values;
     };
     void keyAndSave(const QString& key, const QString& name);
+    Opened openHeld(const QString& key);
+    // The hold of a server home, made at its first use; null for a data folder.
+    AssessmentHold* hold();
+    void letGo();
+    // Lets go without a word on failure: after another failure, whose report counts, and after Delete.
+    void letGoQuietly() noexcept;
     Unkeyed unkeyed() const;
     void restore(const Unkeyed& u);
 
     TfdmPevo& m_dm;
+    std::unique_ptr<AssessmentHold> m_hold;
+    bool m_holdKnown = false;
 };
 
 } // namespace pevo

@@ -5,6 +5,7 @@
 #include "errors/PevoError.h"
 #include "lifecycle/Lifecycle.h"
 #include "schema/CaseFields.h"
+#include "server/AssessmentHold.h"
 #include "shell/About.h"
 #include "shell/Help.h"
 #include "shell/HelpTopics.h"
@@ -158,10 +159,13 @@ void AssessmentCommands::Open1Click()
     if (d.tPevo.isEmpty())
         picker.setOkEnabled(false);
 
-    if (exec(picker) != QDialog::Accepted || picker.selectedKey().isEmpty()) {
+    const auto noneOpen = [&] {
         d.ReleaseCaseTables();
         main().showSubjectCaption(QStringLiteral("{No Subject Selected}"));
         s.CurrentRevKey.clear();
+    };
+    if (exec(picker) != QDialog::Accepted || picker.selectedKey().isEmpty()) {
+        noneOpen();
         return;
     }
 
@@ -169,6 +173,11 @@ void AssessmentCommands::Open1Click()
     try {
         main().setMemoEnabled(true);
         opened = m_life->OpenAssessment(picker.selectedKey());
+    } catch (const AssessmentHeld& held) {
+        main().setMemoEnabled(false);
+        noneOpen();
+        ui.ShowMessageKind(held.message(), MessageKind::Warning);
+        return;
     } catch (const PevoError&) {
         ui.QuikMsg(QStringLiteral("Unable to update main Pevo table"), 2);
         throw;
@@ -259,8 +268,13 @@ void AssessmentCommands::deleteOne(TfSelSubject& picker, const QString& key)
         about += QStringLiteral(" (Norvik# %1)").arg(norvik);
     if (main().ui().AskToDestroy(
             QStringLiteral("Company and any associated violations will be deleted from Pevo.  Continue?"),
-            MessageKind::Confirmation, about))
-        m_life->DeleteAssessment(key);
+            MessageKind::Confirmation, about)) {
+        try {
+            m_life->DeleteAssessment(key);
+        } catch (const AssessmentHeld& held) {
+            main().ui().ShowMessageKind(held.message(), MessageKind::Warning);
+        }
+    }
     t.close();
     t.clearFilter();
     t.open();

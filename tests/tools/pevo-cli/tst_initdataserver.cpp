@@ -6,6 +6,7 @@
 #include "paths/ServerAddress.h"
 #include "schema/SchemaRegistry.h"
 #include "schema/ServerTableSql.h"
+#include "server/AssessmentHold.h"
 #include "server/ServerConnection.h"
 
 #include <QDir>
@@ -63,6 +64,9 @@ QVariant scalar(ServerConnection& db, const QString& sql, const QVariantList& va
     return q.next() ? q.value(0) : QVariant();
 }
 
+// The tables init-data makes: the registry's and the holders table.
+int pevoTables() { return int(schema::tablesOf(TableFolder::Data).size()) + 1; }
+
 int tableCount(ServerConnection& db)
 {
     return scalar(db, QStringLiteral("select count(*) from information_schema.tables where table_schema = 'public'"))
@@ -106,7 +110,7 @@ void TstInitDataServer::initTestCase()
         QSKIP(qPrintable(QStringLiteral("no private PostgreSQL server: ") + m_pg->unavailable()));
     m_made = m_pg->uri(m_pg->freshDatabase());
     QString out;
-    QCOMPARE(run({QStringLiteral("init-data"), m_made}, &out), 0);
+    QVERIFY2(run({QStringLiteral("init-data"), m_made}, &out) == 0, qPrintable(out));
     QVERIFY2(out.contains(QLatin1String("Created the Pevo tables in")), qPrintable(out));
 }
 
@@ -116,7 +120,7 @@ void TstInitDataServer::tablesAsTheRegistryDefines()
 {
     const auto db = openServer(m_made);
     const QList<TableDef> tables = schema::tablesOf(TableFolder::Data);
-    QCOMPARE(tableCount(*db), int(tables.size()));
+    QCOMPARE(tableCount(*db), pevoTables());
     for (const TableDef& def : tables) {
         QSqlQuery q = db->exec(QStringLiteral("select column_name, data_type, character_maximum_length, is_nullable, "
                                               "is_identity from information_schema.columns where table_schema = "
@@ -195,7 +199,7 @@ void TstInitDataServer::secondRunRefusedChangesNothing()
     QString out;
     QCOMPARE(run({QStringLiteral("init-data"), uri}, &out), 2);
     QVERIFY2(out.contains(QLatin1String("already holds Pevo tables")), qPrintable(out));
-    QCOMPARE(tableCount(*db), int(schema::tablesOf(TableFolder::Data).size()) - 1);
+    QCOMPARE(tableCount(*db), pevoTables() - 1);
     QCOMPARE(scalar(*db, QStringLiteral("select NAME from Pevo")).toString(), QStringLiteral("KEEP ME"));
 }
 
@@ -223,7 +227,7 @@ void TstInitDataServer::killedMidwayLeavesNoTable()
     QString out;
     QCOMPARE(run({QStringLiteral("init-data"), uri}, &out), 0);
     const auto db = openServer(uri);
-    QCOMPARE(tableCount(*db), int(schema::tablesOf(TableFolder::Data).size()));
+    QCOMPARE(tableCount(*db), pevoTables());
 }
 
 void TstInitDataServer::dailyRoleWritesRowsNotTables_data()
@@ -249,6 +253,13 @@ void TstInitDataServer::dailyRoleWritesRowsNotTables()
     QCOMPARE(scalar(*daily, QStringLiteral("select NAME from Pevo")).toString(), QStringLiteral("B"));
     QVERIFY(scalar(*daily, QStringLiteral("select count(*) from PevoViolUS")).toInt() > 0);
     daily->exec(QStringLiteral("delete from PevoViol"));
+    // It holds and lets go of an assessment.
+    {
+        AssessmentHold hold(daily->database(), Holder::here(QStringLiteral("tst_initdataserver")));
+        hold.take(QStringLiteral("K1"));
+        QVERIFY(AssessmentHold::holderOf(daily->database(), QStringLiteral("K1")));
+        hold.release();
+    }
     for (const QString& change :
          {QStringLiteral("alter table Pevo add column X integer"), QStringLiteral("drop table PevoViol"),
           QStringLiteral("create table \"Mine\" (\"X\" integer)")}) {
@@ -260,7 +271,7 @@ void TstInitDataServer::dailyRoleWritesRowsNotTables()
         }
         QVERIFY2(refused, qPrintable(change));
     }
-    QCOMPARE(tableCount(*openServer(m_pg->uri(database))), int(schema::tablesOf(TableFolder::Data).size()));
+    QCOMPARE(tableCount(*openServer(m_pg->uri(database))), pevoTables());
 }
 
 void TstInitDataServer::passwordRefusedNeverShown()
