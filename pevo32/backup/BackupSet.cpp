@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSqlError>
 #include <QTime>
 #include <QUrl>
@@ -31,27 +32,6 @@ QString nextConnectionName()
 }
 
 QString baseName(const QString& fileName) { return QFileInfo(fileName).completeBaseName(); }
-
-// Walks two row streams ordered by the key in column 0 and then row order, side by side: the
-// first subject whose rows do not match one for one, and the field that differs (empty when the
-// rows themselves are missing or too many). Empty subject when everything matches.
-std::pair<QString, QString> firstMismatch(RawStatement& live, RawStatement& copy, const QStringList& fields)
-{
-    bool liveRow = live.next();
-    bool copyRow = copy.next();
-    while (liveRow || copyRow) {
-        if (!liveRow || !copyRow || !live.sameStored(0, copy, 0)) {
-            const bool liveFirst = liveRow && (!copyRow || live.text(0).toUtf8() < copy.text(0).toUtf8());
-            return {liveFirst ? live.text(0) : copy.text(0), QString()};
-        }
-        for (int c = 1; c <= fields.size(); ++c)
-            if (!live.sameStored(c, copy, c))
-                return {live.text(0), fields[c - 1]};
-        liveRow = live.next();
-        copyRow = copy.next();
-    }
-    return {};
-}
 
 } // namespace
 
@@ -94,26 +74,29 @@ TableDef backupSetTableDef(const QString& fileName, const QList<FieldDef>& liveF
     return def;
 }
 
-void createSetTable(const QString& folder, const TableDef& def)
+void createSetTables(const QString& folder, const QList<TableDef>& defs)
 {
-    const QString target = QDir(folder).filePath(def.fileName);
-    const QString partial = QDir(folder).filePath(QLatin1Char('.') + def.fileName + QStringLiteral(".creating"));
-    QFile::remove(partial); // left by a run that was cut short
-    try {
-        TableFile file(partial);
-        // A file not yet in its place needs no journal: cut short, it is removed or made anew.
-        file.run(QStringLiteral("PRAGMA journal_mode=OFF"));
-        file.run(createTableSql(def));
-    } catch (const PevoError& e) {
-        QFile::remove(partial);
-        throw PevoError(QStringLiteral("The backup table %1 cannot be created (%2). Make sure the folder can be "
-                                       "written.")
-                            .arg(QDir::toNativeSeparators(target), e.message()));
-    }
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        throw PevoError(QStringLiteral("The backup table %1 cannot be created: the name cannot be taken in %2.")
-                            .arg(def.fileName, QDir::toNativeSeparators(folder)));
+    for (const TableDef& def : defs) {
+        const QString target = QDir(folder).filePath(def.fileName);
+        const QString partial = QDir(folder).filePath(QLatin1Char('.') + def.fileName + QStringLiteral(".creating"));
+        QFile::remove(partial); // left by a run that was cut short
+        try {
+            TableFile file(partial);
+            // A file not yet in its place needs no journal: cut short, it is removed or made anew.
+            // Its commit is on disk before it is renamed into place.
+            file.run(QStringLiteral("PRAGMA journal_mode=OFF"));
+            file.run(createTableSql(def));
+        } catch (const PevoError& e) {
+            QFile::remove(partial);
+            throw PevoError(QStringLiteral("The backup table %1 cannot be created (%2). Make sure the folder can be "
+                                           "written.")
+                                .arg(QDir::toNativeSeparators(target), e.message()));
+        }
+        if (!QFile::rename(partial, target)) {
+            QFile::remove(partial);
+            throw PevoError(QStringLiteral("The backup table %1 cannot be created: the name cannot be taken in %2.")
+                                .arg(def.fileName, QDir::toNativeSeparators(folder)));
+        }
     }
     syncFolder(folder);
 }
@@ -226,29 +209,62 @@ QString differenceFromLive(const QString& setFile, const QString& liveFile, cons
                               {baseName(liveFile)});
     const QString liveTable = named.next() ? named.value(0).toString() : baseName(liveFile);
     named.finish();
-    QJsonArray ids, keys;
-    for (const CopyIdentity& id : copies) {
+    // One read of both files: their locks are taken once, not for each subject's statement.
+    set.run(QStringLiteral("BEGIN"));
+    QJsonArray ids;
+    for (const CopyIdentity& id : copies)
         ids.append(QJsonArray{id.key, id.timeBack, id.dateBack.toString(Qt::ISODate)});
-        keys.append(id.key);
-    }
     const QString key = quoted(config.uniqueKey);
     QStringList columns{key};
     for (const QString& f : fields)
         columns << quoted(f);
-    // Both sides in the same order, each subject's rows in row order, walked side by side: the
-    // rows of a subject must match one for one, every field of the same kind and byte for byte.
-    RawStatement live(set.database(),
-                      QStringLiteral("SELECT %1 FROM live.%2 WHERE %3 IN (SELECT value FROM "
-                                     "json_each(?)) ORDER BY %3 COLLATE BINARY, rowid")
-                          .arg(columns.join(QLatin1String(", ")), quoted(liveTable), key));
+    // The copies' rows in row order, each copy's rows one after another as they were written (no
+    // sort of whole rows); each copy's rows are walked beside its subject's live rows in row
+    // order: they must match one for one, every field of the same kind and byte for byte.
     RawStatement copy(
         set.database(),
         QStringLiteral("SELECT %1 FROM main.%2 WHERE (%3, %4, %5) IN (SELECT value ->> 0, value ->> 1, "
-                       "value ->> 2 FROM json_each(?)) ORDER BY %3 COLLATE BINARY, rowid")
+                       "value ->> 2 FROM json_each(?)) ORDER BY rowid")
             .arg(columns.join(QLatin1String(", ")), quoted(setTable), key, quoted(kTimeBack), quoted(kDateBack)));
-    live.start({jsonText(keys)});
+    RawStatement live(set.database(),
+                      QStringLiteral("SELECT %1 FROM live.%2 WHERE %3 = ? ORDER BY rowid")
+                          .arg(columns.join(QLatin1String(", ")), quoted(liveTable), key));
+    QSet<QString> seen;
+    QString subject, differs;
     copy.start({jsonText(ids)});
-    const auto [subject, differs] = firstMismatch(live, copy, fields);
+    bool copyRow = copy.next();
+    while (copyRow && subject.isEmpty()) {
+        const QString current = copy.text(0);
+        if (seen.contains(current)) {
+            subject = current; // its rows lie apart: not as a copy writes them
+            break;
+        }
+        seen.insert(current);
+        live.start({current});
+        bool liveRow = live.next();
+        for (; copyRow && copy.text(0) == current; copyRow = copy.next(), liveRow = live.next()) {
+            if (!liveRow) {
+                subject = current;
+                break;
+            }
+            for (int c = 1; c <= fields.size() && differs.isEmpty(); ++c)
+                if (!live.sameStored(c, copy, c))
+                    differs = fields[c - 1];
+            if (!differs.isEmpty()) {
+                subject = current;
+                break;
+            }
+        }
+        if (liveRow && subject.isEmpty())
+            subject = current;
+    }
+    for (int i = 0; i < copies.size() && subject.isEmpty(); ++i) {
+        if (seen.contains(copies[i].key))
+            continue;
+        live.start({copies[i].key});
+        if (live.next())
+            subject = copies[i].key;
+    }
     if (subject.isEmpty())
         return {};
     // A row missing or added shows as a field that differs further on: the counts come first.
@@ -263,9 +279,11 @@ QString differenceFromLive(const QString& setFile, const QString& liveFile, cons
         set.run(QStringLiteral("SELECT count(*) FROM live.%1 WHERE %2 = ?").arg(quoted(liveTable), key), {subject});
     const qint64 heldRows = held.next() ? held.value(0).toLongLong() : 0;
     const qint64 hadRows = had.next() ? had.value(0).toLongLong() : 0;
-    const QString what = heldRows != hadRows || differs.isEmpty()
-        ? QStringLiteral("holds %1 of its %2 rows").arg(heldRows).arg(hadRows)
-        : QStringLiteral("the field %1 differs").arg(differs);
+    QString what = QStringLiteral("the field %1 differs").arg(differs);
+    if (heldRows != hadRows)
+        what = QStringLiteral("holds %1 of its %2 rows").arg(heldRows).arg(hadRows);
+    else if (differs.isEmpty())
+        what = QStringLiteral("its %1 rows are not held one after another").arg(heldRows);
     return QStringLiteral("%1 of %2: %3").arg(QDir::toNativeSeparators(setFile), subject, what);
 }
 
@@ -281,14 +299,23 @@ QVariant rowidListValue(const QList<qint64>& rowids)
 
 CopyRowIndex::CopyRowIndex(BackupSetConnection& set, const BraConfig& config)
 {
+    BackupSetConnection::Transaction reading(set, BackupSetConnection::Transaction::Kind::Read);
     for (const QString& file : set.tables()) {
-        QSqlQuery q =
-            set.run(QStringLiteral("SELECT rowid, %1, %2, %3 FROM %4 ORDER BY rowid")
-                        .arg(quoted(config.uniqueKey), quoted(kTimeBack), quoted(kDateBack), set.qualified(file)));
-        auto& rows = m_rows[file.toLower()];
-        while (q.next())
-            rows[identityText(q.value(1).toString(), q.value(2).toString(), q.value(3).toString())]
-                << q.value(0).toLongLong();
+        const QString sql =
+            QStringLiteral("SELECT rowid, %1, %2, %3 FROM %4 ORDER BY rowid")
+                .arg(quoted(config.uniqueKey), quoted(kTimeBack), quoted(kDateBack), set.qualified(file));
+        std::unique_ptr<RawStatement> q;
+        try {
+            q = std::make_unique<RawStatement>(set.database(), sql);
+            q->start({});
+            auto& rows = m_rows[file.toLower()];
+            while (q->next())
+                rows[identityText(q->text(1), q->text(2), q->text(3))] << q->integer(0);
+        } catch (const PevoError&) {
+            q.reset();
+            set.run(sql); // the set's own words, naming the file at fault
+            throw;
+        }
     }
 }
 
@@ -435,6 +462,12 @@ QString BackupSetConnection::qualified(const QString& fileName) const
     return it == m_names.end() ? QString() : quoted(it->second.first) + QLatin1Char('.') + quoted(it->second.second);
 }
 
+QString BackupSetConnection::tableName(const QString& fileName) const
+{
+    const auto it = m_names.find(fileName.toLower());
+    return it == m_names.end() ? QString() : it->second.second;
+}
+
 TableSide BackupSetConnection::side(const QString& fileName)
 {
     const QString table = qualified(fileName);
@@ -446,9 +479,9 @@ TableSide BackupSetConnection::side(const QString& fileName)
     return {db, table, declaredFields(db, schemaName, name)};
 }
 
-BackupSetConnection::Transaction::Transaction(BackupSetConnection& set) : m_set(set)
+BackupSetConnection::Transaction::Transaction(BackupSetConnection& set, Kind kind) : m_set(set)
 {
-    m_set.run(QStringLiteral("BEGIN IMMEDIATE"));
+    m_set.run(kind == Kind::Change ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
 BackupSetConnection::Transaction::~Transaction()
