@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
 #include <QSqlError>
 #include <QTime>
 #include <QUrl>
@@ -32,6 +31,27 @@ QString nextConnectionName()
 }
 
 QString baseName(const QString& fileName) { return QFileInfo(fileName).completeBaseName(); }
+
+// Walks two row streams ordered by the key in column 0 and then row order, side by side: the
+// first subject whose rows do not match one for one, and the field that differs (empty when the
+// rows themselves are missing or too many). Empty subject when everything matches.
+std::pair<QString, QString> firstMismatch(RawStatement& live, RawStatement& copy, const QStringList& fields)
+{
+    bool liveRow = live.next();
+    bool copyRow = copy.next();
+    while (liveRow || copyRow) {
+        if (!liveRow || !copyRow || !live.sameStored(0, copy, 0)) {
+            const bool liveFirst = liveRow && (!copyRow || live.text(0).toUtf8() < copy.text(0).toUtf8());
+            return {liveFirst ? live.text(0) : copy.text(0), QString()};
+        }
+        for (int c = 1; c <= fields.size(); ++c)
+            if (!live.sameStored(c, copy, c))
+                return {live.text(0), fields[c - 1]};
+        liveRow = live.next();
+        copyRow = copy.next();
+    }
+    return {};
+}
 
 } // namespace
 
@@ -209,62 +229,29 @@ QString differenceFromLive(const QString& setFile, const QString& liveFile, cons
                               {baseName(liveFile)});
     const QString liveTable = named.next() ? named.value(0).toString() : baseName(liveFile);
     named.finish();
-    // One read of both files: their locks are taken once, not for each subject's statement.
-    set.run(QStringLiteral("BEGIN"));
-    QJsonArray ids;
-    for (const CopyIdentity& id : copies)
+    QJsonArray ids, keys;
+    for (const CopyIdentity& id : copies) {
         ids.append(QJsonArray{id.key, id.timeBack, id.dateBack.toString(Qt::ISODate)});
+        keys.append(id.key);
+    }
     const QString key = quoted(config.uniqueKey);
     QStringList columns{key};
     for (const QString& f : fields)
         columns << quoted(f);
-    // The copies' rows in row order, each copy's rows one after another as they were written (no
-    // sort of whole rows); each copy's rows are walked beside its subject's live rows in row
-    // order: they must match one for one, every field of the same kind and byte for byte.
+    // Both sides in the same order, each subject's rows in row order, walked side by side: the
+    // rows of a subject must match one for one, every field of the same kind and byte for byte.
+    RawStatement live(set.database(),
+                      QStringLiteral("SELECT %1 FROM live.%2 WHERE %3 IN (SELECT value FROM "
+                                     "json_each(?)) ORDER BY %3 COLLATE BINARY, rowid")
+                          .arg(columns.join(QLatin1String(", ")), quoted(liveTable), key));
     RawStatement copy(
         set.database(),
         QStringLiteral("SELECT %1 FROM main.%2 WHERE (%3, %4, %5) IN (SELECT value ->> 0, value ->> 1, "
-                       "value ->> 2 FROM json_each(?)) ORDER BY rowid")
+                       "value ->> 2 FROM json_each(?)) ORDER BY %3 COLLATE BINARY, rowid")
             .arg(columns.join(QLatin1String(", ")), quoted(setTable), key, quoted(kTimeBack), quoted(kDateBack)));
-    RawStatement live(set.database(),
-                      QStringLiteral("SELECT %1 FROM live.%2 WHERE %3 = ? ORDER BY rowid")
-                          .arg(columns.join(QLatin1String(", ")), quoted(liveTable), key));
-    QSet<QString> seen;
-    QString subject, differs;
+    live.start({jsonText(keys)});
     copy.start({jsonText(ids)});
-    bool copyRow = copy.next();
-    while (copyRow && subject.isEmpty()) {
-        const QString current = copy.text(0);
-        if (seen.contains(current)) {
-            subject = current; // its rows lie apart: not as a copy writes them
-            break;
-        }
-        seen.insert(current);
-        live.start({current});
-        bool liveRow = live.next();
-        for (; copyRow && copy.text(0) == current; copyRow = copy.next(), liveRow = live.next()) {
-            if (!liveRow) {
-                subject = current;
-                break;
-            }
-            for (int c = 1; c <= fields.size() && differs.isEmpty(); ++c)
-                if (!live.sameStored(c, copy, c))
-                    differs = fields[c - 1];
-            if (!differs.isEmpty()) {
-                subject = current;
-                break;
-            }
-        }
-        if (liveRow && subject.isEmpty())
-            subject = current;
-    }
-    for (int i = 0; i < copies.size() && subject.isEmpty(); ++i) {
-        if (seen.contains(copies[i].key))
-            continue;
-        live.start({copies[i].key});
-        if (live.next())
-            subject = copies[i].key;
-    }
+    const auto [subject, differs] = firstMismatch(live, copy, fields);
     if (subject.isEmpty())
         return {};
     // A row missing or added shows as a field that differs further on: the counts come first.
@@ -279,11 +266,9 @@ QString differenceFromLive(const QString& setFile, const QString& liveFile, cons
         set.run(QStringLiteral("SELECT count(*) FROM live.%1 WHERE %2 = ?").arg(quoted(liveTable), key), {subject});
     const qint64 heldRows = held.next() ? held.value(0).toLongLong() : 0;
     const qint64 hadRows = had.next() ? had.value(0).toLongLong() : 0;
-    QString what = QStringLiteral("the field %1 differs").arg(differs);
-    if (heldRows != hadRows)
-        what = QStringLiteral("holds %1 of its %2 rows").arg(heldRows).arg(hadRows);
-    else if (differs.isEmpty())
-        what = QStringLiteral("its %1 rows are not held one after another").arg(heldRows);
+    const QString what = heldRows != hadRows || differs.isEmpty()
+        ? QStringLiteral("holds %1 of its %2 rows").arg(heldRows).arg(hadRows)
+        : QStringLiteral("the field %1 differs").arg(differs);
     return QStringLiteral("%1 of %2: %3").arg(QDir::toNativeSeparators(setFile), subject, what);
 }
 
