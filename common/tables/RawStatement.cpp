@@ -92,6 +92,8 @@ QString RawStatement::text(int column) const
     return QString::fromUtf8(chars, sqlite3_column_bytes(m_statement, column));
 }
 
+qint64 RawStatement::integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+
 bool RawStatement::sameStored(int column, const RawStatement& other, int otherColumn) const
 {
     sqlite3_value* a = sqlite3_column_value(m_statement, column);

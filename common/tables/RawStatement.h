@@ -33,6 +33,7 @@ public:
     // column of `other`'s row holds, of the same kind and byte for byte.
     int columnCount() const;
     QString text(int column) const;
+    qint64 integer(int column) const;
     bool sameStored(int column, const RawStatement& other, int otherColumn) const;
 
 private:

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -229,7 +230,7 @@ void TableStore::attachOne(const QString& tableName)
                                        "set is being upgraded or the table repaired). Wait until that has finished, "
                                        "then try again.")
                             .arg(shown, QDir::toNativeSeparators(m_folder), folderWords(tableName).folder));
-    while (m_attached.size() >= kMaxAttached)
+    while (!m_attached.isEmpty() && m_attached.size() + m_readOnly.size() >= kMaxAttached)
         detach(m_attached.first());
 
     QSqlQuery q(database());
@@ -344,7 +345,44 @@ void TableStore::detachAll()
         throw PevoError(QStringLiteral("Tables cannot be released during a change."));
     while (!m_attached.isEmpty())
         detach(m_attached.first());
+    while (!m_readOnly.isEmpty())
+        releaseReadOnly(m_readOnly.first());
     m_locks.clear();
+}
+
+QString TableStore::attachReadOnly(const QString& path, const QStringList& keep)
+{
+    if (m_depth > 0)
+        return {};
+    QStringList kept;
+    for (const QString& t : keep)
+        kept << schemaNameOf(t);
+    for (int i = 0; i < m_attached.size() && m_attached.size() + m_readOnly.size() >= kMaxAttached;) {
+        if (kept.contains(m_attached[i], Qt::CaseInsensitive))
+            ++i;
+        else
+            detach(m_attached[i]);
+    }
+    if (m_attached.size() + m_readOnly.size() >= kMaxAttached)
+        return {};
+    const QString schemaName = QStringLiteral("readonly%1").arg(++m_readOnlyCount);
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    uri.setQuery(QStringLiteral("mode=ro"));
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoted(schemaName)));
+    q.addBindValue(uri.toString(QUrl::FullyEncoded));
+    if (!q.exec())
+        return {};
+    m_readOnly << schemaName;
+    return schemaName;
+}
+
+void TableStore::releaseReadOnly(const QString& schema)
+{
+    if (!m_readOnly.contains(schema))
+        return;
+    detach(schema);
+    m_readOnly.removeAll(schema);
 }
 
 QSqlQuery TableStore::exec(const QString& sql, const QVariantList& values, const QStringList& tables)

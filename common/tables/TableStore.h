@@ -58,6 +58,14 @@ public:
     // Releases every table file and its lock, e.g. before a file is copied, replaced or rebuilt.
     void detachAll();
 
+    // Attaches a file from outside the data folder read-only beside the tables (e.g. a backup
+    // set's table, to copy its rows in one statement) and returns its schema name. Attached tables
+    // but those in `keep` make room, least recently used first; empty when there is none left or
+    // the file cannot be attached. Not during a change. It stays until releaseReadOnly() or
+    // detachAll(); the tables never push it out.
+    QString attachReadOnly(const QString& path, const QStringList& keep);
+    void releaseReadOnly(const QString& schema);
+
     // Tables a statement names: registry tables whose names occur as words in it.
     static QStringList tablesNamedIn(const QString& sql);
 
@@ -113,6 +121,8 @@ private:
     QString m_folder;
     QString m_connection;
     QStringList m_attached; // least recently used first
+    QStringList m_readOnly; // files attached by attachReadOnly
+    int m_readOnlyCount = 0;
     // A shared lock on every table file used since the last detachAll, attached or not.
     std::map<QString, std::unique_ptr<TableFileLock>> m_locks;
     QHash<QString, QSqlQuery> m_statements;

@@ -82,9 +82,12 @@ void BackupRun::checkLiveTables() const
 void BackupRun::createMissingSetTables()
 {
     // The first write makes every table of the set, also those the subject has no rows in.
+    QList<TableDef> missing;
     for (const QString& f : liveTables())
         if (findFileNoCase(dest(), f).isEmpty())
-            createSetTable(dest(), backupSetTableDef(f, liveTableFields(m_live.folder(), f)));
+            missing << backupSetTableDef(f, liveTableFields(m_live.folder(), f));
+    if (!missing.isEmpty())
+        createSetTables(dest(), missing);
 }
 
 QStringList BackupRun::copiedFields(const QString& table) const

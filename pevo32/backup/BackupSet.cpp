@@ -94,26 +94,29 @@ TableDef backupSetTableDef(const QString& fileName, const QList<FieldDef>& liveF
     return def;
 }
 
-void createSetTable(const QString& folder, const TableDef& def)
+void createSetTables(const QString& folder, const QList<TableDef>& defs)
 {
-    const QString target = QDir(folder).filePath(def.fileName);
-    const QString partial = QDir(folder).filePath(QLatin1Char('.') + def.fileName + QStringLiteral(".creating"));
-    QFile::remove(partial); // left by a run that was cut short
-    try {
-        TableFile file(partial);
-        // A file not yet in its place needs no journal: cut short, it is removed or made anew.
-        file.run(QStringLiteral("PRAGMA journal_mode=OFF"));
-        file.run(createTableSql(def));
-    } catch (const PevoError& e) {
-        QFile::remove(partial);
-        throw PevoError(QStringLiteral("The backup table %1 cannot be created (%2). Make sure the folder can be "
-                                       "written.")
-                            .arg(QDir::toNativeSeparators(target), e.message()));
-    }
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        throw PevoError(QStringLiteral("The backup table %1 cannot be created: the name cannot be taken in %2.")
-                            .arg(def.fileName, QDir::toNativeSeparators(folder)));
+    for (const TableDef& def : defs) {
+        const QString target = QDir(folder).filePath(def.fileName);
+        const QString partial = QDir(folder).filePath(QLatin1Char('.') + def.fileName + QStringLiteral(".creating"));
+        QFile::remove(partial); // left by a run that was cut short
+        try {
+            TableFile file(partial);
+            // A file not yet in its place needs no journal: cut short, it is removed or made anew.
+            // Its commit is on disk before it is renamed into place.
+            file.run(QStringLiteral("PRAGMA journal_mode=OFF"));
+            file.run(createTableSql(def));
+        } catch (const PevoError& e) {
+            QFile::remove(partial);
+            throw PevoError(QStringLiteral("The backup table %1 cannot be created (%2). Make sure the folder can be "
+                                           "written.")
+                                .arg(QDir::toNativeSeparators(target), e.message()));
+        }
+        if (!QFile::rename(partial, target)) {
+            QFile::remove(partial);
+            throw PevoError(QStringLiteral("The backup table %1 cannot be created: the name cannot be taken in %2.")
+                                .arg(def.fileName, QDir::toNativeSeparators(folder)));
+        }
     }
     syncFolder(folder);
 }
@@ -281,14 +284,23 @@ QVariant rowidListValue(const QList<qint64>& rowids)
 
 CopyRowIndex::CopyRowIndex(BackupSetConnection& set, const BraConfig& config)
 {
+    BackupSetConnection::Transaction reading(set, BackupSetConnection::Transaction::Kind::Read);
     for (const QString& file : set.tables()) {
-        QSqlQuery q =
-            set.run(QStringLiteral("SELECT rowid, %1, %2, %3 FROM %4 ORDER BY rowid")
-                        .arg(quoted(config.uniqueKey), quoted(kTimeBack), quoted(kDateBack), set.qualified(file)));
-        auto& rows = m_rows[file.toLower()];
-        while (q.next())
-            rows[identityText(q.value(1).toString(), q.value(2).toString(), q.value(3).toString())]
-                << q.value(0).toLongLong();
+        const QString sql =
+            QStringLiteral("SELECT rowid, %1, %2, %3 FROM %4 ORDER BY rowid")
+                .arg(quoted(config.uniqueKey), quoted(kTimeBack), quoted(kDateBack), set.qualified(file));
+        std::unique_ptr<RawStatement> q;
+        try {
+            q = std::make_unique<RawStatement>(set.database(), sql);
+            q->start({});
+            auto& rows = m_rows[file.toLower()];
+            while (q->next())
+                rows[identityText(q->text(1), q->text(2), q->text(3))] << q->integer(0);
+        } catch (const PevoError&) {
+            q.reset();
+            set.run(sql); // the set's own words, naming the file at fault
+            throw;
+        }
     }
 }
 
@@ -435,6 +447,12 @@ QString BackupSetConnection::qualified(const QString& fileName) const
     return it == m_names.end() ? QString() : quoted(it->second.first) + QLatin1Char('.') + quoted(it->second.second);
 }
 
+QString BackupSetConnection::tableName(const QString& fileName) const
+{
+    const auto it = m_names.find(fileName.toLower());
+    return it == m_names.end() ? QString() : it->second.second;
+}
+
 TableSide BackupSetConnection::side(const QString& fileName)
 {
     const QString table = qualified(fileName);
@@ -446,9 +464,9 @@ TableSide BackupSetConnection::side(const QString& fileName)
     return {db, table, declaredFields(db, schemaName, name)};
 }
 
-BackupSetConnection::Transaction::Transaction(BackupSetConnection& set) : m_set(set)
+BackupSetConnection::Transaction::Transaction(BackupSetConnection& set, Kind kind) : m_set(set)
 {
-    m_set.run(QStringLiteral("BEGIN IMMEDIATE"));
+    m_set.run(kind == Kind::Change ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
 BackupSetConnection::Transaction::~Transaction()

@@ -45,8 +45,9 @@ constexpr qint64 kCopyBatchMilliseconds = 1000;
 // the rows stay in the order they were added and a subject may be held many times.
 TableDef backupSetTableDef(const QString& fileName, const QList<FieldDef>& liveFields);
 
-// Creates a set table in `folder`, whole or not at all. Throws PevoError naming the file.
-void createSetTable(const QString& folder, const TableDef& def);
+// Creates set tables in `folder`, each whole or not at all; one sync of the folder makes their
+// names last. Throws PevoError naming the file.
+void createSetTables(const QString& folder, const QList<TableDef>& defs);
 
 // True when the folder holds the main table and it has a TimeBack or DateBack field (any case);
 // a live data folder therefore does not count.
@@ -134,14 +135,19 @@ public:
     bool has(const QString& fileName) const;
     // The table as statements name it, e.g. "main"."Pevo"; empty when the set lacks it.
     QString qualified(const QString& fileName) const;
+    // The table's name inside its file, as stored; empty when the set lacks it.
+    QString tableName(const QString& fileName) const;
     TableSide side(const QString& fileName);
     // File names present: the main table, then the children in list order.
     QStringList tables() const { return m_files; }
 
     // All-or-nothing change over the set's tables; leaving the scope without commit() rolls back.
+    // A read keeps each file it touches locked for reading until it ends: many statements then
+    // see one state of the set, without taking and checking the file's lock for each of them.
     class Transaction {
     public:
-        explicit Transaction(BackupSetConnection& set);
+        enum class Kind { Change, Read };
+        explicit Transaction(BackupSetConnection& set, Kind kind = Kind::Change);
         ~Transaction();
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;

@@ -53,17 +53,43 @@ CopyRestorer::CopyRestorer(TableStore& live, BackupSetConnection& set, const Bra
     m_live.attach(tablesTouched());
     const TableSide main = liveSide(live, config.mainFile());
     m_mainTable = main.table;
-    // The main row is the listed one itself, even should the set hold two with the same stamp.
-    m_main = std::make_unique<RecordCopier>(
-        set.side(config.mainFile()), QStringLiteral("rowid = ? AND ") + identityCondition(config), main, kLeaveOut);
-    for (Child& c : m_children) {
-        const TableSide target = liveSide(live, c.file);
-        c.table = target.table;
-        c.copier = std::make_unique<RecordCopier>(set.side(c.file), rowsOfCopy(config), target, kLeaveOut);
+    try {
+        // The main row is the listed one itself, even should the set hold two with the same stamp.
+        m_main = std::make_unique<RecordCopier>(
+            setSide(config.mainFile()), QStringLiteral("rowid = ? AND ") + identityCondition(config), main, kLeaveOut);
+        for (Child& c : m_children) {
+            const TableSide target = liveSide(live, c.file);
+            c.table = target.table;
+            c.copier = std::make_unique<RecordCopier>(setSide(c.file), rowsOfCopy(config), target, kLeaveOut);
+        }
+    } catch (const PevoError&) {
+        releaseSetFiles();
+        throw;
     }
 }
 
-CopyRestorer::~CopyRestorer() = default;
+CopyRestorer::~CopyRestorer() { releaseSetFiles(); }
+
+void CopyRestorer::releaseSetFiles()
+{
+    m_main.reset();
+    m_children.clear(); // their statements let go of the files first
+    for (const QString& schema : std::as_const(m_readOnly))
+        m_live.releaseReadOnly(schema);
+    m_readOnly.clear();
+}
+
+// The set's table as read on the live tables' connection when it has room for the file, else
+// on the set's own connection (its rows then go over one by one).
+TableSide CopyRestorer::setSide(const QString& fileName)
+{
+    TableSide side = m_set.side(fileName);
+    const QString schema = m_live.attachReadOnly(tablePath(m_set.folder(), fileName), tablesTouched());
+    if (schema.isEmpty())
+        return side;
+    m_readOnly << schema;
+    return {m_live.database(), quoted(schema) + QLatin1Char('.') + quoted(m_set.tableName(fileName)), side.fields};
+}
 
 QStringList CopyRestorer::tablesTouched() const
 {
@@ -111,7 +137,9 @@ CopyRestored CopyRestorer::restore(const ListingRow& copy)
             QSqlQuery& gone =
                 m_live.execCached(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(c.table, key), {copy.key}, touched);
             result.orphansRemoved += gone.numRowsAffected();
-            c.copier->copy(QVariantList{rowidListValue(m_index.rowids(c.file, id))} + stamp);
+            const QList<qint64> rows = m_index.rowids(c.file, id);
+            if (c.copier->copy(QVariantList{rowidListValue(rows)} + stamp) != rows.size())
+                throw PevoError(QStringLiteral("the set no longer holds the copy's %1 rows of it").arg(rows.size()));
         }
     } catch (const PevoError& e) {
         throw PevoError(QStringLiteral("%1 could not be restored into %2 of the data folder %3 (%4). Nothing of %1 "

@@ -21,7 +21,8 @@ struct CopyRestored {
 // table it touches: the set's main row of the copy and the copy's rows of each child table, with
 // a RecordCopier (no auto-increment fields, no RESERVED5, only fields the live table has). Live
 // child rows that already carry the key belong to no subject (the main table lacks it) and are
-// removed first, so nothing is doubled.
+// removed first, so nothing is doubled. Each set table the live tables' connection has room for
+// is attached to it read-only, so the engine copies a copy's rows of it in one statement.
 class CopyRestorer {
 public:
     // Reads where each copy's rows lie in the set. The live tables must be attached by the
@@ -43,7 +44,10 @@ private:
     BackupSetConnection& m_set;
     BraConfig m_config;
     CopyRowIndex m_index;
-    QString m_mainTable; // as statements on the live connection name it
+    TableSide setSide(const QString& fileName);
+    void releaseSetFiles();
+    QString m_mainTable;    // as statements on the live connection name it
+    QStringList m_readOnly; // set files attached to the live tables' connection
     std::unique_ptr<RecordCopier> m_main;
     std::vector<Child> m_children;
     QStringList m_missing; // child tables the set has and the data folder lacks

@@ -116,6 +116,7 @@ void RestoreRun::restoreEach(const QString& folder, const QList<ListingRow>& lis
     // savepoint inside the batch), and a failure keeps the subjects of the batch before it.
     int done = 0;
     while (done < keys.size()) {
+        BackupSetConnection::Transaction reading(set, BackupSetConnection::Transaction::Kind::Read);
         TableStore::Transaction batch(m_live, tables);
         RestoreOutcome here;
         QElapsedTimer clock;

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace pevo;
@@ -24,6 +25,7 @@ private slots:
     void changeOverSeveralFilesRollsBackWhole();
     void committedChangeReachesEveryFile();
     void moreTablesThanAttachSlots();
+    void readOnlyFileStaysBesideTheTables();
     void everyOrderIsServedByAnIndex();
     void statementsReadThroughIndexes_data();
     void statementsReadThroughIndexes();
@@ -210,6 +212,50 @@ void TstTableStore::moreTablesThanAttachSlots()
     pevo.post();
     QVERIFY(pevo.value(QStringLiteral("RESERVED5")).toInt() > 0);
     qDeleteAll(all);
+}
+
+// A file of another folder attached read-only is read beside the tables, never written, and not
+// pushed out by the tables; it takes an attach slot only while one is free.
+void TstTableStore::readOnlyFileStaysBesideTheTables()
+{
+    test::TestHome home;
+    QTemporaryDir other;
+    const QString file = other.filePath(QStringLiteral("Other.DB"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE Other (Name TEXT)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO Other VALUES ('kept')")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    TableStore store(home.dataFolder());
+    const QString schema = store.attachReadOnly(file, {});
+    QVERIFY(!schema.isEmpty());
+    const QString read = QStringLiteral("SELECT Name FROM \"%1\".Other").arg(schema);
+    QVERIFY_THROWS_EXCEPTION(PevoError,
+                             store.exec(QStringLiteral("INSERT INTO \"%1\".Other VALUES ('x')").arg(schema)));
+    QStringList tables;
+    for (const TableDef& def : schema::tablesOf(TableFolder::Data))
+        tables << def.tableName();
+    for (const QString& t : tables)
+        store.attach({t});
+    store.attach({QStringLiteral("Pevo")});
+    QCOMPARE(store.exec(read).next(), true);
+    // The tables make room but those still needed; the ten slots are then full.
+    const QStringList keep{QStringLiteral("Pevo")};
+    QStringList more;
+    for (QString s = store.attachReadOnly(file, keep); !s.isEmpty(); s = store.attachReadOnly(file, keep))
+        more << s;
+    QCOMPARE(more.size(), 8);
+    store.attach({tables.last()}); // a table pushes out another table, not a read-only file
+    QCOMPARE(store.exec(read).next(), true);
+    for (const QString& s : more)
+        store.releaseReadOnly(s);
+    store.detachAll();
+    QVERIFY_THROWS_EXCEPTION(PevoError, store.exec(read));
 }
 
 // Every order and detail link (a prefix of an order) is served by an index of the table file, so

@@ -87,6 +87,7 @@ private slots:
     void fullDestination();
     void missingDestination();
     void failureOnLaterSubjectRecovers();
+    void archiveRefusesSetNotWhole_data();
     void archiveRefusesSetNotWhole();
     void cancelBetweenSubjects();
     void setLackingAFieldTakesNothing_data();
@@ -376,21 +377,38 @@ void TestBackupRun::failureOnLaterSubjectRecovers()
     QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB"), "K1"), 1);
 }
 
-// A set that does not keep what was written to it: the subject stays in the live tables.
+void TestBackupRun::archiveRefusesSetNotWhole_data()
+{
+    QTest::addColumn<QString>("trigger"); // what the set's PevoViol does to a row written to it
+    QTest::addColumn<QString>("found");   // what the read-back says
+    const QString after = QStringLiteral("CREATE TRIGGER alter_row AFTER INSERT ON PevoViol WHEN NEW.VKEY = 'V2' "
+                                         "BEGIN %1 WHERE rowid = NEW.rowid; END");
+    QTest::newRow("a row lost") << after.arg("DELETE FROM PevoViol") << "K1: holds 2 of its 3 rows";
+    QTest::newRow("a value altered") << after.arg("UPDATE PevoViol SET DESCRIPTN = 'text 3'")
+                                     << "K1: the field DESCRIPTN differs";
+    QTest::newRow("a value's kind altered")
+        << after.arg("UPDATE PevoViol SET DESCRIPTN = CAST('text 2' AS BLOB)") << "K1: the field DESCRIPTN differs";
+    QTest::newRow("empty for null") << after.arg("UPDATE PevoViol SET SECTION1_F = ''")
+                                    << "K1: the field SECTION1_F differs";
+}
+
+// A set that does not keep what was written to it: the read-back finds it, field by field, and
+// the subject stays in the live tables.
 void TestBackupRun::archiveRefusesSetNotWhole()
 {
+    QFETCH(QString, trigger);
+    QFETCH(QString, found);
     BackupHome b;
     b.addSubject("K1");
     TestClock clock;
     backUp(b, clock, {"K2"}, 0); // makes the set's tables without writing a subject
     QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB")), 0);
-    execOnFile(b.inSet("PevoViol.DB"),
-               "CREATE TRIGGER lose AFTER INSERT ON PevoViol WHEN NEW.VKEY = 'V2' BEGIN DELETE FROM PevoViol WHERE "
-               "rowid = NEW.rowid; END");
+    execOnFile(b.inSet("PevoViol.DB"), trigger);
     Run r(b, BraMode::Archive, clock);
     QCOMPARE(r.run.Run({"K1"}), -1);
     QVERIFY(r.ui.messages[0].text.startsWith("Incomplete Archive.  Will attempt recovery."));
     QVERIFY2(r.ui.messages[0].text.contains("PevoViol.DB"), qPrintable(r.ui.messages[0].text));
+    QVERIFY2(r.ui.messages[0].text.contains(found), qPrintable(r.ui.messages[0].text));
     for (const QString& f : kSetFiles)
         QCOMPARE(BackupHome::rows(b.live(f), "K1"), f == "PevoViol.DB" ? 3 : 1);
     QCOMPARE(BackupHome::rows(b.inSet("Pevo.DB"), "K1"), 0); // the recovery took the copy out again

@@ -29,7 +29,7 @@ BraConfig config()
 void makeSet(const QString& folder, const BraConfig& c)
 {
     for (const QString& f : c.tableFiles())
-        createSetTable(folder, backupSetTableDef(f, schema::findTable(f)->fields));
+        createSetTables(folder, {backupSetTableDef(f, schema::findTable(f)->fields)});
 }
 
 } // namespace
@@ -56,7 +56,7 @@ void TestBackupSet::setTableHasLiveFieldsAndStamps()
 {
     QTemporaryDir dir;
     const TableDef* live = schema::findTable("PevoViol.DB");
-    createSetTable(dir.path(), backupSetTableDef("PevoViol.DB", liveTableFields(dir.path(), "PevoViol.DB")));
+    createSetTables(dir.path(), {backupSetTableDef("PevoViol.DB", liveTableFields(dir.path(), "PevoViol.DB"))});
     TableFile file(QDir(dir.path()).filePath("PevoViol.DB"));
     const QList<FieldDef> fields = declaredFields(file.database(), "main", "PevoViol");
     QCOMPARE(fields.size(), live->fields.size() + 2);
@@ -76,7 +76,7 @@ void TestBackupSet::setTableHasLiveFieldsAndStamps()
 void TestBackupSet::setTableHasNoIndexOrKey()
 {
     QTemporaryDir dir;
-    createSetTable(dir.path(), backupSetTableDef("Pevo.DB", schema::findTable("Pevo")->fields));
+    createSetTables(dir.path(), {backupSetTableDef("Pevo.DB", schema::findTable("Pevo")->fields)});
     const QString file = QDir(dir.path()).filePath("Pevo.DB");
     QCOMPARE(test::scalarOnFile(file, "SELECT count(*) FROM sqlite_master WHERE type = 'index'").toInt(), 0);
     // The same subject may be held twice.
@@ -187,7 +187,7 @@ void TestBackupSet::copyGoesByFieldName()
     TableDef reversed = backupSetTableDef("PevoViol.DB", schema::findTable("PevoViol")->fields);
     std::reverse(reversed.fields.begin(), reversed.fields.end());
     QVERIFY(QFile::remove(QDir(dir.path()).filePath("PevoViol.DB")));
-    createSetTable(dir.path(), reversed);
+    createSetTables(dir.path(), {reversed});
     BackupSetConnection set(dir.path(), c);
     store.attach({"PevoViol"});
     TableSide live{store.database(), "\"PevoViol\".\"PevoViol\"", schema::findTable("PevoViol")->fields};
