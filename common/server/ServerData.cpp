@@ -5,7 +5,7 @@
 #include "paths/OwnedTempFolder.h"
 #include "schema/SchemaRegistry.h"
 #include "schema/ServerTableSql.h"
-#include "server/ServerConnection.h"
+#include "serverlink/ServerConnection.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
 
@@ -81,8 +81,8 @@ void grantDailyUse(ServerConnection& server, const QString& role, const QList<Ta
             if (f.type == FieldType::AutoInc)
                 counted << f.name;
         for (const QString& column : counted) {
-            QSqlQuery q =
-                server.exec(QStringLiteral("select pg_get_serial_sequence(?, ?)"), {serverName(def.tableName()), column.toLower()});
+            QSqlQuery q = server.exec(QStringLiteral("select pg_get_serial_sequence(?, ?)"),
+                                      {serverName(def.tableName()), column.toLower()});
             if (q.next() && !q.isNull(0))
                 sequences << q.value(0).toString();
         }
@@ -108,7 +108,7 @@ QString roleNameProblem(const QString& name)
 } // namespace
 
 void createServerData(const ServerAddress& address, const QString& dailyRole,
-                      const std::function<void(const QString&)>& tableMade)
+                      const std::function<void(const QString&)>& tableMade, const QString& rowsFrom)
 {
     if (!dailyRole.isEmpty())
         if (const QString problem = roleNameProblem(dailyRole); !problem.isEmpty())
@@ -121,10 +121,13 @@ void createServerData(const ServerAddress& address, const QString& dailyRole,
                             .arg(server.shown(), there.join(QLatin1String(", "))));
     // The shipped rows as a new data folder has them, read from one made aside.
     OwnedTempFolder aside(QStringLiteral("server-init"));
-    if (!aside.isValid())
-        throw PevoError(QStringLiteral("Unable to make a temporary folder: %1").arg(aside.errorString()));
-    const QString folder = aside.filePath(QStringLiteral("Data"));
-    createDataFolder(folder);
+    QString folder = rowsFrom;
+    if (folder.isEmpty()) {
+        if (!aside.isValid())
+            throw PevoError(QStringLiteral("Unable to make a temporary folder: %1").arg(aside.errorString()));
+        folder = aside.filePath(QStringLiteral("Data"));
+        createDataFolder(folder);
+    }
     TableStore store(folder);
     for (const TableDef& def : tables) {
         server.exec(serverCreateTableSql(def));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 
 #include <QString>
 #include <functional>
@@ -11,8 +11,10 @@ namespace pevo {
 // gets, in one server transaction, so that the database holds all of them or none. Refused when
 // any of the tables is there already, or when `dailyRole` cannot name a role. With a `dailyRole`
 // (not empty), that role (made when it does not exist) may read and write the rows but not change
-// the tables. `tableMade` hears of each table.
+// the tables. `tableMade` hears of each table. With `rowsFrom`, the rows are those of that data
+// folder instead of the shipped ones.
 void createServerData(const ServerAddress& address, const QString& dailyRole = {},
-                      const std::function<void(const QString& tableName)>& tableMade = {});
+                      const std::function<void(const QString& tableName)>& tableMade = {},
+                      const QString& rowsFrom = {});
 
 } // namespace pevo

@@ -3,10 +3,10 @@
 #include "TestHome.h"
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
-#include "paths/ServerAddress.h"
 #include "schema/SchemaRegistry.h"
 #include "schema/ServerTableSql.h"
-#include "server/ServerConnection.h"
+#include "serverlink/ServerAddress.h"
+#include "serverlink/ServerConnection.h"
 
 #include <QDir>
 #include <QProcess>
@@ -173,8 +173,7 @@ void TstInitDataServer::shippedRowsAsInAFolder()
         const int inFolder = test::scalarOnFile(QDir(folder).filePath(def.fileName),
                                                 QStringLiteral("SELECT count(*) FROM %1").arg(quoted(def.tableName())))
                                  .toInt();
-        const int onServer =
-            scalar(*db, QStringLiteral("select count(*) from %1").arg(def.tableName())).toInt();
+        const int onServer = scalar(*db, QStringLiteral("select count(*) from %1").arg(def.tableName())).toInt();
         QVERIFY2(onServer == inFolder,
                  qPrintable(QStringLiteral("%1: %2 on the server, %3 in the folder")
                                 .arg(def.tableName())

@@ -1,4 +1,4 @@
-#include "server/ServerConnection.h"
+#include "serverlink/ServerConnection.h"
 
 #include "errors/PevoError.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -23,6 +23,7 @@ public:
     void commit();
     // The address as it may be shown.
     QString shown() const { return m_shown; }
+    QSqlDatabase database() const { return m_db; }
 
 private:
     QString m_name;
