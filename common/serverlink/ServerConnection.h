@@ -24,6 +24,8 @@ public:
     // The address as it may be shown.
     QString shown() const { return m_shown; }
     QSqlDatabase database() const { return m_db; }
+    // Whether the connection is gone (the server stopped, the network lost, the session ended).
+    bool isBroken() const;
 
 private:
     QString m_name;

@@ -77,8 +77,7 @@ PevoError ServerHome::failure(const QSqlError& e, const QStringList& tables) con
     const QString words = e.databaseText().trimmed();
     const QString code = e.nativeErrorCode();
     // SQLSTATE classes: 08 connection, 57P operator intervention (the server shutting down).
-    if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")) || !database().isOpen()
-        || (code.isEmpty() && e.type() == QSqlError::ConnectionError))
+    if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")) || isBroken())
         return PevoError(QStringLiteral("The connection to the server %1 was lost while using %2 (%3). Nothing of "
                                         "this step was saved. Make sure the server runs and can be reached, then "
                                         "start the program again.")

@@ -18,6 +18,7 @@ public:
     explicit ServerHome(const QString& address); // throws PevoError when it cannot connect
     QSqlDatabase database() const { return m_connection.database(); }
     QString shown() const { return m_connection.shown(); }
+    bool isBroken() const { return m_connection.isBroken(); }
 
     bool tableExists(const QString& tableName);
     // Makes the table with its indexes; outside a transaction in one of its own.
