@@ -71,9 +71,9 @@ PevoError ServerHome::failure(const QSqlError& e, const QStringList& tables) con
     QStringList names;
     for (const QString& t : tables)
         names << tableNameOf(t);
-    const QString which = names.isEmpty() ? QStringLiteral("the server %1").arg(shown())
-                                          : QStringLiteral("table %1 on the server %2")
-                                                .arg(names.join(QLatin1String(", ")), shown());
+    const QString which = names.isEmpty()
+        ? QStringLiteral("the server %1").arg(shown())
+        : QStringLiteral("table %1 on the server %2").arg(names.join(QLatin1String(", ")), shown());
     const QString words = e.databaseText().trimmed();
     const QString code = e.nativeErrorCode();
     // SQLSTATE classes: 08 connection, 57P operator intervention (the server shutting down).

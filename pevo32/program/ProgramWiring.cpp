@@ -17,6 +17,8 @@
 #include "shell/ImportCommand.h"
 #include "shell/PevoMain.h"
 #include "shell/PrintCommand.h"
+#include "tables/TableStore.h"
+#include "ui/UserInteraction.h"
 #include "util/Finally.h"
 
 #include <QPushButton>

@@ -27,7 +27,7 @@ private:
 } // namespace pevo::test
 
 // A test that reads or writes table files itself has no meaning on a server.
-#define PEVO_FILES_ONLY()                                                                                             \
+#define PEVO_FILES_ONLY()                                                                                              \
     do {                                                                                                               \
         if (pevo::test::TestDataHome::onServer())                                                                      \
             QSKIP("works on the table files themselves");                                                              \

@@ -129,7 +129,8 @@ void TstServerStore::collisionRunsTheChangeAgain()
         ++runs;
         store.exec(QStringLiteral("INSERT INTO Pevo (REVKEY, NAME) VALUES (?, ?)"), {"K1", "ACME"});
         if (runs == 1) // made here from a fixed table of codes
-            store.exec(QStringLiteral("DO $$ BEGIN RAISE EXCEPTION 'collision' USING ERRCODE = '%1'; END $$").arg(raise));
+            store.exec(
+                QStringLiteral("DO $$ BEGIN RAISE EXCEPTION 'collision' USING ERRCODE = '%1'; END $$").arg(raise));
     };
     try {
         if (nested) {
