@@ -2,7 +2,7 @@
 
 #include "ini/IniFile.h"
 #include "paths/ConfigDir.h"
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "errors/PevoError.h"
 #include "paths/AliasFile.h"
 #include "paths/FileNoCase.h"
-#include "paths/ServerAddress.h"
 #include "schema/SchemaRegistry.h"
+#include "serverlink/ServerAddress.h"
 #include "tables/ShippedTable.h"
 #include "tables/TableFile.h"
 #include "tables/TableStore.h"
@@ -20,15 +20,21 @@ bool isValidDataFolder(const QString& folder)
     return QFileInfo(folder).isDir() && !findFileNoCase(folder, QStringLiteral("Pevo.db")).isEmpty();
 }
 
-QString dataFolderProblem(const QString& folder)
+QString dataFolderProblem(const QString& folder, const QString& foldersOnly)
 {
     const QString how = relocarRemedy();
     if (folder.isEmpty())
         return QStringLiteral("The data folder alias PEVODATA is not set.\n") + how;
-    if (isServerAddress(folder))
-        return QStringLiteral("%1 is a server connection; this program opens data folders only so far.\n")
-                   .arg(shownDataLocation(folder))
-            + how;
+    if (isServerAddress(folder)) {
+        if (!foldersOnly.isEmpty())
+            return QStringLiteral("%1 is a server connection; %2 works on data folders only so far.\n")
+                       .arg(shownDataLocation(folder), foldersOnly)
+                + how;
+        QString problem;
+        if (!parseServerAddress(folder, &problem))
+            return problem + QLatin1Char('\n') + how;
+        return {};
+    }
     const QFileInfo info(folder);
     const QString shown = QDir::toNativeSeparators(folder);
     if (info.exists() && !info.isDir())
@@ -49,14 +55,14 @@ QString dataFolderProblem(const QString& folder)
     return {};
 }
 
-QString aliasedDataFolder(QString* problem)
+QString aliasedDataFolder(QString* problem, const QString& foldersOnly)
 {
     const QString alias = QStringLiteral("PEVODATA");
     *problem = aliasFileProblem(alias);
     if (!problem->isEmpty())
         return {};
     const QString folder = readAlias(alias);
-    *problem = dataFolderProblem(folder);
+    *problem = dataFolderProblem(folder, foldersOnly);
     return folder;
 }
 

@@ -22,11 +22,14 @@ void createDataFolder(const QString& folder, const std::function<void(const QStr
 void buildDataFolder(const QString& folder, const std::function<void(TableStore&, const TableDef&)>& fillTable,
                      const std::function<void(TableStore&)>& whole = {});
 
-// Why a folder cannot be used as the data folder, in words for the user; empty when it can.
-QString dataFolderProblem(const QString& folder);
+// Why `location` cannot be used as the home of the data, in words for the user; empty when it can.
+// A server address is taken when `foldersOnly` is empty; otherwise it is refused, the words
+// naming what works on data folders only so far ("Morphel", "backup").
+QString dataFolderProblem(const QString& location, const QString& foldersOnly);
 
-// The data folder the alias PEVODATA names; `problem` says why it cannot be used (an alias
-// file that cannot be read, a folder that is no data folder), empty when it can.
-QString aliasedDataFolder(QString* problem);
+// The home of the data the alias PEVODATA names; `problem` says why it cannot be used (an alias
+// file that cannot be read, a folder that is no data folder, a server where `foldersOnly` is set),
+// empty when it can.
+QString aliasedDataFolder(QString* problem, const QString& foldersOnly);
 
 } // namespace pevo

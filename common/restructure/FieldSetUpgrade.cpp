@@ -4,6 +4,7 @@
 #include "paths/FileNoCase.h"
 #include "restructure/RestructureTable.h"
 #include "schema/LaterFields.h"
+#include "serverlink/ServerAddress.h"
 #include "tables/TableFile.h"
 
 #include <QDir>
@@ -51,6 +52,9 @@ int upgradeFieldSet(const QString& folder, const std::function<void(const QStrin
 
 QString fieldSetProblem(const QString& folder)
 {
+    if (isServerAddress(folder))
+        return {}; // init-data makes a server's tables with the whole field set
+
     QStringList lacking;
     for (const schema::LaterFields& later : schema::laterFields()) {
         RestructureTable table(folder, later.fileName);

@@ -3,9 +3,10 @@
 
 namespace pevo::schema {
 
+// Fields unquoted, so that each home folds them to its own spelling (the server's is lower case).
 const QString kBlankViolationKey =
-    QStringLiteral("trim(coalesce(%1, ''), ' ' || char(9, 10, 11, 12, 13)) = ''").arg(quoted(fields::PevoViol::VKEY));
-const QString kUnsetReductionChoice = QStringLiteral("coalesce(%1, '') = ''").arg(quoted(fields::Pevo::RESERVED4));
+    QStringLiteral("trim(coalesce(%1, ''), ' ' || char(9, 10, 11, 12, 13)) = ''").arg(fields::PevoViol::VKEY);
+const QString kUnsetReductionChoice = QStringLiteral("coalesce(%1, '') = ''").arg(fields::Pevo::RESERVED4);
 
 QList<TableDef> caseTables()
 {

@@ -2,10 +2,10 @@
 
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 #include "restructure/FieldSetUpgrade.h"
 #include "schema/SchemaRegistry.h"
-#include "server/ServerConnection.h"
+#include "serverlink/ServerConnection.h"
 #include "server/ServerTables.h"
 #include "server/ServerToFolder.h"
 #include "tables/TableStore.h"

@@ -5,7 +5,7 @@
 #include "server/CopiedValue.h"
 #include "server/RowComparison.h"
 #include "server/AssessmentHold.h"
-#include "server/ServerConnection.h"
+#include "serverlink/ServerConnection.h"
 #include "server/ServerTables.h"
 #include "tables/TableStore.h"
 

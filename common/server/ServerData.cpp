@@ -7,8 +7,8 @@
 #include "schema/ServerTableSql.h"
 #include "server/AssessmentHold.h"
 #include "server/FolderToServer.h"
-#include "server/ServerConnection.h"
 #include "server/ServerTables.h"
+#include "serverlink/ServerConnection.h"
 #include "tables/TableStore.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 
 #include <QString>
 #include <functional>
@@ -8,10 +8,10 @@
 namespace pevo {
 
 // Makes a new server home: every table of a data folder, with the shipped rows a new data folder
-// gets, and the holders table of AssessmentHold, in one server transaction, so that the database holds all of them or none. Refused when
-// any of the tables is there already, or when `dailyRole` cannot name a role. With a `dailyRole`
-// (not empty), that role (made when it does not exist) may read and write the rows but not change
-// the tables. `tableMade` hears of each table.
+// gets, and the holders table of AssessmentHold, in one server transaction, so that the database
+// holds all of them or none. Refused when any of the tables is there already, or when `dailyRole`
+// cannot name a role. With a `dailyRole` (not empty), that role (made when it does not exist) may
+// read and write the rows but not change the tables. `tableMade` hears of each table.
 void createServerData(const ServerAddress& address, const QString& dailyRole = {},
                       const std::function<void(const QString& tableName)>& tableMade = {});
 

@@ -2,7 +2,7 @@
 
 #include "schema/ServerTableSql.h"
 #include "server/AssessmentHold.h"
-#include "server/ServerConnection.h"
+#include "serverlink/ServerConnection.h"
 
 #include <algorithm>
 

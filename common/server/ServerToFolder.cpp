@@ -6,7 +6,7 @@
 #include "schema/ServerTableSql.h"
 #include "server/CopiedValue.h"
 #include "server/RowComparison.h"
-#include "server/ServerConnection.h"
+#include "serverlink/ServerConnection.h"
 #include "server/ServerTables.h"
 #include "tables/TableStore.h"
 

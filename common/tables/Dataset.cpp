@@ -186,12 +186,9 @@ void Dataset::indexColumns()
 {
     m_quotedNames.clear();
     for (const FieldDef& f : m_fields)
-        m_quotedNames << quoted(f.name);
-    if (!m_table.isEmpty()) {
-        const TableDef* def = schema::findTable(m_table);
-        const QString t = quoted(def ? def->tableName() : QFileInfo(m_table).completeBaseName());
-        m_quotedTable = t + QLatin1Char('.') + t;
-    }
+        m_quotedNames << m_store.quotedName(f.name);
+    if (!m_table.isEmpty())
+        m_quotedTable = m_store.qualifiedTable(m_table);
     m_columns.clear();
     m_exactColumns.clear();
     for (int i = 0; i < m_fields.size(); ++i) {
@@ -276,32 +273,30 @@ void Dataset::reload(qint64 keepRowid)
     bool nothing = false;
     const Filter filter = effectiveFilter(&nothing);
     if (!m_table.isEmpty()) {
-        const QString t = quoted(schema::findTable(m_table) ? schema::findTable(m_table)->tableName()
-                                                            : QFileInfo(m_table).completeBaseName());
-        QStringList cols{QStringLiteral("rowid")};
+        QStringList cols{m_store.rowIdName()};
         for (int i = 0; i < m_storedCount; ++i)
-            cols << quoted(m_fields[i].name);
-        QString sql = QStringLiteral("SELECT %1 FROM %2.%2").arg(cols.join(QLatin1String(", ")), t);
+            cols << m_quotedNames[i];
+        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1String(", ")), m_quotedTable);
         QVariantList values;
         QStringList where;
         for (const auto& [field, v] : filter) {
             const FieldDef fd = fieldDef(field);
             const QVariant s = toStorage(fd, v);
             if (isNullValue(s)) {
-                where << QStringLiteral("%1 IS NULL").arg(quoted(fd.name));
+                where << QStringLiteral("%1 IS NULL").arg(m_store.quotedName(fd.name));
             } else {
-                where << QStringLiteral("%1 = ?").arg(quoted(fd.name));
+                where << QStringLiteral("%1 = ?").arg(m_store.quotedName(fd.name));
                 values << s;
             }
         }
         if (nothing)
-            where << QStringLiteral("0");
+            where << QStringLiteral("1 = 0");
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where.join(QLatin1String(" AND "));
         QStringList order;
         for (const QString& f : m_indexFields)
-            order << quoted(fieldDef(f).name);
-        order << QStringLiteral("rowid");
+            order << m_store.quotedName(fieldDef(f).name);
+        order << m_store.rowIdName();
         sql += QStringLiteral(" ORDER BY ") + order.join(QLatin1String(", "));
         // The first rows are read whole; of a longer table only the row numbers, in order, and
         // the values of a row when it is first used, so a table of years of records is cheap.
@@ -315,9 +310,11 @@ void Dataset::reload(qint64 keepRowid)
         }
         if (rows.size() == kBlockRows) {
             const int from = int(sql.indexOf(QLatin1String(" FROM ")));
-            QSqlQuery rest = m_store.exec(QStringLiteral("SELECT rowid") + sql.mid(from)
-                                              + QStringLiteral(" LIMIT -1 OFFSET %1").arg(kBlockRows),
-                                          values, {m_table});
+            // The largest count both engines take as a limit: no limit.
+            QSqlQuery rest = m_store.exec(
+                QStringLiteral("SELECT ") + m_store.rowIdName() + sql.mid(from)
+                    + QStringLiteral(" LIMIT %1 OFFSET %2").arg(std::numeric_limits<qint64>::max()).arg(kBlockRows),
+                values, {m_table});
             while (rest.next())
                 rows << Row{rest.value(0).toLongLong(), {}};
         }
@@ -402,13 +399,14 @@ void Dataset::readBlock(int row) const
         }
     while (ids.size() < kBlockRows) // one statement text for every block
         ids << ids.first();
-    QStringList cols{QStringLiteral("rowid")};
+    QStringList cols{m_store.rowIdName()};
     for (int i = 0; i < m_storedCount; ++i)
         cols << m_quotedNames[i];
     const QString marks = QStringLiteral("?, ").repeated(kBlockRows - 1) + QLatin1Char('?');
-    QSqlQuery& q = m_store.execCached(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
-                                          .arg(cols.join(QLatin1String(", ")), m_quotedTable, marks),
-                                      ids, {m_table});
+    QSqlQuery& q =
+        m_store.execCached(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                               .arg(cols.join(QLatin1String(", ")), m_quotedTable, m_store.rowIdName(), marks),
+                           ids, {m_table});
     while (q.next()) {
         const auto it = wanted.constFind(q.value(0).toLongLong());
         if (it == wanted.cend())
@@ -668,11 +666,13 @@ void Dataset::writeRow()
 {
     qint64 rowid = m_rows[m_cur].rowid;
     if (m_state == State::Insert) {
-        QString names, marks;
+        QString names, marks, autoIncField;
         QVariantList values;
         for (int i = 0; i < m_storedCount; ++i) {
-            if (m_fields[i].type == FieldType::AutoInc)
+            if (m_fields[i].type == FieldType::AutoInc) {
+                autoIncField = m_fields[i].name;
                 continue;
+            }
             if (!values.isEmpty()) {
                 names += QLatin1String(", ");
                 marks += QLatin1String(", ");
@@ -681,15 +681,15 @@ void Dataset::writeRow()
             marks += QLatin1Char('?');
             values << toStorage(m_fields[i], m_buffer[i]);
         }
-        const QSqlQuery& q = m_store.execCached(QLatin1String("INSERT INTO ") + m_quotedTable + QLatin1String(" (")
-                                                    + names + QLatin1String(") VALUES (") + marks + QLatin1Char(')'),
-                                                values, {m_table});
-        rowid = q.lastInsertId().toLongLong();
+        QVariant number;
+        rowid = m_store.insertRow(QLatin1String("INSERT INTO ") + m_quotedTable + QLatin1String(" (") + names
+                                      + QLatin1String(") VALUES (") + marks + QLatin1Char(')'),
+                                  values, m_table, autoIncField, &number);
         wrote();
-        // An autoinc field is the row's number; nothing else is filled in by the table.
+        // The autoinc field is the only one the table fills in.
         for (int i = 0; i < m_storedCount; ++i)
             if (m_fields[i].type == FieldType::AutoInc)
-                m_buffer[i] = int(rowid);
+                m_buffer[i] = number.toInt();
     } else {
         // Only what changed is written, so posting an unchanged record costs nothing.
         const QVariantList& before = rowValues(m_cur);
@@ -708,9 +708,10 @@ void Dataset::writeRow()
         }
         if (!values.isEmpty()) {
             values << rowid;
-            const QSqlQuery& q = m_store.execCached(QLatin1String("UPDATE ") + m_quotedTable + QLatin1String(" SET ")
-                                                        + sets + QLatin1String(" WHERE rowid = ?"),
-                                                    values, {m_table});
+            const QSqlQuery& q =
+                m_store.execCached(QLatin1String("UPDATE ") + m_quotedTable + QLatin1String(" SET ") + sets
+                                       + QLatin1String(" WHERE ") + m_store.rowIdName() + QLatin1String(" = ?"),
+                                   values, {m_table});
             if (q.numRowsAffected() < 1)
                 rowVanished();
         }
@@ -754,14 +755,15 @@ void Dataset::reread()
 // The row written to is not in the file (deleted by another program, or a rolled-back insert).
 void Dataset::rowVanished()
 {
-    const QString file = QFileInfo(m_store.filePath(m_table)).fileName();
+    const QString table = m_store.shownTable(m_table);
     cancel();
     reload(bookmark());
-    throw PevoError(
-        QStringLiteral("The record being saved is no longer in table %1 of the data folder %2; another program "
-                       "may have deleted it. Nothing was saved, and the table was read again: check the "
-                       "assessment and enter the change again.")
-            .arg(file, QDir::toNativeSeparators(m_store.folder())));
+    throw PevoError(QStringLiteral("The record being saved is no longer in table %1 of %2 %3; another program "
+                                   "may have deleted it. Nothing was saved, and the table was read again: check the "
+                                   "assessment and enter the change again.")
+                        .arg(table,
+                             m_store.isServer() ? QStringLiteral("the server") : QStringLiteral("the data folder"),
+                             m_store.shownLocation()));
 }
 
 void Dataset::cancel()
@@ -802,9 +804,9 @@ void Dataset::remove()
         throw PevoError(QStringLiteral("%1: there is no record to delete.").arg(m_name));
     if (beforeDelete)
         beforeDelete(*this);
-    const QSqlQuery& q =
-        m_store.execCached(QLatin1String("DELETE FROM ") + m_quotedTable + QLatin1String(" WHERE rowid = ?"),
-                           {m_rows[m_cur].rowid}, {m_table});
+    const QSqlQuery& q = m_store.execCached(QLatin1String("DELETE FROM ") + m_quotedTable + QLatin1String(" WHERE ")
+                                                + m_store.rowIdName() + QLatin1String(" = ?"),
+                                            {m_rows[m_cur].rowid}, {m_table});
     if (q.numRowsAffected() < 1)
         rowVanished();
     wrote();
@@ -1044,7 +1046,7 @@ QVariant Dataset::toStorage(const FieldDef& f, const QVariant& v) const
     if (f.type == FieldType::Date)
         return n.toDate().toString(Qt::ISODate);
     if (f.type == FieldType::Logical)
-        return n.toBool() ? 1 : 0;
+        return n.toBool(); // 1 or 0 in a table file, true or false on the server
     return n;
 }
 

@@ -2,8 +2,11 @@
 
 #include "errors/PevoError.h"
 #include "schema/SchemaRegistry.h"
+#include "schema/ServerTableSql.h"
+#include "serverlink/ServerAddress.h"
 #include "tables/FolderUpgrade.h"
 #include "tables/RawStatement.h"
+#include "tables/ServerHome.h"
 #include "tables/SqliteConnection.h"
 #include "tables/TableCheck.h"
 
@@ -51,9 +54,18 @@ FolderWords folderWords(const QString& tableName)
 
 } // namespace
 
-TableStore::TableStore(const QString& dataFolder)
-    : m_folder(QDir(dataFolder).absolutePath()), m_connection(nextConnectionName(this))
+// The table's name as the registry spells it, also when a file name is given.
+static QString schemaNameOf(const QString& tableName);
+
+TableStore::TableStore(const QString& location)
 {
+    if (isServerAddress(location)) {
+        m_server = std::make_unique<ServerHome>(location);
+        m_connection = m_server->database().connectionName();
+        return;
+    }
+    m_folder = QDir(location).absolutePath();
+    m_connection = nextConnectionName(this);
     const QFileInfo info(m_folder);
     if (info.exists() && !info.isDir())
         throw PevoError(QStringLiteral("%1 is a file, not a data folder. Name the folder that holds Pevo.DB.")
@@ -95,16 +107,46 @@ TableStore::~TableStore()
         if (db.isOpen()) {
             if (m_depth > 0)
                 QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            db.close();
+            if (!m_server)
+                db.close();
         }
     }
-    QSqlDatabase::removeDatabase(m_connection);
+    if (m_server)
+        m_server.reset(); // closes its connection
+    else
+        QSqlDatabase::removeDatabase(m_connection);
 }
 
-QSqlDatabase TableStore::database() const { return QSqlDatabase::database(m_connection, false); }
+QSqlDatabase TableStore::database() const
+{
+    return m_server ? m_server->database() : QSqlDatabase::database(m_connection, false);
+}
+
+QString TableStore::shownLocation() const { return m_server ? m_server->shown() : QDir::toNativeSeparators(m_folder); }
+
+QString TableStore::quotedName(const QString& identifier) const
+{
+    return m_server ? serverName(identifier) : quoted(identifier);
+}
+
+QString TableStore::qualifiedTable(const QString& tableName) const
+{
+    const QString name = schemaNameOf(tableName);
+    return m_server ? serverName(name) : quoted(name) + QLatin1Char('.') + quoted(name);
+}
+
+QString TableStore::rowIdName() const { return m_server ? kServerRowId : QStringLiteral("rowid"); }
+
+QString TableStore::shownTable(const QString& tableName) const
+{
+    return m_server ? schemaNameOf(tableName) : QFileInfo(filePath(tableName)).fileName();
+}
 
 QString TableStore::filePath(const QString& tableName) const
 {
+    if (m_server)
+        throw PevoError(QStringLiteral("Table %1 is on the server %2, which has no table files.")
+                            .arg(schemaNameOf(tableName), m_server->shown()));
     const TableDef* def = schema::findTable(tableName);
     QString wanted = def ? def->fileName : tableName;
     if (QFileInfo(wanted).suffix().isEmpty())
@@ -124,10 +166,17 @@ QString TableStore::filePath(const QString& tableName) const
     return QDir(m_folder).filePath(found.isEmpty() ? wanted : found.first());
 }
 
-bool TableStore::tableExists(const QString& tableName) const { return QFileInfo::exists(filePath(tableName)); }
+bool TableStore::tableExists(const QString& tableName) const
+{
+    return m_server ? m_server->tableExists(tableName) : QFileInfo::exists(filePath(tableName));
+}
 
 void TableStore::createTable(const TableDef& def)
 {
+    if (m_server) {
+        m_server->createTable(def, m_depth > 0);
+        return;
+    }
     const QString path = filePath(def.tableName());
     if (QFileInfo::exists(path))
         throw PevoError(QStringLiteral("Table %1 already exists.").arg(QDir::toNativeSeparators(path)));
@@ -202,6 +251,8 @@ bool TableStore::isAttached(const QString& tableName) const
 
 void TableStore::attachOne(const QString& tableName)
 {
+    if (m_server)
+        return; // every table of the database is there
     if (!m_attached.isEmpty() && m_attached.last() == tableName)
         return; // the table the last statement used
     const QString schemaName = schemaNameOf(tableName);
@@ -343,6 +394,8 @@ void TableStore::detachAll()
 {
     if (m_depth > 0)
         throw PevoError(QStringLiteral("Tables cannot be released during a change."));
+    if (m_server)
+        return;
     while (!m_attached.isEmpty())
         detach(m_attached.first());
     while (!m_readOnly.isEmpty())
@@ -390,6 +443,12 @@ QSqlQuery TableStore::exec(const QString& sql, const QVariantList& values, const
     attachFor(sql, tables);
     QSqlQuery q(database());
     q.setForwardOnly(true);
+    // The server prepares no transaction or savepoint statement: those are sent as they are.
+    if (m_server && values.isEmpty()) {
+        if (!q.exec(sql))
+            throw failure(q.lastError(), sql, tables);
+        return q;
+    }
     if (!q.prepare(sql))
         throw failure(q.lastError(), sql, tables);
     for (const QVariant& v : values)
@@ -403,6 +462,10 @@ QSqlQuery TableStore::exec(const QString& sql, const QVariantList& values, const
 PevoError TableStore::failure(const QSqlError& e, const QString& sql, const QStringList& tables) const
 {
     QStringList involved = tables.isEmpty() ? tablesNamedIn(sql) : tables;
+    if (m_server) {
+        m_conflict = ServerHome::isConflict(e);
+        return m_server->failure(e, involved);
+    }
     if (involved.isEmpty()) // e.g. a commit: every table of the change
         involved = m_attached;
     QStringList files, replaced;
@@ -462,6 +525,8 @@ QSqlQuery& TableStore::execCached(const QString& sql, const QVariantList& values
 
 int TableStore::execBulk(const QString& sql, const QVariantList& values, const QStringList& tables)
 {
+    if (m_server)
+        return execCached(sql, values, tables).numRowsAffected();
     // A kept statement's tables are attached: letting a table go drops every kept statement.
     auto it = m_bulk.find(sql);
     if (it == m_bulk.end())
@@ -511,7 +576,10 @@ TableStore::Transaction::Transaction(TableStore& store, const QStringList& table
         // A deferred change that reads first and then writes fails at once when another program
         // reads meanwhile (SQLite does not wait where waiting could deadlock); taking the write
         // locks up front lets it wait for them instead.
-        store.exec(kind == Kind::Change ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        if (store.m_server)
+            store.exec(ServerHome::beginStatement(kind == Kind::Change));
+        else
+            store.exec(kind == Kind::Change ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     } else {
         store.attach(tables); // must already be attached: throws otherwise
     }
@@ -551,6 +619,57 @@ void TableStore::Transaction::commit()
         m_store.m_rereads.clear();
     for (Reread& r : m_store.m_rereads)
         r.level = std::min(r.level, m_level - 1);
+}
+
+qint64 TableStore::insertRow(const QString& sql, const QVariantList& values, const QString& table,
+                             const QString& autoIncField, QVariant* autoInc)
+{
+    if (!m_server) {
+        const qint64 rowid = execCached(sql, values, {table}).lastInsertId().toLongLong();
+        // An autoinc field is the row's number in a table file.
+        if (autoInc)
+            *autoInc = rowid;
+        return rowid;
+    }
+    QString returning = QStringLiteral(" returning ") + kServerRowId;
+    if (!autoIncField.isEmpty())
+        returning += QStringLiteral(", ") + serverName(autoIncField);
+    QSqlQuery& q = execCached(sql + returning, values, {table});
+    if (!q.next())
+        throw PevoError(QStringLiteral("The server %1 gave no number for the row added to table %2.")
+                            .arg(m_server->shown(), schemaNameOf(table)));
+    const qint64 rowid = q.value(0).toLongLong();
+    if (autoInc)
+        *autoInc = autoIncField.isEmpty() ? QVariant(rowid) : q.value(1);
+    q.finish();
+    return rowid;
+}
+
+void TableStore::runChange(const QStringList& tables, const std::function<void()>& change)
+{
+    // A collision needs another user's change at the same moment; a few tries outlast it.
+    constexpr int kTries = 5;
+    for (int attempt = 1;; ++attempt) {
+        m_conflict = false;
+        try {
+            Transaction tx(*this, tables);
+            change();
+            tx.commit();
+            return;
+        } catch (const PevoError&) {
+            if (!m_server || m_depth > 0 || !m_conflict || attempt == kTries)
+                throw;
+        }
+    }
+}
+
+void TableStore::lockKeyForChange(const QString& key)
+{
+    if (!m_server)
+        return;
+    // The two-number form keeps these locks apart from one-number advisory locks of other uses.
+    constexpr int kChangeLockSpace = 0x5065; // "Pe"
+    exec(QStringLiteral("select pg_advisory_xact_lock(%1, hashtext(?))").arg(kChangeLockSpace), {key});
 }
 
 void TableStore::onRollback(const void* owner, std::function<void()> reread)

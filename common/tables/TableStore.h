@@ -17,22 +17,40 @@ namespace pevo {
 
 class PevoError;
 class RawStatement;
+class ServerHome;
 
 // The tables of one data folder, each an SQLite file holding one table named after the file.
 // One connection serves them all: a table file is attached under its table name when a
 // statement needs it, so queries name tables without a path. Errors are thrown as PevoError.
+// A server address (isServerAddress) opens the tables of a PostgreSQL database instead
+// (ServerHome): statements read the same there, as tables and fields are named unquoted or
+// through quotedName() and rows through rowIdName().
 class TableStore {
 public:
-    explicit TableStore(const QString& dataFolder);
+    explicit TableStore(const QString& location);
     ~TableStore();
     TableStore(const TableStore&) = delete;
     TableStore& operator=(const TableStore&) = delete;
 
+    // The data folder; empty for a server home, which has no files.
     QString folder() const { return m_folder; }
+    bool isServer() const { return m_server != nullptr; }
+    // Where the tables are as it may be shown: the folder, or the server without any password.
+    QString shownLocation() const;
+
+    // A registry name quoted as this home holds it: "VKEY" in files, "vkey" on the server.
+    QString quotedName(const QString& identifier) const;
+    // A registry table as statements built from its name address it.
+    QString qualifiedTable(const QString& tableName) const;
+    // The column that tells a table's rows apart: rowid in files, pevo_rowid on the server.
+    QString rowIdName() const;
 
     // Path of a table's file, found in any letter case; for a missing file the registry's spelling.
     // Two files that both match the name are an error: which one holds the table is not known.
+    // A data folder's only: a server home has no files.
     QString filePath(const QString& tableName) const;
+    // The table as a message names it: its file's name, or on the server its table name.
+    QString shownTable(const QString& tableName) const;
     bool tableExists(const QString& tableName) const;
 
     // Creates the table's file from its definition; an existing file is an error.
@@ -52,6 +70,19 @@ public:
 
     // Same with named values (":sgrevkey").
     QSqlQuery execNamed(const QString& sql, const QVariantMap& values);
+
+    // Runs an INSERT of one row into `table`; gives the row's identity (rowIdName) and, when
+    // `autoIncField` is named, the number the table gave that field in *autoInc.
+    qint64 insertRow(const QString& sql, const QVariantList& values, const QString& table,
+                     const QString& autoIncField = {}, QVariant* autoInc = nullptr);
+
+    // Runs `change` inside one Change transaction over `tables` and commits it. On the server a
+    // collision with another user's change (serialization failure, deadlock) of an outermost
+    // change is not shown: everything is rolled back and `change` runs again from the start.
+    void runChange(const QStringList& tables, const std::function<void()>& change);
+    // Inside a change: another change that locks the same key waits until this one ends. In
+    // files the write locks of a change serialize it already.
+    void lockKeyForChange(const QString& key);
 
     // Makes sure the tables can be used by the next statements (attaching them when needed).
     void attach(const QStringList& tables);
@@ -118,6 +149,8 @@ private:
     };
     QList<Reread> m_rereads;
     QList<std::pair<const void*, std::function<void(const QString&)>>> m_readers;
+    std::unique_ptr<ServerHome> m_server;
+    mutable bool m_conflict = false; // the last failure was a collision another try resolves
     QString m_folder;
     QString m_connection;
     QStringList m_attached; // least recently used first

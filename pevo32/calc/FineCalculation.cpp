@@ -112,22 +112,27 @@ void FineCalculation::CalculateAssessmentFines()
     if (viol.isOpen() && (viol.state() == Dataset::State::Edit || viol.state() == Dataset::State::Insert))
         viol.post();
 
-    m_viols.clear();
-    m_cur = nullptr;
-    m_case = Assessment{};
-    m_statutory.clear();
-    m_egregious.clear();
-    m_extentScores.clear();
+    // The reference tables are read before the change, which holds only the run's tables.
     m_amounts = m_lookups.amounts();
     m_scores.emplace(m_lookups);
     try {
-        TableStore::Transaction tx(m_dm.store(), tablesOfRun());
-        // What the run reads and writes back is checked against the files inside its
-        // transaction: a change another program committed before is the one the run works
-        // from, and none can come in before its writes.
-        readStoredValues();
-        runSteps();
-        tx.commit();
+        // On the server a run that collided with another user's change runs again from the start.
+        m_dm.store().runChange(tablesOfRun(), [this] {
+            m_viols.clear();
+            m_cur = nullptr;
+            m_case = Assessment{};
+            m_statutory.clear();
+            m_egregious.clear();
+            m_extentScores.clear();
+            // Two runs of one assessment at once would each write back penalties from what
+            // the other overwrites; the second waits until the first has committed.
+            m_dm.store().lockKeyForChange(m_dm.tPevo.str(P::REVKEY));
+            // What the run reads and writes back is checked against the stored rows inside its
+            // transaction: a change another program committed before is the one the run works
+            // from, and none can come in before its writes.
+            readStoredValues();
+            runSteps();
+        });
         traceRun();
     } catch (...) {
         // The rollback has run; the datasets may show the run's values, so read the stored ones.
@@ -239,16 +244,17 @@ void FineCalculation::readStoredValues()
     const auto holdsStored = [&](const Dataset& ds, const RunFields& run) {
         const TableDef* def = schema::findTable(run.table);
         const QStringList fields = QStringList{run.id} + run.read + run.written;
+        const TableStore& store = m_dm.store();
         QStringList columns, order;
         for (const QString& f : fields)
-            columns << quoted(f);
+            columns << store.quotedName(f);
         for (const QString& f : ds.indexFields())
-            order << quoted(f);
-        order << QStringLiteral("rowid");
-        const QString table = quoted(def->tableName());
+            order << store.quotedName(f);
+        order << store.rowIdName();
         QSqlQuery& q =
-            m_dm.store().execCached(QStringLiteral("SELECT %1 FROM %2.%2 WHERE \"REVKEY\" = ? ORDER BY %3")
-                                        .arg(columns.join(QLatin1String(", ")), table, order.join(QLatin1String(", "))),
+            m_dm.store().execCached(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4")
+                                        .arg(columns.join(QLatin1String(", ")), store.qualifiedTable(def->tableName()),
+                                             store.quotedName(P::REVKEY), order.join(QLatin1String(", "))),
                                     {key}, {run.table});
         QList<int> held;
         QList<const FieldDef*> kinds;

@@ -5,7 +5,6 @@
 #include "schema/CaseFields.h"
 #include "schema/SchemaRegistry.h"
 #include "server/AssessmentHold.h"
-#include "server/StoreHome.h"
 #include "tables/TableStore.h"
 #include "util/Finally.h"
 
@@ -26,7 +25,7 @@ const QString kLineBreak = QStringLiteral("\n\r");
 
 Lifecycle::Lifecycle(TfdmPevo& dm) : m_dm(dm)
 {
-    if (isServerStore(dm.store()))
+    if (dm.store().isServer())
         m_hold = std::make_unique<AssessmentHold>(dm.store().database(), Holder::here(QStringLiteral("Pevo32")));
 }
 

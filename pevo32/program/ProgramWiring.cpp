@@ -17,6 +17,8 @@
 #include "shell/ImportCommand.h"
 #include "shell/PevoMain.h"
 #include "shell/PrintCommand.h"
+#include "tables/TableStore.h"
+#include "ui/UserInteraction.h"
 #include "util/Finally.h"
 
 #include <QPushButton>
@@ -41,6 +43,24 @@ void runBackupWindow(TfPevo& main, bool archive)
     if (archive)
         window.bbChangePath->setText(QStringLiteral("Archive to..."));
     window.Run();
+}
+
+// What copies, replaces or loads table files has nothing to work on in a server home: it says so.
+void refuseOnServer(TfPevo& main, ReviewImportCommands& review)
+{
+    const auto refusal = [&main](const QString& what) {
+        return [&main, what] {
+            main.ui().ShowMessageKind(QStringLiteral("%1 is a server connection; %2 works on data folders only so far.")
+                                          .arg(main.dataModule()->store().shownLocation(), what),
+                                      MessageKind::Information);
+        };
+    };
+    main.commands.Backup = refusal(QStringLiteral("Backup"));
+    main.commands.Archive = refusal(QStringLiteral("Archive"));
+    main.commands.Restore = refusal(QStringLiteral("Restore"));
+    main.commands.Import = refusal(QStringLiteral("Import"));
+    main.commands.LoadDravik = refusal(QStringLiteral("the inspection load"));
+    review.inspectionImport = refusal(QStringLiteral("the inspection import"));
 }
 
 } // namespace
@@ -69,6 +89,8 @@ void wireMainWindow(TfPevo& main, AssessmentCommands& commands)
     // The window re-enables Open by the table's contents afterwards.
     main.commands.Restore = [&main] { showRestoreWindow(main.dataModule()->store(), main.ui(), programHome(), &main); };
     main.commands.CriteriaEditor = [&main] { openCriteriaEditor(main); };
+    if (main.dataModule()->store().isServer())
+        refuseOnServer(main, *review);
 }
 
 TfCritEd* openCriteriaEditor(TfPevo& main)

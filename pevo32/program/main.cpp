@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     try {
         pevo::ensureProgramHome();
         QString problem;
-        const QString folder = pevo::aliasedDataFolder(&problem);
+        const QString folder = pevo::aliasedDataFolder(&problem, {});
         if (problem.isEmpty())
             problem = pevo::fieldSetProblem(folder);
         if (!problem.isEmpty()) {

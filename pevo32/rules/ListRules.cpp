@@ -510,9 +510,10 @@ void ListRules::householdGoodsOrIndividual(const QString& text, bool individual)
 QStringList ListRules::keysInUse() const
 {
     const Dataset& v = m_dm.tPevoViol;
-    QSqlQuery q = m_dm.store().exec(
-        QStringLiteral("select VKEY from PevoViol where REVKEY = ? and VKEY is not null and rowid <> ?"),
-        {m_dm.state().CurrentRevKey, v.bookmark()});
+    QSqlQuery q =
+        m_dm.store().exec(QStringLiteral("select VKEY from PevoViol where REVKEY = ? and VKEY is not null and %1 <> ?")
+                              .arg(m_dm.store().rowIdName()),
+                          {m_dm.state().CurrentRevKey, v.bookmark()});
     QStringList keys;
     while (q.next())
         keys << q.value(0).toString();

@@ -9,6 +9,7 @@
 #include "money/Money.h"
 #include "schema/CaseCodes.h"
 #include "schema/CaseFields.h"
+#include "schema/ImportFields.h"
 #include "schema/ReferenceFields.h"
 #include "tables/Dataset.h"
 #include "tables/TableStore.h"
@@ -167,8 +168,9 @@ bool SubjectRules::recordGone()
     try {
         if (t.isEmpty())
             return true;
-        QSqlQuery q =
-            m_dm.store().exec(QStringLiteral("SELECT EXISTS(SELECT 1 FROM Pevo WHERE rowid = ?)"), {t.bookmark()});
+        QSqlQuery q = m_dm.store().exec(
+            QStringLiteral("SELECT EXISTS(SELECT 1 FROM Pevo WHERE %1 = ?)").arg(m_dm.store().rowIdName()),
+            {t.bookmark()});
         return !(q.next() && q.value(0).toBool());
     } catch (const PevoError&) {
         return false; // a file that cannot be read is reported by what reads it
@@ -903,12 +905,15 @@ void SubjectRules::releaseImportedViolations()
         while (q.next())
             rows << QVariantList{q.value(0), q.value(1), q.value(2)};
     }
-    store.exec(QStringLiteral("UPDATE TolvoViols SET \"USE\" = ? WHERE REVKEY = ?"), {QStringLiteral("0"), key});
+    store.exec(
+        QStringLiteral("UPDATE TolvoViols SET %1 = ? WHERE REVKEY = ?").arg(store.quotedName(fields::TolvoViols::USE)),
+        {QStringLiteral("0"), key});
     for (const QVariantList& r : rows)
-        store.exec(QStringLiteral("DELETE FROM RepViols2 WHERE rowid = (SELECT rowid FROM RepViols2 WHERE REVKEY = ? "
+        store.exec(QStringLiteral("DELETE FROM RepViols2 WHERE %1 = (SELECT %1 FROM RepViols2 WHERE REVKEY = ? "
                                   "AND coalesce(VKEY, '') = coalesce(?, '') "
                                   "AND coalesce(SECTION1_F, '') = coalesce(?, '') "
-                                  "AND coalesce(SECTION2_F, '') = coalesce(?, '') LIMIT 1)"),
+                                  "AND coalesce(SECTION2_F, '') = coalesce(?, '') LIMIT 1)")
+                       .arg(store.rowIdName()),
                    {key, r.value(0), r.value(1), r.value(2)});
     for (Dataset* ds : {&m_dm.tTolvoViol, &m_dm.tRepViols})
         if (ds->isOpen() && ds->state() == Dataset::State::Browse)

@@ -5,7 +5,7 @@
 
 namespace pevo::test {
 
-DataModuleRun::DataModuleRun(const QString& dataFolder) : store(dataFolder), dm(store, state, ui) { }
+DataModuleRun::DataModuleRun(const QString& location) : store(location), dm(store, state, ui) { }
 
 TfdmPevo& DataModuleRun::start()
 {

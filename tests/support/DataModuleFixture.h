@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordingInteraction.h"
+#include "TestDataHome.h"
 #include "TestHome.h"
 
 #include "data/DataModule.h"
@@ -11,17 +12,17 @@
 
 namespace pevo::test {
 
-// What one program run holds over a data folder: its state, the recorded messages, the table
-// store and the data module. Arrange the files first, then start() opens the tables as the
-// program's start does.
+// What one program run holds over a data folder (or a server database): its state, the recorded
+// messages, the table store and the data module. Arrange the files first, then start() opens the
+// tables as the program's start does.
 class DataModuleRun {
 public:
-    explicit DataModuleRun(const QString& dataFolder);
+    explicit DataModuleRun(const QString& location);
     DataModuleRun(const DataModuleRun&) = delete;
     DataModuleRun& operator=(const DataModuleRun&) = delete;
 
     TfdmPevo& start();
-    // A file of the data folder.
+    // A file of the data folder (files only: PEVO_FILES_ONLY).
     QString file(const QString& name) const;
     // Rows of a table; with a key, the rows of that assessment.
     int count(const QString& table, const QString& key = QString());
@@ -33,16 +34,19 @@ public:
 };
 
 namespace detail {
-// A base, so that the home exists before the run opens its data folder.
+// A base, so that the home exists before the run opens its data folder, and its database (with
+// PEVO_TEST_SERVER) goes after the run.
 struct OwnHome {
     TestHome home;
+    TestDataHome data{home.dataFolder()};
 };
 } // namespace detail
 
-// A program run over a program home of its own, made from the shipped data.
+// A program run over a program home of its own, made from the shipped data; its tables in the
+// data folder, or with PEVO_TEST_SERVER on that server.
 class DataModuleFixture : public detail::OwnHome, public DataModuleRun {
 public:
-    DataModuleFixture() : DataModuleRun(home.dataFolder()) { }
+    DataModuleFixture() : DataModuleRun(data.location()) { }
 };
 
 } // namespace pevo::test

@@ -1,6 +1,6 @@
 #include "PrivatePostgres.h"
 
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 
 #include <QDir>
 #include <QElapsedTimer>

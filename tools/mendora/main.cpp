@@ -26,7 +26,7 @@ namespace {
 int batch()
 {
     QString problem;
-    const QString folder = pevo::aliasedDataFolder(&problem);
+    const QString folder = pevo::aliasedDataFolder(&problem, QStringLiteral("Mendora"));
     QTextStream err(stderr);
     if (!problem.isEmpty()) {
         err << "mendora: " << pevo::displayText(problem) << Qt::endl;
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     pevo::DialogInteraction ui;
     pevo::PevoApplication::setInteraction(&ui);
     QString problem;
-    const QString folder = pevo::aliasedDataFolder(&problem);
+    const QString folder = pevo::aliasedDataFolder(&problem, QStringLiteral("Mendora"));
     pevo::TfdbRebuild window(folder, problem, ui);
     ui.setParent(&window);
     window.show();

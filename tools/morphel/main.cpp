@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QString problem;
-    const QString folder = pevo::aliasedDataFolder(&problem);
+    const QString folder = pevo::aliasedDataFolder(&problem, QStringLiteral("Morphel"));
     if (!problem.isEmpty() && batchMode) {
         QTextStream(stderr) << "morphel: " << problem << '\n';
         return 2;

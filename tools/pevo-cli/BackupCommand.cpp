@@ -58,7 +58,7 @@ int backup(const QStringList& args)
     if (!a)
         return usage();
     QString problem;
-    const QString folder = checkedDataFolder(a->folder, a->folderGiven, &problem);
+    const QString folder = checkedDataFolder(a->folder, a->folderGiven, &problem, QStringLiteral("backup"));
     if (!problem.isEmpty())
         return fail(problem);
     const QString home = programHome();

@@ -72,13 +72,13 @@ std::optional<int> refuseBlankPaths(const QString& command, const QStringList& a
 
 void ConsoleInteraction::say(const QString& text) { QTextStream(stderr) << "pevo-cli: " << displayText(text) << '\n'; }
 
-QString checkedDataFolder(const QString& folder, bool given, QString* problem)
+QString checkedDataFolder(const QString& folder, bool given, QString* problem, const QString& foldersOnly)
 {
     QString checked = folder;
     if (given)
-        *problem = dataFolderProblem(folder);
+        *problem = dataFolderProblem(folder, foldersOnly);
     else
-        checked = aliasedDataFolder(problem);
+        checked = aliasedDataFolder(problem, foldersOnly);
     if (problem->isEmpty())
         *problem = fieldSetProblem(checked);
     return problem->isEmpty() ? checked : QString();
@@ -109,7 +109,7 @@ std::optional<AssessmentArgs> assessmentArgs(const QStringList& args, int* exitC
         return std::nullopt;
     }
     QString problem;
-    a.folder = checkedDataFolder(a.folder, folderGiven, &problem);
+    a.folder = checkedDataFolder(a.folder, folderGiven, &problem, {});
     if (!problem.isEmpty()) {
         fail(problem);
         return std::nullopt;
@@ -121,8 +121,9 @@ std::optional<AssessmentArgs> assessmentArgs(const QStringList& args, int* exitC
     probe.setFilter({{pevo::fields::Pevo::REVKEY, a.key}});
     probe.open();
     if (probe.isEmpty()) {
-        fail(QStringLiteral("There is no assessment with the key %1 in the data folder %2.")
-                 .arg(a.key, QDir::toNativeSeparators(store.folder())));
+        fail(QStringLiteral("There is no assessment with the key %1 in %2 %3.")
+                 .arg(a.key, store.isServer() ? QStringLiteral("the server") : QStringLiteral("the data folder"),
+                      store.shownLocation()));
         return std::nullopt;
     }
     *exitCode = 0;

@@ -46,8 +46,9 @@ struct AssessmentArgs {
 };
 
 // The data folder of --data (when `given` is set) or of the alias PEVODATA, with its field set
-// checked; empty with *problem set when it cannot be used.
-QString checkedDataFolder(const QString& folder, bool given, QString* problem);
+// checked; empty with *problem set when it cannot be used. A server connection is taken when
+// `foldersOnly` is empty, else refused naming it (dataFolderProblem).
+QString checkedDataFolder(const QString& folder, bool given, QString* problem, const QString& foldersOnly);
 
 // The program home's backup settings. A home without them gets the shipped ones first, as
 // Pevo32's first start gives it.

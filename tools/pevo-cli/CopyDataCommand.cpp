@@ -1,7 +1,7 @@
 // copy-data FROM TO: an office's tables from a data folder to a server, or back.
 #include "CliCommon.h"
 #include "Commands.h"
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 #include "server/DataCopy.h"
 
 #include <QDir>

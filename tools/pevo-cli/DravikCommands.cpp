@@ -42,9 +42,9 @@ int importInspection(const QStringList& args)
         return usage();
     QString problem;
     if (folder.isEmpty())
-        folder = aliasedDataFolder(&problem);
+        folder = aliasedDataFolder(&problem, QStringLiteral("the inspection import"));
     else
-        problem = dataFolderProblem(folder);
+        problem = dataFolderProblem(folder, QStringLiteral("the inspection import"));
     if (problem.isEmpty())
         problem = fieldSetProblem(folder);
     if (!problem.isEmpty())

@@ -58,9 +58,9 @@ int importReview(const QStringList& args)
         return usage();
     QString problem;
     if (a->folder.isEmpty())
-        a->folder = aliasedDataFolder(&problem);
+        a->folder = aliasedDataFolder(&problem, QStringLiteral("the compliance-review import"));
     else
-        problem = dataFolderProblem(a->folder);
+        problem = dataFolderProblem(a->folder, QStringLiteral("the compliance-review import"));
     if (problem.isEmpty())
         problem = fieldSetProblem(a->folder);
     if (!problem.isEmpty())

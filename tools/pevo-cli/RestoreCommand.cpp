@@ -102,7 +102,7 @@ int restore(const QStringList& args)
     if (source.isEmpty())
         return usage();
     QString problem;
-    const QString folder = checkedDataFolder(data, folderGiven, &problem);
+    const QString folder = checkedDataFolder(data, folderGiven, &problem, QStringLiteral("restore"));
     if (!problem.isEmpty())
         return fail(problem);
     const BraConfig config = configFor(folder);

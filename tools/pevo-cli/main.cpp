@@ -5,8 +5,8 @@
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
 #include "paths/OwnedTempFolder.h"
-#include "paths/ServerAddress.h"
 #include "server/ServerData.h"
+#include "serverlink/ServerAddress.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "paths/AliasFile.h"
 #include "paths/DataFolder.h"
 #include "paths/ProgramHome.h"
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 #include "ui/UserInteraction.h"
 
 #include <QDir>

@@ -97,7 +97,7 @@ void TstPaths::damagedAliasFileIsNeverRewritten()
 
     ensureProgramHome(); // the first step of every start
     QString problem;
-    const QString folder = aliasedDataFolder(&problem);
+    const QString folder = aliasedDataFolder(&problem, {});
 
     QVERIFY(folder.isEmpty());
     QVERIFY2(problem.contains(QDir::toNativeSeparators(path)), qPrintable(problem));
@@ -141,7 +141,7 @@ void TstPaths::dataFolderProblems()
         QVERIFY(f.open(QIODevice::WriteOnly));
     } else if (setup == QLatin1String("unset"))
         folder.clear();
-    const QString problem = dataFolderProblem(folder);
+    const QString problem = dataFolderProblem(folder, {});
     if (mentions.isEmpty()) {
         QVERIFY(problem.isEmpty());
         return;

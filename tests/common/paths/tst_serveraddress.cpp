@@ -1,7 +1,7 @@
 #include "TestHome.h"
 #include "paths/AliasFile.h"
 #include "paths/DataFolder.h"
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 
 #include <QTest>
 
@@ -193,10 +193,16 @@ void TstServerAddress::passwordNeverShown()
 
 void TstServerAddress::programsRefuseServerPlainly()
 {
-    const QString problem = dataFolderProblem(QStringLiteral("postgresql://anna:secret@db.office/pevo"));
-    QVERIFY2(problem.startsWith(QLatin1String("postgresql://anna@db.office/pevo is a server connection; this program "
-                                              "opens data folders only so far")),
+    const QString problem =
+        dataFolderProblem(QStringLiteral("postgresql://anna:secret@db.office/pevo"), QStringLiteral("Morphel"));
+    QVERIFY2(problem.startsWith(QLatin1String("postgresql://anna@db.office/pevo is a server connection; Morphel "
+                                              "works on data folders only so far")),
              qPrintable(problem));
+    // Where servers are taken, one with a password is still refused, and it is never shown.
+    const QString password = dataFolderProblem(QStringLiteral("postgresql://anna:secret@db.office/pevo"), {});
+    QVERIFY2(password.contains(QLatin1String("password")) && !password.contains(QLatin1String("secret")),
+             qPrintable(password));
+    QCOMPARE(dataFolderProblem(QStringLiteral("postgresql://anna@db.office/pevo"), {}), QString());
 }
 
 void TstServerAddress::aliasKeepsServerAsWritten()
@@ -206,8 +212,10 @@ void TstServerAddress::aliasKeepsServerAsWritten()
     QVERIFY(writeAlias(QStringLiteral("PEVODATA"), uri));
     QCOMPARE(readAlias(QStringLiteral("PEVODATA")), uri);
     QString problem;
-    aliasedDataFolder(&problem);
-    QVERIFY2(problem.contains(QLatin1String("is a server connection")), qPrintable(problem));
+    aliasedDataFolder(&problem, QStringLiteral("Mendora"));
+    QVERIFY2(problem.contains(QLatin1String("is a server connection; Mendora")), qPrintable(problem));
+    QCOMPARE(aliasedDataFolder(&problem, {}), uri);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 QTEST_GUILESS_MAIN(TstServerAddress)

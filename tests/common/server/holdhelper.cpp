@@ -2,9 +2,9 @@
 // standard input ends or it is killed.
 //   holdhelper URI KEY PROGRAM   prints "held PID", PID the server's process of its session
 #include "errors/PevoError.h"
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 #include "server/AssessmentHold.h"
-#include "server/ServerConnection.h"
+#include "serverlink/ServerConnection.h"
 
 #include <QCoreApplication>
 

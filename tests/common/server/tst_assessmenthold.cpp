@@ -1,8 +1,8 @@
 #include "PrivatePostgres.h"
 #include "errors/PevoError.h"
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 #include "server/AssessmentHold.h"
-#include "server/ServerConnection.h"
+#include "serverlink/ServerConnection.h"
 
 #include <QProcess>
 #include <QTest>

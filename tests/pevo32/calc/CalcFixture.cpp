@@ -35,7 +35,13 @@ QVariantMap rowOf(const Dataset& ds)
 
 CalcFolder::CalcFolder(const QList<CriterionScore>& addedScores)
 {
-    TableStore store(folder());
+    build(addedScores);
+    m_data = std::make_unique<TestDataHome>(home.dataFolder());
+}
+
+void CalcFolder::build(const QList<CriterionScore>& addedScores)
+{
+    TableStore store(home.dataFolder());
     Dataset fines(store, QStringLiteral("fines"));
     fines.setTableName(QStringLiteral("PevoFines"));
     fines.open();
@@ -79,7 +85,7 @@ CalcFolder::CalcFolder(const QList<CriterionScore>& addedScores)
     tx.commit();
 }
 
-QString CalcFolder::file(const QString& table) const { return TableStore(folder()).filePath(table); }
+QString CalcFolder::file(const QString& table) const { return TableStore(home.dataFolder()).filePath(table); }
 
 void CalcFolder::addAssessment(const QString& key, const Subject& s, const QList<Violation>& violations)
 {
@@ -184,9 +190,11 @@ QVariantMap CalcFolder::assessment(const QString& key) const
     return pevo.isEmpty() ? QVariantMap() : rowOf(pevo);
 }
 
-QList<QVariantMap> CalcFolder::violations(const QString& key) const
+QList<QVariantMap> CalcFolder::violations(const QString& key) const { return storedViolations(folder(), key); }
+
+QList<QVariantMap> storedViolations(const QString& location, const QString& key)
 {
-    TableStore store(folder());
+    TableStore store(location);
     Dataset viol(store, QStringLiteral("viol"));
     viol.setTableName(QStringLiteral("PevoViol"));
     viol.setFilter({{QStringLiteral("REVKEY"), key}});

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <memory>
 
 namespace pevo::test {
 
@@ -56,10 +57,13 @@ struct CriterionScore {
 //   TR01 1,000..2,000 (U 500)   TR02 1,000..1,100 (U 500)   TW01 1,000..11,000 (U 500)
 //   TC01 1,000..5,000 (U 500, CAPREG 9,000)   TT01 12,345..20,000 (U 500)
 //   TZ01 statutory 1,000..5,000 (U 0)   TH01 3e9..4e9, too large for the tables
+// With PEVO_TEST_SERVER the folder is built the same way, then copied into a fresh database
+// there, and folder() names that database.
 class CalcFolder {
 public:
     explicit CalcFolder(const QList<CriterionScore>& addedScores = {});
-    QString folder() const { return home.dataFolder(); }
+    QString folder() const { return m_data->location(); }
+    // A table's file (files only: PEVO_FILES_ONLY).
     QString file(const QString& table) const;
 
     void addAssessment(const QString& key, const Subject& s, const QList<Violation>& violations);
@@ -73,7 +77,14 @@ public:
     QList<QVariantMap> violations(const QString& key) const;
 
     TestHome home;
+
+private:
+    void build(const QList<CriterionScore>& addedScores);
+    std::unique_ptr<TestDataHome> m_data;
 };
+
+// The violations of an assessment as stored in a data folder or on a server, in table order.
+QList<QVariantMap> storedViolations(const QString& location, const QString& key);
 
 // One program run over the folder with the assessment open, as the Fine page finds it.
 class Session : public DataModuleRun {

@@ -518,6 +518,7 @@ void TstFineCalculation::runIsAllOrNothing_data()
 
 void TstFineCalculation::runIsAllOrNothing()
 {
+    PEVO_FILES_ONLY();
     QFETCH(QString, trap);
     QFETCH(Vs, violations);
     CalcFolder folder(kEditedCriteria);
@@ -581,6 +582,7 @@ void TstFineCalculation::otherAssessmentsUntouched()
 
 void TstFineCalculation::secondRunChangesNothing()
 {
+    PEVO_FILES_ONLY();
     CalcFolder folder(kEditedCriteria);
     // Stored without its type and with no count discovered: the save rules fill both.
     folder.addAssessment(kKey, Subject{},
@@ -609,6 +611,7 @@ void TstFineCalculation::secondRunChangesNothing()
 
 void TstFineCalculation::editCommittedBeforeTheRunIsKept()
 {
+    PEVO_FILES_ONLY();
     CalcFolder folder(kEditedCriteria);
     folder.addAssessment(kKey, Subject{}, {V{.type = "TW01", .circumstances = 32, .documented = 2, .notes = "mine"}});
     Session session(folder.folder(), kKey); // the datasets have read the violation
@@ -625,6 +628,7 @@ void TstFineCalculation::editCommittedBeforeTheRunIsKept()
 
 void TstFineCalculation::noCommitComesBetweenReadAndWrite()
 {
+    PEVO_FILES_ONLY();
     CalcFolder folder(kEditedCriteria);
     folder.addAssessment(kKey, Subject{}, {V{.type = "TW01", .circumstances = 32, .notes = "mine"}});
     Session session(folder.folder(), kKey);
@@ -684,6 +688,7 @@ void TstFineCalculation::unreadableValueStopsTheRun_data()
 
 void TstFineCalculation::unreadableValueStopsTheRun()
 {
+    PEVO_FILES_ONLY();
     QFETCH(QString, table);
     QFETCH(QString, field);
     QFETCH(QString, value);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace pevo;
@@ -14,9 +15,7 @@ struct Fixture : test::DataModuleFixture {
     // One named assessment, open as the program holds it: restricted to its key, in edit mode.
     void openAssessment(const QString& key)
     {
-        test::execOnFile(file(QStringLiteral("Pevo.DB")),
-                         QStringLiteral("INSERT INTO Pevo (REVKEY, NAME, RESERVED4) VALUES ('%1', 'ACME', '0')")
-                             .arg(QString(key).replace(QLatin1Char('\''), QLatin1String("''"))));
+        store.exec(QStringLiteral("INSERT INTO Pevo (REVKEY, NAME, RESERVED4) VALUES (?, 'ACME', '0')"), {key});
         start();
         state.CurrentRevKey = key;
         dm.tPevo.setFilter({{QStringLiteral("REVKEY"), key}});
@@ -180,6 +179,7 @@ void TstDataModule::deleteRebuildsOffer()
 
 void TstDataModule::emptyReductionChoiceReadsZero()
 {
+    PEVO_FILES_ONLY();
     Fixture f;
     const QString pevo = f.file(QStringLiteral("Pevo.DB"));
     test::execOnFile(pevo, QStringLiteral("INSERT INTO Pevo (REVKEY, NAME) VALUES ('A1', 'ALPHA')"));
@@ -217,9 +217,9 @@ void TstDataModule::releaseSavesOnlyNamedAssessment()
     QVERIFY(!f.dm.tPevo.isOpen() && !f.dm.tPevoViol.isOpen() && !f.dm.tOverFlow.isOpen());
     QVERIFY(f.dm.tPevo.filter().isEmpty() && f.dm.tPevoViol.filter().isEmpty());
     f.store.detachAll();
-    QCOMPARE(
-        test::scalarOnFile(f.file(QStringLiteral("Pevo.DB")), QStringLiteral("SELECT FED_NUM FROM Pevo")).toString(),
-        saved ? QStringLiteral("1234567") : QString());
+    QSqlQuery stored = f.store.exec(QStringLiteral("SELECT FED_NUM FROM Pevo"));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toString(), saved ? QStringLiteral("1234567") : QString());
 }
 
 void TstDataModule::clearedSelectionShowsNoViolation()
@@ -242,6 +242,7 @@ void TstDataModule::clearedSelectionShowsNoViolation()
 
 void TstDataModule::criteriaPointsByteForByte()
 {
+    PEVO_FILES_ONLY();
     Fixture f;
     const QString culp = f.file(QStringLiteral("CulpabilityLU.DB"));
     test::execOnFile(culp, QStringLiteral("DELETE FROM CulpabilityLU"));
@@ -260,6 +261,7 @@ void TstDataModule::criteriaPointsByteForByte()
 
 void TstDataModule::criteriaPointsOfOneCriterion()
 {
+    PEVO_FILES_ONLY();
     Fixture f;
     const QString crit = f.file(QStringLiteral("HHGCrit.DB"));
     test::execOnFile(crit, QStringLiteral("DELETE FROM HHGCrit"));
@@ -319,6 +321,7 @@ void TstDataModule::importedViolationRule()
 
 void TstDataModule::missingTableStopsStartNamingIt()
 {
+    PEVO_FILES_ONLY();
     Fixture f;
     QVERIFY(QFile::remove(f.file(QStringLiteral("PevoFines.db"))));
     try {
@@ -366,6 +369,7 @@ void TstDataModule::closeTablesReleasesEveryFile_data()
 
 void TstDataModule::closeTablesReleasesEveryFile()
 {
+    PEVO_FILES_ONLY();
     QFETCH(QString, trouble);
     Fixture f;
     f.openAssessment(QStringLiteral("KEY1"));

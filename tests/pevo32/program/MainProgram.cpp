@@ -83,7 +83,7 @@ Program::Program()
     PevoApplication::setInteraction(&ui);
     ensureProgramHome();
     const QString folder = readAlias(QStringLiteral("PEVODATA"));
-    if (const QString problem = dataFolderProblem(folder); !problem.isEmpty())
+    if (const QString problem = dataFolderProblem(folder, {}); !problem.isEmpty())
         qFatal("data folder: %s", qPrintable(problem));
     if (QDir(folder) != QDir(store.folder()))
         qFatal("the alias leads to %s, not to the program home's data folder", qPrintable(folder));

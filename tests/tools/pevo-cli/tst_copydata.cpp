@@ -2,9 +2,9 @@
 #include "PrivatePostgres.h"
 #include "TestHome.h"
 #include "paths/DataFolder.h"
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 #include "schema/SchemaRegistry.h"
-#include "server/ServerConnection.h"
+#include "serverlink/ServerConnection.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 #include "TestHome.h"
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
-#include "paths/ServerAddress.h"
 #include "schema/SchemaRegistry.h"
 #include "schema/ServerTableSql.h"
 #include "server/AssessmentHold.h"
-#include "server/ServerConnection.h"
+#include "serverlink/ServerAddress.h"
+#include "serverlink/ServerConnection.h"
 
 #include <QDir>
 #include <QProcess>

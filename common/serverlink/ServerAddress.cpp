@@ -1,4 +1,4 @@
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "paths/ServerAddress.h"
+#include "serverlink/ServerAddress.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -30,6 +30,8 @@ public:
     QString shown() const { return m_shown; }
     // The open connection itself, for what takes a QSqlDatabase.
     QSqlDatabase database() const { return m_db; }
+    // Whether the connection is gone (the server stopped, the network lost, the session ended).
+    bool isBroken() const;
 
 private:
     PevoError refused(const QSqlQuery& q) const;

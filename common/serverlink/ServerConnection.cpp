@@ -1,9 +1,12 @@
-#include "server/ServerConnection.h"
+#include "serverlink/ServerConnection.h"
 
 #include "errors/PevoError.h"
 
 #include <QAtomicInt>
+#include <QSqlDriver>
 #include <QSqlError>
+
+#include <libpq-fe.h>
 
 namespace pevo {
 
@@ -49,6 +52,17 @@ ServerConnection::ServerConnection(const ServerAddress& address)
     if (!m_db.open())
         throw PevoError(QStringLiteral("Unable to connect to the server %1: %2")
                             .arg(m_shown, m_db.lastError().databaseText().trimmed()));
+}
+
+bool ServerConnection::isBroken() const
+{
+    if (!m_db.isOpen())
+        return true;
+    const QVariant handle = m_db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return false;
+    const PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    return connection == nullptr || PQstatus(connection) == CONNECTION_BAD;
 }
 
 ServerConnection::~ServerConnection()
