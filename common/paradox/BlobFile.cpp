@@ -34,7 +34,7 @@ QString BlobFile::fileName() const { return QFileInfo(m_file.fileName()).fileNam
 
 bool BlobFile::read(quint32 pointer, quint32 length, QByteArray* blob, QString* why) const
 {
-    const qint64 block = pointer & ~quint32 { 0xFF };
+    const qint64 block = pointer & ~quint32{0xFF};
     const int slot = static_cast<int>(pointer & 0xFF);
     const QString where = QStringLiteral("the block at offset %1 of %2").arg(block).arg(fileName());
     if (block == 0 || block % kBlockSize != 0 || block + kSingleHeader > m_size) {
@@ -64,7 +64,7 @@ bool BlobFile::read(quint32 pointer, quint32 length, QByteArray* blob, QString* 
         return false;
     }
     const uchar* entry = head + kSlotTable + slot * kSlotSize;
-    const qint64 start = qint64 { entry[0] } * 16;
+    const qint64 start = qint64{entry[0]} * 16;
     const quint32 units = entry[1];
     const quint32 rest = entry[4]; // bytes used of the last unit, 1 to 16
     const quint32 stored = (units - 1) * 16 + rest;

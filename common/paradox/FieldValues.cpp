@@ -24,8 +24,8 @@ quint64 bigEndian(QByteArrayView b)
 qint64 wholeNumber(QByteArrayView b)
 {
     const int bits = static_cast<int>(b.size()) * 8;
-    const quint64 raw = bigEndian(b) ^ (quint64 { 1 } << (bits - 1));
-    const quint64 sign = quint64 { 1 } << (bits - 1);
+    const quint64 raw = bigEndian(b) ^ (quint64{1} << (bits - 1));
+    const quint64 sign = quint64{1} << (bits - 1);
     return (raw & sign) ? static_cast<qint64>(raw | ~((sign << 1) - 1)) : static_cast<qint64>(raw);
 }
 
@@ -33,7 +33,7 @@ qint64 wholeNumber(QByteArrayView b)
 double floatNumber(QByteArrayView b)
 {
     quint64 raw = bigEndian(b);
-    raw = (raw & (quint64 { 1 } << 63)) ? raw ^ (quint64 { 1 } << 63) : ~raw;
+    raw = (raw & (quint64{1} << 63)) ? raw ^ (quint64{1} << 63) : ~raw;
     return std::bit_cast<double>(raw);
 }
 
@@ -54,7 +54,7 @@ bool bcdText(QByteArrayView b, QVariant* value, QString* why)
         quint8 byte = static_cast<quint8>(b[i]);
         if (negative)
             byte = static_cast<quint8>(~byte);
-        for (int nibble : { byte >> 4, byte & 0x0F }) {
+        for (int nibble : {byte >> 4, byte & 0x0F}) {
             if (nibble > 9) {
                 *why = QStringLiteral("a BCD digit is not a decimal digit");
                 return false;
@@ -93,7 +93,7 @@ bool dateFromDays(qint64 days, QVariant* value, QString* why)
 
 QStringDecoder codePageDecoder(int codePage)
 {
-    for (const QString& name : { QStringLiteral("IBM%1"), QStringLiteral("windows-%1"), QStringLiteral("cp%1") }) {
+    for (const QString& name : {QStringLiteral("IBM%1"), QStringLiteral("windows-%1"), QStringLiteral("cp%1")}) {
         QStringDecoder decoder(name.arg(codePage).toLatin1().constData(), QStringDecoder::Flag::Stateless);
         if (decoder.isValid())
             return decoder;
@@ -101,8 +101,7 @@ QStringDecoder codePageDecoder(int codePage)
     return {};
 }
 
-bool decodeFixed(const ParadoxField& field, QByteArrayView bytes, QStringDecoder& text, QVariant* value,
-                 QString* why)
+bool decodeFixed(const ParadoxField& field, QByteArrayView bytes, QStringDecoder& text, QVariant* value, QString* why)
 {
     *value = QVariant();
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; }))

@@ -13,8 +13,7 @@ namespace pevo::paradox {
 // BCD as its exact decimal text, Date as QDate, Time as QTime, Timestamp as QDateTime, Logical as
 // bool, Bytes as QByteArray. Blob fields are not read here (BlobFile). Returns false with `why`
 // when the bytes cannot hold a value of the type.
-bool decodeFixed(const ParadoxField& field, QByteArrayView bytes, QStringDecoder& text, QVariant* value,
-                 QString* why);
+bool decodeFixed(const ParadoxField& field, QByteArrayView bytes, QStringDecoder& text, QVariant* value, QString* why);
 
 // The decoder of a DOS or Windows code page number (437, 850, 1252, ...); invalid when none.
 QStringDecoder codePageDecoder(int codePage);

@@ -29,8 +29,8 @@ enum class FieldCode : std::uint8_t {
 struct ParadoxField {
     QString name;
     FieldCode code = FieldCode::Alpha;
-    int size = 0;   // bytes in the record
-    int offset = 0; // from the start of the record
+    int size = 0;     // bytes in the record
+    int offset = 0;   // from the start of the record
     int declared = 0; // the size byte of the header: characters, decimals of a BCD, blob leader + 10
 };
 

@@ -16,7 +16,10 @@ constexpr int kBlobTail = 10; // pointer, length and modifier after the leader k
 constexpr int kDefaultCodePage = 437;
 
 int word(const uchar* p) { return p[0] | (p[1] << 8); }
-quint32 dword(const uchar* p) { return quint32 { p[0] } | (quint32 { p[1] } << 8) | (quint32 { p[2] } << 16) | (quint32 { p[3] } << 24); }
+quint32 dword(const uchar* p)
+{
+    return quint32{p[0]} | (quint32{p[1]} << 8) | (quint32{p[2]} << 16) | (quint32{p[3]} << 24);
+}
 
 int fixedSize(FieldCode code, int declared)
 {
@@ -60,7 +63,8 @@ QString blobPathBeside(const QString& tablePath)
 ParadoxTable::ParadoxTable(const QString& path) : m_file(path)
 {
     if (!m_file.open(QIODevice::ReadOnly))
-        throw PevoError(QStringLiteral("Unable to read %1: %2").arg(QDir::toNativeSeparators(path), m_file.errorString()));
+        throw PevoError(
+            QStringLiteral("Unable to read %1: %2").arg(QDir::toNativeSeparators(path), m_file.errorString()));
     m_size = m_file.size();
     m_data = m_size > 0 ? m_file.map(0, m_size) : nullptr;
     readHeader();
@@ -162,33 +166,33 @@ QVariant ParadoxTable::blob(const ParadoxField& f, const uchar* at, qint64 recor
         return {};
     if (pointer == 0) {
         if (length > static_cast<quint32>(leader)) {
-            fault({ fileName(), record, f.name,
-                    QStringLiteral("the record claims %1 bytes but keeps only %2 and points nowhere")
-                        .arg(length)
-                        .arg(leader) });
+            fault({fileName(), record, f.name,
+                   QStringLiteral("the record claims %1 bytes but keeps only %2 and points nowhere")
+                       .arg(length)
+                       .arg(leader)});
             return {};
         }
         return value(QByteArray(reinterpret_cast<const char*>(at), length));
     }
     if (!m_blobs || !m_blobs->isOpen()) {
-        fault({ fileName(), record, f.name,
-                QStringLiteral("its %1 bytes are kept in the memo file %2.MB, which is missing or cannot be read")
-                    .arg(length)
-                    .arg(QFileInfo(fileName()).completeBaseName()) });
+        fault({fileName(), record, f.name,
+               QStringLiteral("its %1 bytes are kept in the memo file %2.MB, which is missing or cannot be read")
+                   .arg(length)
+                   .arg(QFileInfo(fileName()).completeBaseName())});
         return {};
     }
     QByteArray bytes;
     QString why;
     if (!m_blobs->read(pointer, length, &bytes, &why)) {
-        fault({ fileName(), record, f.name, why });
+        fault({fileName(), record, f.name, why});
         return {};
     }
     // A memo's record keeps its first bytes; a blob that starts otherwise is not this record's.
     const qsizetype kept = qMin<qsizetype>(leader, bytes.size());
     if (text && kept > 0 && QByteArrayView(bytes).first(kept) != QByteArrayView(at, kept)) {
-        fault({ fileName(), record, f.name,
-                QStringLiteral("the memo in %1 does not begin as the record's copy of its start")
-                    .arg(m_blobs->fileName()) });
+        fault({fileName(), record, f.name,
+               QStringLiteral("the memo in %1 does not begin as the record's copy of its start")
+                   .arg(m_blobs->fileName())});
         return {};
     }
     return value(bytes);
@@ -200,13 +204,15 @@ void ParadoxTable::read(const Row& row, const Fault& fault) const
     qint64 record = 0;
     QVariantList values;
     for (int block = m_firstBlock; block != 0;) {
-        const qint64 start = m_headerSize + qint64 { block - 1 } * m_blockSize;
+        const qint64 start = m_headerSize + qint64{block - 1} * m_blockSize;
         if (block < 0 || block > m_fileBlocks || start + kBlockHeader > m_size || seen.contains(block)) {
-            fault({ fileName(), 0, {},
-                    QStringLiteral("the chain of data blocks leads to block %1, which is missing or read "
-                                   "before; the records after record %2 cannot be found")
-                        .arg(block)
-                        .arg(record) });
+            fault({fileName(),
+                   0,
+                   {},
+                   QStringLiteral("the chain of data blocks leads to block %1, which is missing or read "
+                                  "before; the records after record %2 cannot be found")
+                       .arg(block)
+                       .arg(record)});
             break;
         }
         seen.insert(block);
@@ -215,17 +221,19 @@ void ParadoxTable::read(const Row& row, const Fault& fault) const
         const auto lastOffset = static_cast<qint16>(word(head + 4));
         const qint64 room = qMin<qint64>(m_blockSize, m_size - start) - kBlockHeader;
         if (lastOffset >= 0 && (lastOffset % m_recordSize != 0 || lastOffset + m_recordSize > room)) {
-            fault({ fileName(), record + 1, {},
-                    QStringLiteral("data block %1 is damaged (its record count cannot be read); its records "
-                                   "are left out")
-                        .arg(block) });
+            fault({fileName(),
+                   record + 1,
+                   {},
+                   QStringLiteral("data block %1 is damaged (its record count cannot be read); its records "
+                                  "are left out")
+                       .arg(block)});
             block = next;
             continue;
         }
         const int count = lastOffset < 0 ? 0 : lastOffset / m_recordSize + 1;
         for (int r = 0; r < count; ++r) {
             ++record;
-            const uchar* at = head + kBlockHeader + qint64 { r } * m_recordSize;
+            const uchar* at = head + kBlockHeader + qint64{r} * m_recordSize;
             values.clear();
             bool readable = true;
             for (const ParadoxField& f : m_fields) {
@@ -236,7 +244,7 @@ void ParadoxTable::read(const Row& row, const Fault& fault) const
                 QVariant v;
                 QString why;
                 if (!decodeFixed(f, QByteArrayView(at + f.offset, f.size), m_text, &v, &why)) {
-                    fault({ fileName(), record, f.name, why });
+                    fault({fileName(), record, f.name, why});
                     readable = false;
                 }
                 values << v;
@@ -247,10 +255,10 @@ void ParadoxTable::read(const Row& row, const Fault& fault) const
         block = next;
     }
     if (record != m_recordCount)
-        fault({ fileName(), 0, {},
-                QStringLiteral("the header counts %1 records, the data blocks hold %2")
-                    .arg(m_recordCount)
-                    .arg(record) });
+        fault({fileName(),
+               0,
+               {},
+               QStringLiteral("the header counts %1 records, the data blocks hold %2").arg(m_recordCount).arg(record)});
 }
 
 } // namespace pevo::paradox

@@ -79,7 +79,15 @@ bool isLeftoverBuild(const QString& folder)
 
 } // namespace
 
-void createDataFolder(const QString& folder, const std::function<void(const QString&)>& tableMade)
+ShippedTable shippedRows(const TableDef& def)
+{
+    QFile shipped(QStringLiteral(":/shipped/tables/%1.tsv").arg(def.tableName()));
+    if (!shipped.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return parseShippedTable(QString::fromUtf8(shipped.readAll()), shipped.fileName());
+}
+
+void buildDataFolder(const QString& folder, const std::function<void(const QString& building)>& build)
 {
     const QFileInfo target(QDir::cleanPath(QDir(folder).absolutePath()));
     const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
@@ -107,19 +115,7 @@ void createDataFolder(const QString& folder, const std::function<void(const QStr
     if (!QDir().mkdir(building))
         throw PevoError(QStringLiteral("Unable to create the folder %1.").arg(QDir::toNativeSeparators(building)));
     try {
-        {
-            TableStore store(building);
-            for (const TableDef& def : schema::tablesOf(TableFolder::Data)) {
-                store.createTable(def);
-                QFile shipped(QStringLiteral(":/shipped/tables/%1.tsv").arg(def.tableName()));
-                if (shipped.open(QIODevice::ReadOnly | QIODevice::Text))
-                    loadShippedRows(store, def.tableName(),
-                                    parseShippedTable(QString::fromUtf8(shipped.readAll()), shipped.fileName()));
-                if (tableMade)
-                    tableMade(def.fileName);
-            }
-            store.detachAll();
-        }
+        build(building);
         if (target.exists() && !QDir().rmdir(target.absoluteFilePath()))
             throw PevoError(QStringLiteral("Unable to replace the empty folder %1.").arg(shown));
         if (!QDir().rename(building, target.absoluteFilePath()))
@@ -129,6 +125,22 @@ void createDataFolder(const QString& folder, const std::function<void(const QStr
         QDir(building).removeRecursively();
         throw;
     }
+}
+
+void createDataFolder(const QString& folder, const std::function<void(const QString&)>& tableMade)
+{
+    buildDataFolder(folder, [&](const QString& building) {
+        TableStore store(building);
+        for (const TableDef& def : schema::tablesOf(TableFolder::Data)) {
+            store.createTable(def);
+            const ShippedTable rows = shippedRows(def);
+            if (!rows.fields.isEmpty())
+                loadShippedRows(store, def.tableName(), rows);
+            if (tableMade)
+                tableMade(def.fileName);
+        }
+        store.detachAll();
+    });
 }
 
 } // namespace pevo

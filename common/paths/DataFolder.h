@@ -1,5 +1,8 @@
 #pragma once
 
+#include "schema/TableDef.h"
+#include "tables/ShippedTable.h"
+
 #include <QString>
 #include <functional>
 
@@ -12,6 +15,15 @@ bool isValidDataFolder(const QString& folder);
 // the folder and renamed into place, so that it exists whole or not at all; a run cut short
 // can be run again. The folder must not exist yet or be empty. `tableMade` hears of each table.
 void createDataFolder(const QString& folder, const std::function<void(const QString& fileName)>& tableMade = {});
+
+// Builds a data folder with `build`, which is given the folder to fill: beside `folder` and renamed
+// into place once `build` returns, so that it exists whole or not at all; a run cut short can be
+// run again. The folder must not exist yet or be empty. What `build` throws is thrown on, and the
+// folder being built is removed.
+void buildDataFolder(const QString& folder, const std::function<void(const QString& building)>& build);
+
+// The rows a new data folder's table ships with; no fields when it ships none.
+ShippedTable shippedRows(const TableDef& def);
 
 // Why a folder cannot be used as the data folder, in words for the user; empty when it can.
 QString dataFolderProblem(const QString& folder);

@@ -16,6 +16,8 @@ int backup(const QStringList& args);
 int restore(const QStringList& args);
 // Lists the copies a backup set holds, as the restore window lists them.
 int backupList(const QStringList& args);
+// Makes a data folder from an old Paradox data folder; exit code 1 when not everything came over.
+int migrateParadox(const QStringList& args);
 // Needs a GUI application (fonts); main makes one for it.
 int report(const QStringList& args);
 

@@ -42,7 +42,7 @@ QString memoOf(int length)
     return s;
 }
 
-QJsonArray oneRow(const QJsonValue& v) { return paradoxRows({ QJsonArray { v } }); }
+QJsonArray oneRow(const QJsonValue& v) { return paradoxRows({QJsonArray{v}}); }
 
 } // namespace
 
@@ -74,7 +74,8 @@ void TestParadoxReader::fieldValues_data()
     QTest::addColumn<QVariant>("expected");
 
     QTest::newRow("alpha") << "A" << 20 << 1252 << QJsonValue("Smith & Co") << QVariant("Smith & Co");
-    QTest::newRow("alpha accents 1252") << "A" << 20 << 1252 << QJsonValue("Société Générale") << QVariant("Société Générale");
+    QTest::newRow("alpha accents 1252") << "A" << 20 << 1252 << QJsonValue("Société Générale")
+                                        << QVariant("Société Générale");
     QTest::newRow("alpha accents 850") << "A" << 20 << 850 << QJsonValue("Ñandú Çà") << QVariant("Ñandú Çà");
     QTest::newRow("alpha accents 437") << "A" << 10 << 437 << QJsonValue("Müller") << QVariant("Müller");
     QTest::newRow("alpha full width") << "A" << 5 << 1252 << QJsonValue("ABCDE") << QVariant("ABCDE");
@@ -116,10 +117,10 @@ void TestParadoxReader::fieldValues()
     QFETCH(int, codePage);
     QFETCH(QJsonValue, written);
     QFETCH(QVariant, expected);
-    const QString db = writeParadoxTable(m_dir.path(), QStringLiteral("Values"),
-                                         { paradoxField(QStringLiteral("KEY"), QStringLiteral("S")),
-                                           paradoxField(QStringLiteral("VALUE"), type, size) },
-                                         paradoxRows({ QJsonArray { 1, written } }), codePage);
+    const QString db = writeParadoxTable(
+        m_dir.path(), QStringLiteral("Values"),
+        {paradoxField(QStringLiteral("KEY"), QStringLiteral("S")), paradoxField(QStringLiteral("VALUE"), type, size)},
+        paradoxRows({QJsonArray{1, written}}), codePage);
     const ReadBack r = readAll(db);
     QVERIFY2(r.faults.isEmpty(), qPrintable(r.faults.value(0).why));
     QCOMPARE(r.rows.size(), 1);
@@ -131,8 +132,8 @@ void TestParadoxReader::memoLengths_data()
 {
     QTest::addColumn<int>("leader");
     QTest::addColumn<int>("length");
-    for (int leader : { 1, 20, 240 })
-        for (int length : { 0, 1, 20, 240, 241, 2047, 2048, 4087, 4088, 3000, 9000, 100000 })
+    for (int leader : {1, 20, 240})
+        for (int length : {0, 1, 20, 240, 241, 2047, 2048, 4087, 4088, 3000, 9000, 100000})
             QTest::addRow("leader %d, %d characters", leader, length) << leader << length;
 }
 
@@ -141,9 +142,9 @@ void TestParadoxReader::memoLengths()
     QFETCH(int, leader);
     QFETCH(int, length);
     const QString memo = memoOf(length);
-    const QString db = writeParadoxTable(m_dir.path(), QStringLiteral("Memos"),
-                                         { paradoxField(QStringLiteral("NOTE"), QStringLiteral("M"), leader) },
-                                         oneRow(memo));
+    const QString db =
+        writeParadoxTable(m_dir.path(), QStringLiteral("Memos"),
+                          {paradoxField(QStringLiteral("NOTE"), QStringLiteral("M"), leader)}, oneRow(memo));
     const ReadBack r = readAll(db);
     QVERIFY2(r.faults.isEmpty(), qPrintable(r.faults.value(0).why));
     QCOMPARE(r.rows.size(), 1);
@@ -157,12 +158,12 @@ void TestParadoxReader::severalMemosInOneTable()
     QList<QString> memos;
     for (int i = 0; i < 400; ++i) {
         memos << memoOf((i * 97) % 5000);
-        rows.append(QJsonArray { i, memos.last(), memoOf(i % 50) });
+        rows.append(QJsonArray{i, memos.last(), memoOf(i % 50)});
     }
     const QString db = writeParadoxTable(m_dir.path(), QStringLiteral("Many"),
-                                         { paradoxField(QStringLiteral("N"), QStringLiteral("I")),
-                                           paradoxField(QStringLiteral("A"), QStringLiteral("M"), 10),
-                                           paradoxField(QStringLiteral("B"), QStringLiteral("M"), 30) },
+                                         {paradoxField(QStringLiteral("N"), QStringLiteral("I")),
+                                          paradoxField(QStringLiteral("A"), QStringLiteral("M"), 10),
+                                          paradoxField(QStringLiteral("B"), QStringLiteral("M"), 30)},
                                          rows);
     const ReadBack r = readAll(db);
     QVERIFY2(r.faults.isEmpty(), qPrintable(r.faults.value(0).why));
@@ -178,8 +179,8 @@ void TestParadoxReader::severalMemosInOneTable()
 void TestParadoxReader::emptyTable()
 {
     const QString db = writeParadoxTable(m_dir.path(), QStringLiteral("Empty"),
-                                         { paradoxField(QStringLiteral("KEY"), QStringLiteral("A"), 10),
-                                           paradoxField(QStringLiteral("NOTE"), QStringLiteral("M"), 10) },
+                                         {paradoxField(QStringLiteral("KEY"), QStringLiteral("A"), 10),
+                                          paradoxField(QStringLiteral("NOTE"), QStringLiteral("M"), 10)},
                                          {});
     const ReadBack r = readAll(db);
     QVERIFY(r.faults.isEmpty());
@@ -190,12 +191,12 @@ void TestParadoxReader::emptyTable()
 void TestParadoxReader::headerOfFields()
 {
     const QString db = writeParadoxTable(m_dir.path(), QStringLiteral("Header"),
-                                         { paradoxField(QStringLiteral("REVKEY"), QStringLiteral("A"), 13),
-                                           paradoxField(QStringLiteral("Fine"), QStringLiteral("$")),
-                                           paradoxField(QStringLiteral("Record"), QStringLiteral("+")),
-                                           paradoxField(QStringLiteral("Amount"), QStringLiteral("#"), 2),
-                                           paradoxField(QStringLiteral("Notes"), QStringLiteral("M"), 240) },
-                                         paradoxRows({ QJsonArray { "K", 1.0, 1, "1", "" } }), 850);
+                                         {paradoxField(QStringLiteral("REVKEY"), QStringLiteral("A"), 13),
+                                          paradoxField(QStringLiteral("Fine"), QStringLiteral("$")),
+                                          paradoxField(QStringLiteral("Record"), QStringLiteral("+")),
+                                          paradoxField(QStringLiteral("Amount"), QStringLiteral("#"), 2),
+                                          paradoxField(QStringLiteral("Notes"), QStringLiteral("M"), 240)},
+                                         paradoxRows({QJsonArray{"K", 1.0, 1, "1", ""}}), 850);
     const ParadoxTable table(db);
     const QList<ParadoxField>& f = table.fields();
     QCOMPARE(f.size(), 5);
@@ -215,18 +216,19 @@ void TestParadoxReader::headerOfFields()
 // A logical byte that is neither true nor false: that record is a fault, the others come.
 void TestParadoxReader::damagedRecord()
 {
-    const QString db = writeParadoxTable(m_dir.path(), QStringLiteral("Damaged"),
-                                         { paradoxField(QStringLiteral("KEY"), QStringLiteral("S")),
-                                           paradoxField(QStringLiteral("DONE"), QStringLiteral("L")),
-                                           paradoxField(QStringLiteral("WHEN"), QStringLiteral("T")) },
-                                         paradoxRows({ QJsonArray { 1, true, "10:00:00.000" }, QJsonArray { 2, false, "11:00:00.000" },
-                                                       QJsonArray { 3, true, "12:00:00.000" } }));
+    const QString db =
+        writeParadoxTable(m_dir.path(), QStringLiteral("Damaged"),
+                          {paradoxField(QStringLiteral("KEY"), QStringLiteral("S")),
+                           paradoxField(QStringLiteral("DONE"), QStringLiteral("L")),
+                           paradoxField(QStringLiteral("WHEN"), QStringLiteral("T"))},
+                          paradoxRows({QJsonArray{1, true, "10:00:00.000"}, QJsonArray{2, false, "11:00:00.000"},
+                                       QJsonArray{3, true, "12:00:00.000"}}));
     const int recordSize = 2 + 1 + 4;
     const qint64 second = ParadoxTable(db).fields().isEmpty() ? 0 : 0x800 + 6 + recordSize;
     patchFile(db, second + 2, QByteArray("\x42", 1));
     patchFile(db, second + recordSize + 3, QByteArray("\xFF\xFF\xFF\xFF", 4)); // a time past the day
     const ReadBack r = readAll(db);
-    QCOMPARE(r.numbers, (QList<qint64> { 1 }));
+    QCOMPARE(r.numbers, (QList<qint64>{1}));
     QCOMPARE(r.faults.size(), 2);
     QCOMPARE(r.faults[0].table, QStringLiteral("Damaged.DB"));
     QCOMPARE(r.faults[0].record, 2);
@@ -239,11 +241,11 @@ void TestParadoxReader::damagedRecord()
 // still comes with the memo empty; the memos of other blocks are read.
 void TestParadoxReader::damagedBlobBlock()
 {
-    const QString db = writeParadoxTable(m_dir.path(), QStringLiteral("BadMemo"),
-                                         { paradoxField(QStringLiteral("KEY"), QStringLiteral("S")),
-                                           paradoxField(QStringLiteral("NOTE"), QStringLiteral("M"), 10) },
-                                         paradoxRows({ QJsonArray { 1, memoOf(3000) }, QJsonArray { 2, memoOf(5000) },
-                                                       QJsonArray { 3, memoOf(100) } }));
+    const QString db = writeParadoxTable(
+        m_dir.path(), QStringLiteral("BadMemo"),
+        {paradoxField(QStringLiteral("KEY"), QStringLiteral("S")),
+         paradoxField(QStringLiteral("NOTE"), QStringLiteral("M"), 10)},
+        paradoxRows({QJsonArray{1, memoOf(3000)}, QJsonArray{2, memoOf(5000)}, QJsonArray{3, memoOf(100)}}));
     const QString mb = QFileInfo(db).path() + QStringLiteral("/BadMemo.MB");
     patchFile(mb, 0x1000, QByteArray("\x07", 1));
     ReadBack r = readAll(db);
@@ -275,8 +277,8 @@ void TestParadoxReader::damagedBlobBlock()
 void TestParadoxReader::missingBlobFile()
 {
     const QString db = writeParadoxTable(m_dir.path(), QStringLiteral("NoMemoFile"),
-                                         { paradoxField(QStringLiteral("NOTE"), QStringLiteral("M"), 10) },
-                                         paradoxRows({ QJsonArray { memoOf(5) }, QJsonArray { memoOf(400) } }));
+                                         {paradoxField(QStringLiteral("NOTE"), QStringLiteral("M"), 10)},
+                                         paradoxRows({QJsonArray{memoOf(5)}, QJsonArray{memoOf(400)}}));
     QVERIFY(QFile::remove(QFileInfo(db).path() + QStringLiteral("/NoMemoFile.MB")));
     const ReadBack r = readAll(db);
     QCOMPARE(r.rows.size(), 2);
@@ -292,9 +294,9 @@ void TestParadoxReader::damagedDataBlock()
 {
     QJsonArray rows;
     for (int i = 0; i < 10; ++i)
-        rows.append(QJsonArray { i });
+        rows.append(QJsonArray{i});
     const QString db = writeParadoxTable(m_dir.path(), QStringLiteral("BadBlock"),
-                                         { paradoxField(QStringLiteral("N"), QStringLiteral("I")) }, rows);
+                                         {paradoxField(QStringLiteral("N"), QStringLiteral("I"))}, rows);
     patchFile(db, 0x800 + 4, QByteArray("\x03\x00", 2));
     const ReadBack r = readAll(db);
     QVERIFY(r.rows.isEmpty());

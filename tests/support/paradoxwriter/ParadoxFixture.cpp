@@ -11,7 +11,7 @@ namespace pevo::test {
 
 QJsonObject paradoxField(const QString& name, const QString& type, int size)
 {
-    return { { QStringLiteral("name"), name }, { QStringLiteral("type"), type }, { QStringLiteral("size"), size } };
+    return {{QStringLiteral("name"), name}, {QStringLiteral("type"), type}, {QStringLiteral("size"), size}};
 }
 
 QJsonArray paradoxRows(std::initializer_list<QJsonArray> rows)
@@ -22,20 +22,20 @@ QJsonArray paradoxRows(std::initializer_list<QJsonArray> rows)
     return all;
 }
 
-QString writeParadoxTable(const QString& folder, const QString& table, const QJsonArray& fields,
-                          const QJsonArray& rows, int codePage, bool withBlobFile)
+QString writeParadoxTable(const QString& folder, const QString& table, const QJsonArray& fields, const QJsonArray& rows,
+                          int codePage, bool withBlobFile)
 {
     const QString spec = QDir(folder).filePath(table + QStringLiteral(".json"));
     QFile f(spec);
     if (!f.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(spec));
-    f.write(QJsonDocument(QJsonObject { { QStringLiteral("codepage"), codePage },
-                                        { QStringLiteral("fields"), fields },
-                                        { QStringLiteral("rows"), rows } })
+    f.write(QJsonDocument(QJsonObject{{QStringLiteral("codepage"), codePage},
+                                      {QStringLiteral("fields"), fields},
+                                      {QStringLiteral("rows"), rows}})
                 .toJson(QJsonDocument::Compact));
     f.close();
     const QString db = QDir(folder).filePath(table + QStringLiteral(".DB"));
-    QStringList args { spec, db };
+    QStringList args{spec, db};
     if (withBlobFile)
         args << QDir(folder).filePath(table + QStringLiteral(".MB"));
     const ProgramRun run = runProgram(QStringLiteral(PARADOX_FIXTURE_WRITER), args);

@@ -16,8 +16,8 @@ QJsonArray paradoxRows(std::initializer_list<QJsonArray> rows);
 
 // Writes `folder`/`table`.DB (and .MB when `withBlobFile`) through pxlib, in code page `codePage`;
 // fails the test when the writer fails. Returns the path of the .DB file.
-QString writeParadoxTable(const QString& folder, const QString& table, const QJsonArray& fields,
-                          const QJsonArray& rows, int codePage = 1252, bool withBlobFile = true);
+QString writeParadoxTable(const QString& folder, const QString& table, const QJsonArray& fields, const QJsonArray& rows,
+                          int codePage = 1252, bool withBlobFile = true);
 
 // Overwrites bytes of a file at `offset`.
 void patchFile(const QString& path, qint64 offset, const QByteArray& bytes);

@@ -32,10 +32,11 @@ struct FieldSpec {
     int size = 0;
 };
 
-char typeCode(const QString& t) {
+char typeCode(const QString& t)
+{
     static const std::pair<const char*, char> codes[] = {
-        {"A", pxfAlpha}, {"S", pxfShort}, {"I", pxfLong},       {"N", pxfNumber},      {"$", pxfCurrency},
-        {"D", pxfDate},  {"T", pxfTime},  {"L", pxfLogical},    {"+", pxfAutoInc},     {"#", pxfBCD},
+        {"A", pxfAlpha},    {"S", pxfShort},       {"I", pxfLong},    {"N", pxfNumber},  {"$", pxfCurrency},
+        {"D", pxfDate},     {"T", pxfTime},        {"L", pxfLogical}, {"+", pxfAutoInc}, {"#", pxfBCD},
         {"M", pxfMemoBLOb}, {"F", pxfFmtMemoBLOb}, {"B", pxfBLOb}};
     for (const auto& [name, code] : codes)
         if (t == QLatin1String(name))
@@ -43,7 +44,8 @@ char typeCode(const QString& t) {
     return 0;
 }
 
-int fixedSize(char type, int size) {
+int fixedSize(char type, int size)
+{
     switch (type) {
     case pxfShort:
         return 2;
@@ -68,12 +70,14 @@ int fixedSize(char type, int size) {
     }
 }
 
-[[noreturn]] void fail(const QString& why) {
+[[noreturn]] void fail(const QString& why)
+{
     std::fprintf(stderr, "paradox-fixture-writer: %s\n", qPrintable(why));
     std::exit(1);
 }
 
-QByteArray inCodePage(const QString& text, int codePage) {
+QByteArray inCodePage(const QString& text, int codePage)
+{
     QStringEncoder enc(QStringLiteral("IBM%1").arg(codePage).toLatin1().constData());
     if (!enc.isValid())
         enc = QStringEncoder(QStringLiteral("windows-%1").arg(codePage).toLatin1().constData());
@@ -84,7 +88,8 @@ QByteArray inCodePage(const QString& text, int codePage) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc < 3)
         fail(QStringLiteral("usage: paradox-fixture-writer SPEC.json OUT.DB [OUT.MB]"));
     QFile specFile(QString::fromLocal8Bit(argv[1]));
@@ -96,8 +101,8 @@ int main(int argc, char** argv) {
     std::vector<FieldSpec> specs;
     for (const auto& f : spec.value(QStringLiteral("fields")).toArray()) {
         const QJsonObject o = f.toObject();
-        FieldSpec s{o.value(QStringLiteral("name")).toString().toLatin1(), typeCode(o.value(QStringLiteral("type")).toString()),
-                    o.value(QStringLiteral("size")).toInt()};
+        FieldSpec s{o.value(QStringLiteral("name")).toString().toLatin1(),
+                    typeCode(o.value(QStringLiteral("type")).toString()), o.value(QStringLiteral("size")).toInt()};
         if (s.type == 0)
             fail(QStringLiteral("unknown type of field %1").arg(QString::fromLatin1(s.name)));
         specs.push_back(s);
