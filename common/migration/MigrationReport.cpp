@@ -34,8 +34,9 @@ QString reportText(const QString& oldFolder, const QString& newFolder, const Mig
     text += QStringLiteral("Records in the old tables: %1; rows written: %2.\n")
                 .arg(result.recordsRead)
                 .arg(result.rowsWritten);
-    text += result.whole() ? QStringLiteral("Every row of every table came over.\n")
-                           : QStringLiteral("NOT everything came over: %1 faults, listed below.\n").arg(result.faults.size());
+    text += result.whole()
+        ? QStringLiteral("Every row of every table came over.\n")
+        : QStringLiteral("NOT everything came over: %1 faults, listed below.\n").arg(result.faults.size());
     QStringList faults;
     for (const paradox::ParadoxFault& f : result.faults) {
         QString where = f.table;

@@ -26,7 +26,7 @@ namespace {
 QHash<QString, QString> oldTablesIn(const QString& folder)
 {
     QHash<QString, QString> tables;
-    for (const QFileInfo& f : QDir(folder).entryInfoList({ QStringLiteral("*") }, QDir::Files))
+    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*")}, QDir::Files))
         if (f.suffix().compare(QLatin1String("db"), Qt::CaseInsensitive) == 0)
             tables.insert(f.fileName().toLower(), f.absoluteFilePath());
     return tables;
@@ -48,8 +48,8 @@ bool holdsShippedRows(TableStore& store, const TableDef& def, const ShippedTable
     for (const QString& f : shipped.fields)
         fields << quoted(f);
     QList<QStringList> stored;
-    QSqlQuery q = store.exec(
-        QStringLiteral("SELECT %1 FROM %2").arg(fields.join(QStringLiteral(", ")), quoted(def.tableName())));
+    QSqlQuery q =
+        store.exec(QStringLiteral("SELECT %1 FROM %2").arg(fields.join(QStringLiteral(", ")), quoted(def.tableName())));
     while (q.next()) {
         QStringList row;
         for (int i = 0; i < fields.size(); ++i)
@@ -73,7 +73,7 @@ void copyOldTable(TableStore& store, const TableDef& def, const QString& path, c
     try {
         old = std::make_unique<paradox::ParadoxTable>(path);
     } catch (const PevoError& e) {
-        result->faults << ParadoxFault { QFileInfo(path).fileName(), 0, {}, e.message() };
+        result->faults << ParadoxFault{QFileInfo(path).fileName(), 0, {}, e.message()};
         return;
     }
     const TableCopy copy = copyTable(store, def, *old, [&](qint64 rows) {

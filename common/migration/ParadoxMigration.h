@@ -10,15 +10,15 @@
 namespace pevo::migration {
 
 struct MigrationResult {
-    QString reportFile;      // beside the new folder
-    qint64 recordsRead = 0;  // records the old tables' headers count
+    QString reportFile;     // beside the new folder
+    qint64 recordsRead = 0; // records the old tables' headers count
     qint64 rowsWritten = 0;
     QList<paradox::ParadoxFault> faults; // everything not brought over, record by record
-    QStringList unknownTables;  // old tables the registry does not know, left out
-    QStringList officeRows;     // tables with shipped rows whose old rows differ: the office's were kept
-    QStringList shippedOnly;    // tables the old folder lacks, made with the shipped rows
-    QStringList lackingFields;  // "Pevo.DB: FIELD", left empty
-    int upgradedFields = 0;     // fields the field-set upgrade added
+    QStringList unknownTables;           // old tables the registry does not know, left out
+    QStringList officeRows;              // tables with shipped rows whose old rows differ: the office's were kept
+    QStringList shippedOnly;             // tables the old folder lacks, made with the shipped rows
+    QStringList lackingFields;           // "Pevo.DB: FIELD", left empty
+    int upgradedFields = 0;              // fields the field-set upgrade added
     bool whole() const { return faults.isEmpty() && recordsRead == rowsWritten; }
 };
 

@@ -24,14 +24,14 @@ QList<int> sourcesOf(const TableDef& def, const paradox::ParadoxTable& old, Tabl
         present << fields[i].name;
         const int target = def.fieldIndex(fields[i].name);
         if (target < 0) {
-            copy->faults << ParadoxFault { old.fileName(), 0, fields[i].name,
-                                           QStringLiteral("the field is not one of %1; its values are left out")
-                                               .arg(def.fileName) };
+            copy->faults << ParadoxFault{
+                old.fileName(), 0, fields[i].name,
+                QStringLiteral("the field is not one of %1; its values are left out").arg(def.fileName)};
         } else if (!carriesOver(fields[i].code, def.fields[target].type)) {
-            copy->faults << ParadoxFault { old.fileName(), 0, fields[i].name,
-                                           QStringLiteral("a %1 field where %2 expects %3; its values are left out")
-                                               .arg(paradox::codeName(fields[i].code), def.fileName,
-                                                    sqlType(def.fields[target])) };
+            copy->faults << ParadoxFault{
+                old.fileName(), 0, fields[i].name,
+                QStringLiteral("a %1 field where %2 expects %3; its values are left out")
+                    .arg(paradox::codeName(fields[i].code), def.fileName, sqlType(def.fields[target]))};
         } else {
             sources[target] = i;
         }
@@ -62,10 +62,12 @@ TableCopy copyTable(TableStore& store, const TableDef& def, const paradox::Parad
     const QString table = def.tableName();
     if (targets.isEmpty()) {
         if (old.recordCount() > 0)
-            copy.faults << ParadoxFault { old.fileName(), 0, {},
-                                          QStringLiteral("no field of the old table carries over; its %1 records "
-                                                         "are left out")
-                                              .arg(old.recordCount()) };
+            copy.faults << ParadoxFault{old.fileName(),
+                                        0,
+                                        {},
+                                        QStringLiteral("no field of the old table carries over; its %1 records "
+                                                       "are left out")
+                                            .arg(old.recordCount())};
         return copy;
     }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -76,7 +78,7 @@ TableCopy copyTable(TableStore& store, const TableDef& def, const paradox::Parad
         if (def.fields[t].type == FieldType::AutoInc)
             autoIncrement = t;
 
-    TableStore::Transaction tx(store, { table });
+    TableStore::Transaction tx(store, {table});
     QVariantList values;
     old.read(
         [&](qint64 record, const QVariantList& oldValues) {
@@ -87,18 +89,24 @@ TableCopy copyTable(TableStore& store, const TableDef& def, const paradox::Parad
                 QString why;
                 try {
                     if (!convertValue(oldValues[sources[t]], f.type, &v, &why)) {
-                        copy.faults << ParadoxFault { old.fileName(), record, f.name, why };
+                        copy.faults << ParadoxFault{old.fileName(), record, f.name, why};
                         return;
                     }
                     values << storedValue(f, v);
                 } catch (const PevoError& e) {
-                    copy.faults << ParadoxFault { old.fileName(), record, f.name, e.message() };
+                    copy.faults << ParadoxFault{old.fileName(), record, f.name, e.message()};
                     return;
                 }
             }
+            try {
+                store.execBulk(insert, values, {table});
+            } catch (const PevoError& e) {
+                // A key the old table holds twice: this record only; the transaction goes on.
+                copy.faults << ParadoxFault{old.fileName(), record, {}, e.message()};
+                return;
+            }
             if (autoIncrement >= 0)
                 highest = qMax(highest, values[targets.indexOf(autoIncrement)].toLongLong());
-            store.execBulk(insert, values, { table });
             if (++copy.written % kProgressEvery == 0 && progress)
                 progress(copy.written);
         },
@@ -107,11 +115,11 @@ TableCopy copyTable(TableStore& store, const TableDef& def, const paradox::Parad
     const qint64 counter = qMax(highest, old.nextAutoIncrement() - 1);
     if (autoIncrement >= 0 && counter > highest) {
         const QString sequence = quoted(table) + QStringLiteral(".sqlite_sequence");
-        if (store.exec(QStringLiteral("UPDATE %1 SET seq = ? WHERE name = ?").arg(sequence), { counter, table }, { table })
+        if (store.exec(QStringLiteral("UPDATE %1 SET seq = ? WHERE name = ?").arg(sequence), {counter, table}, {table})
                 .numRowsAffected()
             == 0)
-            store.exec(QStringLiteral("INSERT INTO %1 (name, seq) VALUES (?, ?)").arg(sequence), { table, counter },
-                       { table });
+            store.exec(QStringLiteral("INSERT INTO %1 (name, seq) VALUES (?, ?)").arg(sequence), {table, counter},
+                       {table});
     }
     tx.commit();
     if (progress)

@@ -25,15 +25,15 @@ int migrateParadox(const QStringList& args)
     out << "Created data folder " << QDir::toNativeSeparators(QDir(args[1]).absolutePath()) << ": "
         << result.rowsWritten << " rows of " << result.recordsRead << " old records.\n";
     if (!result.officeRows.isEmpty())
-        out << "Kept the office's rows (they differ from the shipped ones): " << result.officeRows.join(QStringLiteral(", "))
-            << '\n';
+        out << "Kept the office's rows (they differ from the shipped ones): "
+            << result.officeRows.join(QStringLiteral(", ")) << '\n';
     if (!result.unknownTables.isEmpty())
         out << "Left out, not tables of Pevo: " << result.unknownTables.join(QStringLiteral(", ")) << '\n';
     out << "Report: " << QDir::toNativeSeparators(result.reportFile) << Qt::endl;
     if (result.whole())
         return 0;
-    QTextStream(stderr) << "pevo-cli: not everything came over: " << result.faults.size()
-                        << " faults, each listed in " << QDir::toNativeSeparators(result.reportFile) << Qt::endl;
+    QTextStream(stderr) << "pevo-cli: not everything came over: " << result.faults.size() << " faults, each listed in "
+                        << QDir::toNativeSeparators(result.reportFile) << Qt::endl;
     return 1;
 }
 

@@ -59,46 +59,46 @@ QString memoOf(int length)
     return s;
 }
 
-const QList<int> kMemoLengths { 0, 1, 240, 3000, 100000 };
+const QList<int> kMemoLengths{0, 1, 240, 3000, 100000};
 
 // The value of field `f` in row `row` as written (first) and as the new table keeps it as text.
 std::pair<QJsonValue, QString> sample(const FieldDef& f, int row, int column)
 {
     if (row == 0 && !f.required && f.type != FieldType::AutoInc)
-        return { QJsonValue(), QString() };
+        return {QJsonValue(), QString()};
     const int n = row * 31 + column;
     switch (f.type) {
     case FieldType::Text: {
-        const QString s = f.size < 4 ? QString(QChar(u'A' + n % 26)).left(f.size)
-                                     : QStringLiteral("é%1ü").arg(n).left(f.size);
-        return { s, s };
+        const QString s =
+            f.size < 4 ? QString(QChar(u'A' + n % 26)).left(f.size) : QStringLiteral("é%1ü").arg(n).left(f.size);
+        return {s, s};
     }
     case FieldType::Int16:
-        return { n - 40, QString::number(n - 40) };
+        return {n - 40, QString::number(n - 40)};
     case FieldType::Int32:
-        return { n * 100003 - 7, QString::number(n * 100003 - 7) };
+        return {n * 100003 - 7, QString::number(n * 100003 - 7)};
     case FieldType::Int64:
-        return { double(2092280751LL + n), QString::number(2092280751LL + n) };
+        return {double(2092280751LL + n), QString::number(2092280751LL + n)};
     case FieldType::Float:
-        return { n + 0.25, QString::number(n + 0.25, 'g', 15) };
+        return {n + 0.25, QString::number(n + 0.25, 'g', 15)};
     case FieldType::Money:
-        return { n * 1000.5 + 0.75, QString::number(n * 1000.5 + 0.75, 'g', 15) };
+        return {n * 1000.5 + 0.75, QString::number(n * 1000.5 + 0.75, 'g', 15)};
     case FieldType::Date: {
         const QString d = QDate(1999, 12, 30).addDays(n).toString(Qt::ISODate);
-        return { d, d };
+        return {d, d};
     }
     case FieldType::Time:
-        return { QStringLiteral("10:11:12.000"), QStringLiteral("10:11:12") };
+        return {QStringLiteral("10:11:12.000"), QStringLiteral("10:11:12")};
     case FieldType::Logical:
-        return { n % 2 == 1, QString::number(n % 2) };
+        return {n % 2 == 1, QString::number(n % 2)};
     case FieldType::Memo: {
         // Every length of kMemoLengths twice, then short ones, so that large tables stay small.
         const qsizetype lengths = kMemoLengths.size();
         const QString m = memoOf(row < 2 * lengths ? kMemoLengths[row % lengths] + int(row / lengths) : row % 300);
-        return { m, m };
+        return {m, m};
     }
     case FieldType::AutoInc:
-        return { 10 + row * 3, QString::number(10 + row * 3) };
+        return {10 + row * 3, QString::number(10 + row * 3)};
     }
     return {};
 }
@@ -182,13 +182,14 @@ void TstMigrateParadox::everyTableRoundTrip()
     QHash<QString, QList<QStringList>> expected;
     const QList<TableDef> tables = schema::tablesOf(TableFolder::Data);
     for (const TableDef& def : tables)
-        expected.insert(def.fileName, writeSampleTable(old, def, def.fileName == QLatin1String("PevoViol.DB") ? 12 : 4));
-    writeParadoxTable(old, QStringLiteral("Notes"), { paradoxField(QStringLiteral("X"), QStringLiteral("A"), 4) },
-                      paradoxRows({ QJsonArray { "x" } }));
+        expected.insert(def.fileName,
+                        writeSampleTable(old, def, def.fileName == QLatin1String("PevoViol.DB") ? 12 : 4));
+    writeParadoxTable(old, QStringLiteral("Notes"), {paradoxField(QStringLiteral("X"), QStringLiteral("A"), 4)},
+                      paradoxRows({QJsonArray{"x"}}));
     QFile(QDir(old).filePath(QStringLiteral("Pevo.PX"))).open(QIODevice::WriteOnly);
 
     const QString target = home.path(QStringLiteral("new/Data"));
-    const CliResult r = runCli({ QStringLiteral("migrate-paradox"), old, target }, home.configDir());
+    const CliResult r = runCli({QStringLiteral("migrate-paradox"), old, target}, home.configDir());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err + QString::fromUtf8(r.out) + readReport(target)));
     QVERIFY(isValidDataFolder(target));
     for (const TableDef& def : tables) {
@@ -206,7 +207,8 @@ void TstMigrateParadox::everyTableRoundTrip()
     // The counter continues above the highest old value.
     const QString viol = QDir(target).filePath(QStringLiteral("PevoViol.DB"));
     execOnFile(viol, QStringLiteral("INSERT INTO PevoViol (REVKEY) VALUES ('NEW')"));
-    QCOMPARE(scalarOnFile(viol, QStringLiteral("SELECT Record FROM PevoViol WHERE REVKEY = 'NEW'")).toInt(), 10 + 11 * 3 + 1);
+    QCOMPARE(scalarOnFile(viol, QStringLiteral("SELECT Record FROM PevoViol WHERE REVKEY = 'NEW'")).toInt(),
+             10 + 11 * 3 + 1);
 
     const QString report = readReport(target);
     QVERIFY2(report.contains(QLatin1String("Every row of every table came over")), qPrintable(report));
@@ -241,7 +243,7 @@ void TstMigrateParadox::shippedRowsAreNotTheOfficesOwn()
     }
     writeParadoxTable(old, gravity.tableName(), oldFields(gravity), rows);
     const QString target = home.path(QStringLiteral("Data"));
-    const CliResult r = runCli({ QStringLiteral("migrate-paradox"), old, target }, home.configDir());
+    const CliResult r = runCli({QStringLiteral("migrate-paradox"), old, target}, home.configDir());
     QCOMPARE(r.exitCode, 0);
     const QString report = readReport(target);
     QVERIFY2(!report.contains(QLatin1String("GravityLU.DB")), qPrintable(report));
@@ -252,11 +254,15 @@ void TstMigrateParadox::damaged_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("reported");
-    QTest::newRow("a damaged record") << "record" << "PevoViol.DB, record 2, field";
+    QTest::newRow("a damaged record") << "record"
+                                      << "PevoViol.DB, record 2, field";
     // The first block of the memo file is the sub-allocated one of record 3's memos.
-    QTest::newRow("a damaged memo block") << "block" << "PevoViol.DB, record 3, field DESCRIPTN";
-    QTest::newRow("a missing memo file") << "missing" << "PevoViol.DB, record 4, field DESCRIPTN";
-    QTest::newRow("a table that is no table") << "junk" << "OverFlows.DB";
+    QTest::newRow("a damaged memo block") << "block"
+                                          << "PevoViol.DB, record 3, field DESCRIPTN";
+    QTest::newRow("a missing memo file") << "missing"
+                                         << "PevoViol.DB, record 4, field DESCRIPTN";
+    QTest::newRow("a table that is no table") << "junk"
+                                              << "OverFlows.DB";
 }
 
 void TstMigrateParadox::damaged()
@@ -278,12 +284,12 @@ void TstMigrateParadox::damaged()
         const TableDef& def = table("PevoViol");
         bool found = false;
         for (const FieldDef& f : def.fields) {
-            const int size = f.type == FieldType::Text ? f.size
-                : f.type == FieldType::Memo                ? 70
-                : f.type == FieldType::Int16               ? 2
+            const int size = f.type == FieldType::Text                                                   ? f.size
+                : f.type == FieldType::Memo                                                              ? 70
+                : f.type == FieldType::Int16                                                             ? 2
                 : f.type == FieldType::Int64 || f.type == FieldType::Float || f.type == FieldType::Money ? 8
-                : f.type == FieldType::Logical             ? 1
-                                                           : 4;
+                : f.type == FieldType::Logical                                                           ? 1
+                                                                                                         : 4;
             if (f.type == FieldType::Logical && !found) {
                 found = true;
                 offset = recordSize;
@@ -302,7 +308,7 @@ void TstMigrateParadox::damaged()
         f.write(QByteArray(100, 'z'));
     }
     const QString target = home.path(QStringLiteral("Data"));
-    const CliResult r = runCli({ QStringLiteral("migrate-paradox"), old, target }, home.configDir());
+    const CliResult r = runCli({QStringLiteral("migrate-paradox"), old, target}, home.configDir());
     QCOMPARE(r.exitCode, 1);
     QVERIFY(isValidDataFolder(target));
     const QString report = readReport(target);
@@ -339,7 +345,7 @@ void TstMigrateParadox::refusals()
         QVERIFY(QDir().mkpath(target));
         QFile(QDir(target).filePath(QStringLiteral("keep.txt"))).open(QIODevice::WriteOnly);
     }
-    const CliResult r = runCli({ QStringLiteral("migrate-paradox"), home.path(oldName), target }, home.configDir());
+    const CliResult r = runCli({QStringLiteral("migrate-paradox"), home.path(oldName), target}, home.configDir());
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(!isValidDataFolder(target));
@@ -356,16 +362,16 @@ void TstMigrateParadox::killedThenRunAgain()
     const int rows = 6000;
     writeSampleTable(old, table("PevoViol"), rows);
     const QString target = home.path(QStringLiteral("place/Data"));
-    QVERIFY(killAfterLines({ QStringLiteral("migrate-paradox"), old, target }, "Copied PevoViol.DB", 2));
+    QVERIFY(killAfterLines({QStringLiteral("migrate-paradox"), old, target}, "Copied PevoViol.DB", 2));
     QVERIFY(!QFileInfo::exists(target));
-    const CliResult r = runCli({ QStringLiteral("migrate-paradox"), old, target }, home.configDir());
+    const CliResult r = runCli({QStringLiteral("migrate-paradox"), old, target}, home.configDir());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(scalarOnFile(QDir(target).filePath(QStringLiteral("PevoViol.DB")),
                           QStringLiteral("SELECT count(*) FROM PevoViol"))
                  .toInt(),
              rows);
     QCOMPARE(QDir(home.path(QStringLiteral("place"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             (QStringList { QStringLiteral("Data"), QStringLiteral("Data-migration.txt") }));
+             (QStringList{QStringLiteral("Data"), QStringLiteral("Data-migration.txt")}));
 }
 
 QTEST_GUILESS_MAIN(TstMigrateParadox)
