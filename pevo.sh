@@ -22,7 +22,7 @@ PACKAGES=(
   sqlite3 libsqlite3-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   libqt6sql6-psql libpq-dev postgresql-15
-  libzip-dev libinih-dev libminini-dev libxml2-dev
+  libzip-dev libinih-dev libminini-dev libxml2-dev pxlib-dev
   fonts-liberation xvfb xauth poppler-utils
   clang-format clang-tidy
   dpkg-dev lintian appstream desktop-file-utils librsvg2-bin man-db

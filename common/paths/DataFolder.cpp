@@ -85,8 +85,15 @@ bool isLeftoverBuild(const QString& folder)
 
 } // namespace
 
-void buildDataFolder(const QString& folder, const std::function<void(TableStore&, const TableDef&)>& fillTable,
-                     const std::function<void(TableStore&)>& whole)
+ShippedTable shippedRows(const TableDef& def)
+{
+    QFile shipped(QStringLiteral(":/shipped/tables/%1.tsv").arg(def.tableName()));
+    if (!shipped.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return parseShippedTable(QString::fromUtf8(shipped.readAll()), shipped.fileName());
+}
+
+void buildDataFolder(const QString& folder, const std::function<void(const QString& building)>& build)
 {
     const QFileInfo target(QDir::cleanPath(QDir(folder).absolutePath()));
     const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
@@ -114,16 +121,7 @@ void buildDataFolder(const QString& folder, const std::function<void(TableStore&
     if (!QDir().mkdir(building))
         throw PevoError(QStringLiteral("Unable to create the folder %1.").arg(QDir::toNativeSeparators(building)));
     try {
-        {
-            TableStore store(building);
-            for (const TableDef& def : schema::tablesOf(TableFolder::Data)) {
-                store.createTable(def);
-                fillTable(store, def);
-            }
-            if (whole)
-                whole(store);
-            store.detachAll();
-        }
+        build(building);
         if (target.exists() && !QDir().rmdir(target.absoluteFilePath()))
             throw PevoError(QStringLiteral("Unable to replace the empty folder %1.").arg(shown));
         if (!QDir().rename(building, target.absoluteFilePath()))
@@ -137,13 +135,17 @@ void buildDataFolder(const QString& folder, const std::function<void(TableStore&
 
 void createDataFolder(const QString& folder, const std::function<void(const QString&)>& tableMade)
 {
-    buildDataFolder(folder, [&](TableStore& store, const TableDef& def) {
-        QFile shipped(QStringLiteral(":/shipped/tables/%1.tsv").arg(def.tableName()));
-        if (shipped.open(QIODevice::ReadOnly | QIODevice::Text))
-            loadShippedRows(store, def.tableName(),
-                            parseShippedTable(QString::fromUtf8(shipped.readAll()), shipped.fileName()));
-        if (tableMade)
-            tableMade(def.fileName);
+    buildDataFolder(folder, [&](const QString& building) {
+        TableStore store(building);
+        for (const TableDef& def : schema::tablesOf(TableFolder::Data)) {
+            store.createTable(def);
+            const ShippedTable rows = shippedRows(def);
+            if (!rows.fields.isEmpty())
+                loadShippedRows(store, def.tableName(), rows);
+            if (tableMade)
+                tableMade(def.fileName);
+        }
+        store.detachAll();
     });
 }
 

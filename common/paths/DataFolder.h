@@ -1,5 +1,8 @@
 #pragma once
 
+#include "schema/TableDef.h"
+#include "tables/ShippedTable.h"
+
 #include <QString>
 #include <functional>
 
@@ -16,11 +19,15 @@ bool isValidDataFolder(const QString& folder);
 // can be run again. The folder must not exist yet or be empty. `tableMade` hears of each table.
 void createDataFolder(const QString& folder, const std::function<void(const QString& fileName)>& tableMade = {});
 
-// Makes a new data folder the same way, each table of the registry made empty and handed to
-// `fillTable`; `whole` then sees the full folder (e.g. to verify it) before it is renamed into
-// place. Whatever either throws leaves no folder.
-void buildDataFolder(const QString& folder, const std::function<void(TableStore&, const TableDef&)>& fillTable,
-                     const std::function<void(TableStore&)>& whole = {});
+// Builds a data folder with `build`, which is given the folder to fill: beside `folder` and renamed
+// into place once `build` returns, so that it exists whole or not at all; a run cut short can be
+// run again. The folder must not exist yet or be empty. What `build` throws is thrown on, and the
+// folder being built is removed.
+void buildDataFolder(const QString& folder, const std::function<void(const QString& building)>& build);
+
+// The rows a new data folder's table ships with; no fields when it ships none.
+ShippedTable shippedRows(const TableDef& def);
+
 
 // Why `location` cannot be used as the home of the data, in words for the user; empty when it can.
 // A server address is taken when `foldersOnly` is empty; otherwise it is refused, the words

@@ -73,22 +73,23 @@ qint64 fillFolderFromServer(ServerConnection& server, const QString& folder, con
         throw PevoError(QStringLiteral("The database %1 lacks the Pevo tables %2; nothing was copied.")
                             .arg(server.shown(), missing.join(QLatin1String(", "))));
     qint64 total = 0;
-    buildDataFolder(
-        folder,
-        [&](TableStore& store, const TableDef& def) {
+    buildDataFolder(folder, [&](const QString& building) {
+        TableStore store(building);
+        for (const TableDef& def : tables) {
+            store.createTable(def);
             const qint64 rows = copyRows(server, store, def);
             total += rows;
             if (copied)
                 copied(def.tableName(), rows);
-        },
-        [&](TableStore& store) {
-            for (const TableDef& def : tables) {
-                QSqlQuery serverRows = server.exec(serverRowsSql(def));
-                QSqlQuery fileRows = store.exec(fileRowsSql(def), {}, {def.tableName()});
-                compareRows(def, {serverRows, QStringLiteral("the server %1").arg(server.shown())},
-                            {fileRows, QStringLiteral("the new data folder")});
-            }
-        });
+        }
+        for (const TableDef& def : tables) {
+            QSqlQuery serverRows = server.exec(serverRowsSql(def));
+            QSqlQuery fileRows = store.exec(fileRowsSql(def), {}, {def.tableName()});
+            compareRows(def, {serverRows, QStringLiteral("the server %1").arg(server.shown())},
+                        {fileRows, QStringLiteral("the new data folder")});
+        }
+        store.detachAll();
+    });
     server.commit();
     return total;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schema/TableDef.h"
+#include "tables/StoredValue.h"
 
 #include <QBitArray>
 #include <QDate>
@@ -142,8 +143,8 @@ private:
     void browseMode();
     int column(const QString& name) const; // throws when unknown
     QVariant fromStorage(const FieldDef& f, const QVariant& raw) const;
-    QVariant toStorage(const FieldDef& f, const QVariant& v) const;
-    QVariant normalised(const FieldDef& f, const QVariant& v) const;
+    QVariant toStorage(const FieldDef& f, const QVariant& v) const { return storedValue(f, v, m_truncate); }
+    QVariant normalised(const FieldDef& f, const QVariant& v) const { return normalisedValue(f, v, m_truncate); }
     const QVariantList& currentValues() const;
     QVariant calculatedAt(int row, int column) const;
     Filter effectiveFilter(bool* matchNothing) const;

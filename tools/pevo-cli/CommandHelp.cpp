@@ -22,6 +22,10 @@ const QList<Command>& commands()
          "URI (postgresql://host[:port]/database?...) create them in that database in\n"
          "one transaction, and with --daily-role let the role NAME read and write\n"
          "their rows but not change the tables"},
+        {"migrate-paradox", "OLD NEW",
+         "make the data folder NEW from the old Paradox tables of the folder OLD\n"
+         "(never changed), write the report NEW-migration.txt beside it; exit code 1\n"
+         "when a record, field or memo could not be brought over"},
         {"calc", "KEY [--data FOLDER]", "recalculate the fines of assessment KEY and print the results as JSON"},
         {"report-data", "KEY [--data FOLDER]",
          "recalculate assessment KEY, rebuild its report tables as printing does,\n"

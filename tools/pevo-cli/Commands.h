@@ -18,6 +18,8 @@ int restore(const QStringList& args);
 int backupList(const QStringList& args);
 // Copies the tables between a data folder and a server, either way.
 int copyData(const QStringList& args);
+// Makes a data folder from an old Paradox data folder; exit code 1 when not everything came over.
+int migrateParadox(const QStringList& args);
 // Needs a GUI application (fonts); main makes one for it.
 int report(const QStringList& args);
 

@@ -82,6 +82,8 @@ int main(int argc, char** argv)
             return pevo::cli::help(args);
         if (command == QLatin1String("init-data"))
             return pevo::cli::initData(args);
+        if (command == QLatin1String("migrate-paradox"))
+            return pevo::cli::migrateParadox(args);
         if (command == QLatin1String("calc"))
             return pevo::cli::calc(args);
         if (command == QLatin1String("report-data"))
