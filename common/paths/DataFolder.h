@@ -28,7 +28,6 @@ void buildDataFolder(const QString& folder, const std::function<void(const QStri
 // The rows a new data folder's table ships with; no fields when it ships none.
 ShippedTable shippedRows(const TableDef& def);
 
-
 // Why `location` cannot be used as the home of the data, in words for the user; empty when it can.
 // A server address is taken when `foldersOnly` is empty; otherwise it is refused, the words
 // naming what works on data folders only so far ("Morphel", "backup").

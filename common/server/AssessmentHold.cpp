@@ -36,13 +36,13 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& va
 
 // The holders whose sessions hold the lock of `key` now, the one of `key` itself first: a row
 // whose session died or let go is stale and never read as a holder.
-const QString kLiveHolders = QStringLiteral(
-    "select h.assessment, h.login_user, h.host_name, h.program, h.since from pevo_holders h "
-    "join pg_locks l on l.pid = h.session_pid "
-    "where l.locktype = 'advisory' and l.granted and l.objsubid = 2 "
-    "and l.database = (select oid from pg_database where datname = current_database()) "
-    "and l.classid = ?::oid and l.objid = ?::oid and h.lock_class = ? and h.lock_key = ? "
-    "order by h.assessment = ? desc limit 1");
+const QString kLiveHolders =
+    QStringLiteral("select h.assessment, h.login_user, h.host_name, h.program, h.since from pevo_holders h "
+                   "join pg_locks l on l.pid = h.session_pid "
+                   "where l.locktype = 'advisory' and l.granted and l.objsubid = 2 "
+                   "and l.database = (select oid from pg_database where datname = current_database()) "
+                   "and l.classid = ?::oid and l.objid = ?::oid and h.lock_class = ? and h.lock_key = ? "
+                   "order by h.assessment = ? desc limit 1");
 
 struct LiveHolder {
     QString assessment;
@@ -52,8 +52,8 @@ struct LiveHolder {
 std::optional<LiveHolder> liveHolder(const QSqlDatabase& db, const QString& key, const QString& doing)
 {
     const qint32 lockKey = AssessmentHold::lockKeyOf(key);
-    QSqlQuery q = run(db, kLiveHolders, {AssessmentHold::kLockClass, lockKey, AssessmentHold::kLockClass, lockKey, key},
-                      doing);
+    QSqlQuery q =
+        run(db, kLiveHolders, {AssessmentHold::kLockClass, lockKey, AssessmentHold::kLockClass, lockKey, key}, doing);
     if (!q.next())
         return std::nullopt;
     return LiveHolder{q.value(0).toString(),
@@ -85,8 +85,8 @@ QString refusal(const QSqlDatabase& db, const QString& key)
             .arg(key, process);
     }
     const Holder& who = holder->who;
-    const QString where = QStringLiteral("open in %1 of %2 on %3 since %4")
-                              .arg(who.program, who.user, who.host, shownSince(who.since));
+    const QString where =
+        QStringLiteral("open in %1 of %2 on %3 since %4").arg(who.program, who.user, who.host, shownSince(who.since));
     if (holder->assessment != key)
         return QStringLiteral("Assessment %1 shares its lock on the server with assessment %2, which is %3. Ask them "
                               "to close it, or wait.")
@@ -120,8 +120,7 @@ qint32 AssessmentHold::lockKeyOf(const QString& key)
 
 AssessmentHold::AssessmentHold(const QSqlDatabase& server, Holder who)
     : m_connection(server.connectionName()), m_who(std::move(who))
-{
-}
+{ }
 
 AssessmentHold::~AssessmentHold()
 {

@@ -2,12 +2,12 @@
 
 #include "errors/PevoError.h"
 #include "paths/DataFolder.h"
-#include "serverlink/ServerAddress.h"
 #include "restructure/FieldSetUpgrade.h"
 #include "schema/SchemaRegistry.h"
-#include "serverlink/ServerConnection.h"
 #include "server/ServerTables.h"
 #include "server/ServerToFolder.h"
+#include "serverlink/ServerAddress.h"
+#include "serverlink/ServerConnection.h"
 #include "tables/TableStore.h"
 
 #include <QDir>

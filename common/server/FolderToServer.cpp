@@ -2,11 +2,11 @@
 
 #include "errors/PevoError.h"
 #include "schema/ServerTableSql.h"
+#include "server/AssessmentHold.h"
 #include "server/CopiedValue.h"
 #include "server/RowComparison.h"
-#include "server/AssessmentHold.h"
-#include "serverlink/ServerConnection.h"
 #include "server/ServerTables.h"
+#include "serverlink/ServerConnection.h"
 #include "tables/TableStore.h"
 
 #include <QDir>

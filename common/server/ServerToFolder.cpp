@@ -6,8 +6,8 @@
 #include "schema/ServerTableSql.h"
 #include "server/CopiedValue.h"
 #include "server/RowComparison.h"
-#include "serverlink/ServerConnection.h"
 #include "server/ServerTables.h"
+#include "serverlink/ServerConnection.h"
 #include "tables/TableStore.h"
 
 #include <QDir>

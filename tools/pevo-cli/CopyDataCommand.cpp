@@ -1,8 +1,8 @@
 // copy-data FROM TO: an office's tables from a data folder to a server, or back.
 #include "CliCommon.h"
 #include "Commands.h"
-#include "serverlink/ServerAddress.h"
 #include "server/DataCopy.h"
+#include "serverlink/ServerAddress.h"
 
 #include <QDir>
 #include <QLocale>

@@ -2,8 +2,8 @@
 // standard input ends or it is killed.
 //   holdhelper URI KEY PROGRAM   prints "held PID", PID the server's process of its session
 #include "errors/PevoError.h"
-#include "serverlink/ServerAddress.h"
 #include "server/AssessmentHold.h"
+#include "serverlink/ServerAddress.h"
 #include "serverlink/ServerConnection.h"
 
 #include <QCoreApplication>
@@ -35,8 +35,7 @@ int main(int argc, char** argv)
         std::printf("held %d\n", q.value(0).toInt());
         std::fflush(stdout);
         char buffer[256];
-        while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
-        }
+        while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) { }
     } catch (const PevoError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

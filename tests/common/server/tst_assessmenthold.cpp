@@ -1,7 +1,7 @@
 #include "PrivatePostgres.h"
 #include "errors/PevoError.h"
-#include "serverlink/ServerAddress.h"
 #include "server/AssessmentHold.h"
+#include "serverlink/ServerAddress.h"
 #include "serverlink/ServerConnection.h"
 
 #include <QProcess>

@@ -2,7 +2,7 @@
 #include "CliRun.h"
 #include "PrivatePostgres.h"
 
-#include "server/ServerData.h"
+#include "server/DataCopy.h"
 #include "serverlink/ServerAddress.h"
 
 #include <QJsonDocument>
@@ -68,8 +68,7 @@ void TstCliCalcServer::cleanupTestCase() { m_pg.reset(); }
 QString TstCliCalcServer::copyToServer(const CalcFolder& folder)
 {
     const QString uri = m_pg->uri(m_pg->freshDatabase());
-    QString problem;
-    createServerData(*parseServerAddress(uri, &problem), {}, {}, folder.home.dataFolder());
+    copyData(folder.home.dataFolder(), uri);
     return uri;
 }
 

@@ -2,8 +2,8 @@
 #include "PrivatePostgres.h"
 #include "TestHome.h"
 #include "paths/DataFolder.h"
-#include "serverlink/ServerAddress.h"
 #include "schema/SchemaRegistry.h"
+#include "serverlink/ServerAddress.h"
 #include "serverlink/ServerConnection.h"
 
 #include <QDir>
