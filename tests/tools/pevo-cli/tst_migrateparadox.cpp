@@ -75,8 +75,11 @@ std::pair<QJsonValue, QString> sample(const FieldDef& f, int row, int column)
     }
     case FieldType::Int16:
         return {n - 40, QString::number(n - 40)};
-    case FieldType::Int32:
-        return {n * 100003 - 7, QString::number(n * 100003 - 7)};
+    case FieldType::Int32: {
+        // Distinct for every row and within the field's range, however many rows are made.
+        const int v = int(qint64(n) * 100003 % 2147483647) - 7;
+        return {v, QString::number(v)};
+    }
     case FieldType::Int64:
         return {double(2092280751LL + n), QString::number(2092280751LL + n)};
     case FieldType::Float:
