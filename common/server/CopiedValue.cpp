@@ -1,5 +1,7 @@
 #include "server/CopiedValue.h"
 
+#include "tables/StoredValue.h"
+
 #include <QDate>
 #include <QTime>
 
@@ -30,25 +32,15 @@ QVariant copiedValue(const FieldDef& f, const QVariant& v)
         const double d = v.toDouble(&ok);
         return ok && std::isfinite(d) ? QVariant(d) : QVariant();
     }
-    case FieldType::Date: {
-        const QDate d =
-            v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
+    case FieldType::Date:
+        return dateValue(v);
     case FieldType::Time: {
         const QTime t =
             v.typeId() == QMetaType::QTime ? v.toTime() : QTime::fromString(v.toString(), Qt::ISODateWithMs);
         return t.isValid() ? QVariant(t) : QVariant();
     }
     case FieldType::Logical:
-        if (v.typeId() == QMetaType::QString) {
-            const QString s = v.toString().trimmed().toUpper();
-            if (s.isEmpty())
-                return {};
-            return s == QLatin1String("T") || s == QLatin1String("TRUE") || s == QLatin1String("1")
-                || s == QLatin1String("Y");
-        }
-        return v.toBool();
+        return logicalValue(v);
     }
     return v;
 }

@@ -1,6 +1,11 @@
 #include "tables/SqliteConnection.h"
 
+#include "schema/TableDef.h"
+
+#include <QFileInfo>
 #include <QSqlDriver>
+#include <QSqlQuery>
+#include <QUrl>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -25,6 +30,16 @@ bool openSqlite(QSqlDatabase& db)
         sqlite3_busy_timeout(h, kBusyWaitMilliseconds);
     }
     return true;
+}
+
+bool attachReadOnly(const QSqlDatabase& db, const QString& path, const QString& schema)
+{
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    uri.setQuery(QStringLiteral("mode=ro"));
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoted(schema)));
+    q.addBindValue(uri.toString(QUrl::FullyEncoded));
+    return q.exec();
 }
 
 bool fileReplaced(const QSqlDatabase& db, const QString& schema)

@@ -19,6 +19,10 @@ bool openSqlite(QSqlDatabase& db);
 
 constexpr int kBusyWaitMilliseconds = 5000;
 
+// Attaches the table file at `path` to `db` as `schema`, read only (a URI with mode=ro, so
+// nothing done on `db` can write to it). False when the engine refuses it.
+bool attachReadOnly(const QSqlDatabase& db, const QString& path, const QString& schema);
+
 // Whether the file attached as `schema` on `db` was removed or replaced at its path since the
 // connection opened it: writes to it then fail as read-only, though nothing is read-only.
 bool fileReplaced(const QSqlDatabase& db, const QString& schema);

@@ -13,6 +13,24 @@ bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 } // namespace
 
+QVariant logicalValue(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toUpper();
+        if (s.isEmpty())
+            return {};
+        return s == QLatin1String("T") || s == QLatin1String("TRUE") || s == QLatin1String("1")
+            || s == QLatin1String("Y");
+    }
+    return v.toBool();
+}
+
+QVariant dateValue(const QVariant& v)
+{
+    const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
 QVariant normalisedValue(const FieldDef& f, const QVariant& v, bool truncate)
 {
     if (isNullValue(v))
@@ -69,19 +87,9 @@ QVariant normalisedValue(const FieldDef& f, const QVariant& v, bool truncate)
         return d;
     }
     case FieldType::Logical:
-        if (v.typeId() == QMetaType::QString) {
-            const QString s = v.toString().trimmed().toUpper();
-            if (s.isEmpty())
-                return {};
-            return s == QLatin1String("T") || s == QLatin1String("TRUE") || s == QLatin1String("1")
-                || s == QLatin1String("Y");
-        }
-        return v.toBool();
-    case FieldType::Date: {
-        const QDate d =
-            v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
+        return logicalValue(v);
+    case FieldType::Date:
+        return dateValue(v);
     case FieldType::Time:
         return v.toString().isEmpty() ? QVariant() : QVariant(v.toString());
     }

@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -419,12 +418,7 @@ QString TableStore::attachReadOnly(const QString& path, const QStringList& keep)
     if (m_attached.size() + m_readOnly.size() >= kMaxAttached)
         return {};
     const QString schemaName = QStringLiteral("readonly%1").arg(++m_readOnlyCount);
-    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    uri.setQuery(QStringLiteral("mode=ro"));
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoted(schemaName)));
-    q.addBindValue(uri.toString(QUrl::FullyEncoded));
-    if (!q.exec())
+    if (!pevo::attachReadOnly(database(), path, schemaName))
         return {};
     m_readOnly << schemaName;
     return schemaName;

@@ -15,7 +15,6 @@
 #include <QJsonDocument>
 #include <QSqlError>
 #include <QTime>
-#include <QUrl>
 
 namespace pevo {
 
@@ -428,12 +427,7 @@ QString BackupSetConnection::damagedFileNote()
 QString BackupSetConnection::attachSource(const QString& path)
 {
     const QString schemaName = QStringLiteral("source%1").arg(m_sources + 1);
-    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    uri.setQuery(QStringLiteral("mode=ro"));
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quoted(schemaName)));
-    q.addBindValue(uri.toString(QUrl::FullyEncoded));
-    if (!q.exec())
+    if (!attachReadOnly(database(), path, schemaName))
         return {};
     ++m_sources;
     return schemaName;

@@ -186,4 +186,18 @@ QString PrivatePostgres::freshDatabase()
     return name;
 }
 
+ServerAddress serverAddressOf(const QString& uri)
+{
+    QString problem;
+    const std::optional<ServerAddress> a = parseServerAddress(uri, &problem);
+    if (!a)
+        qFatal("%s", qPrintable(problem));
+    return *a;
+}
+
+std::unique_ptr<ServerConnection> openServer(const QString& uri)
+{
+    return std::make_unique<ServerConnection>(serverAddressOf(uri));
+}
+
 } // namespace pevo::test

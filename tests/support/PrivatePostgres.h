@@ -4,6 +4,8 @@
 #include <QString>
 
 #include "paths/OwnedTempFolder.h"
+#include "serverlink/ServerAddress.h"
+#include "serverlink/ServerConnection.h"
 #include <memory>
 
 namespace pevo::test {
@@ -43,5 +45,10 @@ private:
     QString m_unavailable;
     int m_databases = 0;
 };
+
+// The address a test's URI names; a URI that names none ends the test program.
+ServerAddress serverAddressOf(const QString& uri);
+// A connection of the test's own to the database a URI names.
+std::unique_ptr<ServerConnection> openServer(const QString& uri);
 
 } // namespace pevo::test

@@ -32,15 +32,6 @@ struct Investigator {
     }
 };
 
-ServerAddress addressOf(const QString& uri)
-{
-    QString problem;
-    const std::optional<ServerAddress> a = parseServerAddress(uri, &problem);
-    if (!a)
-        qFatal("%s", qPrintable(problem));
-    return *a;
-}
-
 // The user named as holding `key`; empty for none.
 QString heldBy(Investigator& asker, const QString& key)
 {
@@ -90,7 +81,7 @@ void TstAssessmentHold::initTestCase()
     m_server = std::make_unique<test::PrivatePostgres>();
     if (!m_server->unavailable().isEmpty())
         QSKIP(qPrintable(QStringLiteral("no PostgreSQL server: ") + m_server->unavailable()));
-    m_address = addressOf(m_server->uri(m_server->freshDatabase()));
+    m_address = test::serverAddressOf(m_server->uri(m_server->freshDatabase()));
     ServerConnection(m_address).exec(holdersTableSql());
 }
 
@@ -250,7 +241,7 @@ void TstAssessmentHold::killedHolderLeavesNoHold()
 
 void TstAssessmentHold::noHoldersTableLeavesNoLock()
 {
-    const ServerAddress bare = addressOf(m_server->uri(m_server->freshDatabase()));
+    const ServerAddress bare = test::serverAddressOf(m_server->uri(m_server->freshDatabase()));
     Investigator anna(bare, QStringLiteral("anna"), QStringLiteral("Pevo32"));
     Investigator ben(bare, QStringLiteral("ben"), QStringLiteral("Pevo32"));
     const QString key = QStringLiteral("K-nowhere");

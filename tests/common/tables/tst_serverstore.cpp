@@ -52,8 +52,7 @@ void TstServerStore::cleanupTestCase() { m_pg.reset(); }
 QString TstServerStore::madeDatabase()
 {
     const QString name = m_pg->freshDatabase();
-    QString problem;
-    createServerData(*parseServerAddress(m_pg->uri(name), &problem), QStringLiteral("pevo_daily"));
+    createServerData(test::serverAddressOf(m_pg->uri(name)), QStringLiteral("pevo_daily"));
     return name;
 }
 

@@ -25,21 +25,21 @@ QJsonArray paradoxRows(std::initializer_list<QJsonArray> rows)
 QString writeParadoxTable(const QString& folder, const QString& table, const QJsonArray& fields, const QJsonArray& rows,
                           int codePage, bool withBlobFile)
 {
-    const QString spec = QDir(folder).filePath(table + QStringLiteral(".json"));
-    QFile f(spec);
+    const QString description = QDir(folder).filePath(table + QStringLiteral(".json"));
+    QFile f(description);
     if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(spec));
+        qFatal("cannot write %s", qPrintable(description));
     f.write(QJsonDocument(QJsonObject{{QStringLiteral("codepage"), codePage},
                                       {QStringLiteral("fields"), fields},
                                       {QStringLiteral("rows"), rows}})
                 .toJson(QJsonDocument::Compact));
     f.close();
     const QString db = QDir(folder).filePath(table + QStringLiteral(".DB"));
-    QStringList args{spec, db};
+    QStringList args{description, db};
     if (withBlobFile)
         args << QDir(folder).filePath(table + QStringLiteral(".MB"));
     const ProgramRun run = runProgram(QStringLiteral(PARADOX_FIXTURE_WRITER), args);
-    QFile::remove(spec);
+    QFile::remove(description);
     if (run.exitCode != 0)
         qFatal("the fixture writer failed on %s: %s", qPrintable(table), qPrintable(run.err));
     return db;

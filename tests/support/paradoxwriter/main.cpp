@@ -1,4 +1,4 @@
-// paradox-fixture-writer SPEC.json OUT.DB [OUT.MB]
+// paradox-fixture-writer TABLE.json OUT.DB [OUT.MB]
 // Writes one Paradox table through pxlib from a description:
 //   {"codepage": 850, "fields": [{"name": "KEY", "type": "A", "size": 10}, ...],
 //    "rows": [["abc", 12, ...], ...]}
@@ -26,7 +26,7 @@ extern "C" {
 
 namespace {
 
-struct FieldSpec {
+struct WrittenField {
     QByteArray name;
     char type = 0;
     int size = 0;
@@ -91,28 +91,28 @@ QByteArray inCodePage(const QString& text, int codePage)
 int main(int argc, char** argv)
 {
     if (argc < 3)
-        fail(QStringLiteral("usage: paradox-fixture-writer SPEC.json OUT.DB [OUT.MB]"));
-    QFile specFile(QString::fromLocal8Bit(argv[1]));
-    if (!specFile.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("cannot read %1").arg(specFile.fileName()));
-    const QJsonObject spec = QJsonDocument::fromJson(specFile.readAll()).object();
-    const int codePage = spec.value(QStringLiteral("codepage")).toInt(1252);
+        fail(QStringLiteral("usage: paradox-fixture-writer TABLE.json OUT.DB [OUT.MB]"));
+    QFile descriptionFile(QString::fromLocal8Bit(argv[1]));
+    if (!descriptionFile.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1").arg(descriptionFile.fileName()));
+    const QJsonObject description = QJsonDocument::fromJson(descriptionFile.readAll()).object();
+    const int codePage = description.value(QStringLiteral("codepage")).toInt(1252);
 
-    std::vector<FieldSpec> specs;
-    for (const auto& f : spec.value(QStringLiteral("fields")).toArray()) {
+    std::vector<WrittenField> written;
+    for (const auto& f : description.value(QStringLiteral("fields")).toArray()) {
         const QJsonObject o = f.toObject();
-        FieldSpec s{o.value(QStringLiteral("name")).toString().toLatin1(),
-                    typeCode(o.value(QStringLiteral("type")).toString()), o.value(QStringLiteral("size")).toInt()};
+        WrittenField s{o.value(QStringLiteral("name")).toString().toLatin1(),
+                       typeCode(o.value(QStringLiteral("type")).toString()), o.value(QStringLiteral("size")).toInt()};
         if (s.type == 0)
             fail(QStringLiteral("unknown type of field %1").arg(QString::fromLatin1(s.name)));
-        specs.push_back(s);
+        written.push_back(s);
     }
-    std::vector<pxfield_t> fields(specs.size());
-    for (size_t i = 0; i < specs.size(); ++i) {
-        fields[i].px_fname = specs[i].name.data();
-        fields[i].px_ftype = specs[i].type;
-        fields[i].px_flen = fixedSize(specs[i].type, specs[i].size);
-        fields[i].px_fdc = specs[i].type == pxfBCD ? specs[i].size : 0;
+    std::vector<pxfield_t> fields(written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        fields[i].px_fname = written[i].name.data();
+        fields[i].px_ftype = written[i].type;
+        fields[i].px_flen = fixedSize(written[i].type, written[i].size);
+        fields[i].px_fdc = written[i].type == pxfBCD ? written[i].size : 0;
     }
     // pxlib frees the field list with the document.
     auto* owned = static_cast<pxfield_t*>(std::malloc(sizeof(pxfield_t) * fields.size()));
@@ -129,21 +129,21 @@ int main(int argc, char** argv)
         fail(QStringLiteral("cannot create %1").arg(QString::fromLocal8Bit(argv[3])));
 
     std::vector<QByteArray> keep; // the bytes each value points at, until the record is written
-    keep.reserve(specs.size());
-    for (const auto& r : spec.value(QStringLiteral("rows")).toArray()) {
+    keep.reserve(written.size());
+    for (const auto& r : description.value(QStringLiteral("rows")).toArray()) {
         const QJsonArray row = r.toArray();
         keep.clear();
-        std::vector<pxval_t*> vals(specs.size());
-        for (size_t i = 0; i < specs.size(); ++i) {
+        std::vector<pxval_t*> vals(written.size());
+        for (size_t i = 0; i < written.size(); ++i) {
             MAKE_PXVAL(doc, vals[i]);
             pxval_t* v = vals[i];
-            v->type = specs[i].type;
+            v->type = written[i].type;
             const QJsonValue value = row.at(static_cast<qsizetype>(i));
             v->isnull = value.isNull() || value.isUndefined();
             if (v->isnull)
                 continue;
             QByteArray bytes;
-            switch (specs[i].type) {
+            switch (written[i].type) {
             case pxfAlpha:
             case pxfMemoBLOb:
             case pxfFmtMemoBLOb:

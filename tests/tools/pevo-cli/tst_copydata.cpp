@@ -55,18 +55,9 @@ test::CliResult copy(const QString& from, const QString& to, const QString& conf
     return test::runCli({QStringLiteral("copy-data"), from, to}, configDir);
 }
 
-std::unique_ptr<ServerConnection> openServer(const QString& uri)
-{
-    QString problem;
-    const std::optional<ServerAddress> a = parseServerAddress(uri, &problem);
-    if (!a)
-        qFatal("%s", qPrintable(problem));
-    return std::make_unique<ServerConnection>(*a);
-}
-
 int serverTables(const QString& uri)
 {
-    QSqlQuery q = openServer(uri)->exec(
+    QSqlQuery q = test::openServer(uri)->exec(
         QStringLiteral("select count(*) from information_schema.tables where table_schema = current_schema()"));
     return q.next() ? q.value(0).toInt() : -1;
 }
@@ -138,7 +129,7 @@ void TstCopyData::initTestCase()
     m_output = QString::fromUtf8(in.out);
     QVERIFY2(in.exitCode == 0, qPrintable(in.err));
     QVERIFY2(m_output.contains(QLatin1String("Not copied: Extra.DB")), qPrintable(m_output));
-    openServer(m_server)->exec(QStringLiteral("create table mine (a integer)"));
+    test::openServer(m_server)->exec(QStringLiteral("create table mine (a integer)"));
     m_back = m_home->path(QStringLiteral("Back"));
     const test::CliResult out = copy(m_server, m_back, m_home->configDir());
     QVERIFY2(out.exitCode == 0, qPrintable(out.err));
@@ -239,7 +230,7 @@ void TstCopyData::newRowsTakeTheNextNumber()
     QFETCH(QString, number);
     QFETCH(int, expected);
     // On the server, the row identity continues too; the order of the source is kept.
-    const auto server = openServer(m_server);
+    const auto server = test::openServer(m_server);
     server->exec(insert);
     QSqlQuery q = server->exec(QStringLiteral("select %1, pevo_rowid from %2 where revkey = 'NEW'").arg(number, table));
     QVERIFY(q.next());
@@ -283,7 +274,7 @@ void TstCopyData::refusedChangesNothing()
     else
         QDir().mkpath(folder);
     if (arrange == QLatin1String("table on server"))
-        openServer(database)->exec(QStringLiteral("create table \"PEVO\" (a integer)"));
+        test::openServer(database)->exec(QStringLiteral("create table \"PEVO\" (a integer)"));
     else if (arrange == QLatin1String("missing file"))
         QFile::remove(tableFile(folder, QStringLiteral("OverFlows")));
     else if (arrange == QLatin1String("damaged file"))

@@ -49,15 +49,6 @@ int run(const QStringList& args, QString* out = nullptr)
     return p.exitCode();
 }
 
-std::unique_ptr<ServerConnection> openServer(const QString& uri)
-{
-    QString problem;
-    const std::optional<ServerAddress> a = parseServerAddress(uri, &problem);
-    if (!a)
-        qFatal("%s", qPrintable(problem));
-    return std::make_unique<ServerConnection>(*a);
-}
-
 QVariant scalar(ServerConnection& db, const QString& sql, const QVariantList& values = {})
 {
     QSqlQuery q = db.exec(sql, values);
@@ -118,7 +109,7 @@ void TstInitDataServer::cleanupTestCase() { m_pg.reset(); }
 
 void TstInitDataServer::tablesAsTheRegistryDefines()
 {
-    const auto db = openServer(m_made);
+    const auto db = test::openServer(m_made);
     const QList<TableDef> tables = schema::tablesOf(TableFolder::Data);
     QCOMPARE(tableCount(*db), pevoTables());
     for (const TableDef& def : tables) {
@@ -171,7 +162,7 @@ void TstInitDataServer::shippedRowsAsInAFolder()
     test::TestHome home(false);
     const QString folder = home.path(QStringLiteral("Data"));
     createDataFolder(folder);
-    const auto db = openServer(m_made);
+    const auto db = test::openServer(m_made);
     int shipped = 0;
     for (const TableDef& def : schema::tablesOf(TableFolder::Data)) {
         const int inFolder = test::scalarOnFile(QDir(folder).filePath(def.fileName),
@@ -192,7 +183,7 @@ void TstInitDataServer::secondRunRefusedChangesNothing()
 {
     const QString uri = m_pg->uri(m_pg->freshDatabase());
     QCOMPARE(run({QStringLiteral("init-data"), uri}), 0);
-    const auto db = openServer(uri);
+    const auto db = test::openServer(uri);
     db->exec(QStringLiteral("insert into Pevo (REVKEY, NAME) values (?, ?)"),
              {QStringLiteral("K"), QStringLiteral("KEEP ME")});
     db->exec(QStringLiteral("drop table PevoViolUS"));
@@ -217,7 +208,7 @@ void TstInitDataServer::killedMidwayLeavesNoTable()
     const QString uri = m_pg->uri(m_pg->freshDatabase());
     QVERIFY(test::killAfterLines({QStringLiteral("init-data"), uri}, "Made table ", tablesMade));
     {
-        const auto db = openServer(uri);
+        const auto db = test::openServer(uri);
         QCOMPARE(tableCount(*db), 0);
     }
     QFETCH(bool, runAgain);
@@ -226,7 +217,7 @@ void TstInitDataServer::killedMidwayLeavesNoTable()
     // And the database takes a whole run afterwards.
     QString out;
     QCOMPARE(run({QStringLiteral("init-data"), uri}, &out), 0);
-    const auto db = openServer(uri);
+    const auto db = test::openServer(uri);
     QCOMPARE(tableCount(*db), pevoTables());
 }
 
@@ -242,7 +233,7 @@ void TstInitDataServer::dailyRoleWritesRowsNotTables()
     const QString database = m_pg->freshDatabase();
     QString out;
     QCOMPARE(run({QStringLiteral("init-data"), m_pg->uri(database), QStringLiteral("--daily-role"), role}, &out), 0);
-    const auto daily = openServer(m_pg->uri(database, QString::fromUtf8(QUrl::toPercentEncoding(role))));
+    const auto daily = test::openServer(m_pg->uri(database, QString::fromUtf8(QUrl::toPercentEncoding(role))));
     QCOMPARE(scalar(*daily, QStringLiteral("select current_user")).toString(), role);
     daily->exec(QStringLiteral("insert into Pevo (REVKEY, NAME) values (?, ?)"),
                 {QStringLiteral("K1"), QStringLiteral("A")});
@@ -271,7 +262,7 @@ void TstInitDataServer::dailyRoleWritesRowsNotTables()
         }
         QVERIFY2(refused, qPrintable(change));
     }
-    QCOMPARE(tableCount(*openServer(m_pg->uri(database))), pevoTables());
+    QCOMPARE(tableCount(*test::openServer(m_pg->uri(database))), pevoTables());
 }
 
 void TstInitDataServer::passwordRefusedNeverShown()
@@ -283,7 +274,7 @@ void TstInitDataServer::passwordRefusedNeverShown()
     QCOMPARE(run({QStringLiteral("init-data"), uri}, &out), 2);
     QVERIFY2(out.contains(QLatin1String("holds a password")), qPrintable(out));
     QVERIFY2(!out.contains(QLatin1String("secret")), qPrintable(out));
-    QCOMPARE(tableCount(*openServer(m_pg->uri(database))), 0);
+    QCOMPARE(tableCount(*test::openServer(m_pg->uri(database))), 0);
 }
 
 QTEST_GUILESS_MAIN(TstInitDataServer)

@@ -61,7 +61,8 @@ QString memoOf(int length)
 
 const QList<int> kMemoLengths{0, 1, 240, 3000, 100000};
 
-// The value of field `f` in row `row` as written (first) and as the new table keeps it as text.
+// A value for field `f` of row `row`: what the fixture writer puts in the old table, and the text
+// the migrated table must then hold.
 std::pair<QJsonValue, QString> sample(const FieldDef& f, int row, int column)
 {
     if (row == 0 && !f.required && f.type != FieldType::AutoInc)
